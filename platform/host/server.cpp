@@ -1,0 +1,139 @@
+// Server (path mapping, object creation, encoders) and the scripting context of one page.
+#include <exception>
+
+#include "zv/platform/error.hpp"
+#include "zv/platform/host.hpp"
+#include "zv/platform/log.hpp"
+#include "zv/platform/registry.hpp"
+#include "zv/platform/utf8.hpp"
+
+namespace zv::platform {
+
+std::string UrlEncode(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            out.push_back(static_cast<char>(c));
+        } else if (c == ' ') {
+            out.push_back('+');
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string HtmlEncode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        switch (c) {
+            case '&': out.append("&amp;"); break;
+            case '<': out.append("&lt;"); break;
+            case '>': out.append("&gt;"); break;
+            case '"': out.append("&quot;"); break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+Server::Server(std::shared_ptr<const SiteInfo> site, ScriptingContext* context)
+    : site_(std::move(site)), context_(context) {}
+
+std::string Server::MapPath(std::string_view path) const {
+    auto refuse = [&]() -> std::string {
+        throw ComError(err::kUnspecified, "Server.MapPath() 错误：不允许的路径 " + std::string(path), "Server");
+    };
+    std::string p(path);
+    for (char& c : p) {
+        if (c == '\\') c = '/';
+        if (c == '\0' || c == ':') refuse();
+    }
+    std::string base;
+    if (!p.empty() && p.front() == '/') {
+        const std::string& vr = site_->virtual_root;
+        const std::string vr_bare = vr.size() > 1 && vr.back() == '/' ? vr.substr(0, vr.size() - 1) : vr;
+        if (vr == "/" ) {
+            base = p;
+        } else if (IEquals(p, vr_bare) || (p.size() >= vr.size() && IEquals(p.substr(0, vr.size()), vr))) {
+            base = "/" + (p.size() > vr.size() ? p.substr(vr.size()) : std::string());
+        } else {
+            refuse();
+        }
+    } else {
+        // Relative paths start from the page's folder, which lies at the virtual root.
+        base = "/" + p;
+    }
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos <= base.size()) {
+        std::size_t slash = base.find('/', pos);
+        if (slash == std::string::npos) slash = base.size();
+        const std::string seg = base.substr(pos, slash - pos);
+        if (seg == "..") {
+            if (parts.empty()) refuse();
+            parts.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            // Names made only of dots and blanks are other spellings of "." and ".." on the old host.
+            if (seg.find_first_not_of(". ") == std::string::npos) refuse();
+            parts.push_back(seg);
+        }
+        pos = slash + 1;
+    }
+    std::string out = site_->root;
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    for (const auto& seg : parts) out.append("/").append(seg);
+    return out;
+}
+
+ObjectPtr Server::CreateObject(std::string_view prog_id) {
+    ObjectPtr obj = CreateRegisteredObject(prog_id);
+    if (auto* events = dynamic_cast<PageObject*>(obj.get())) {
+        context_->Created(obj);
+        events->OnStartPage(*context_);
+    }
+    return obj;
+}
+
+std::string Server::URLEncode(std::string_view text) const { return UrlEncode(text); }
+std::string Server::HTMLEncode(std::string_view text) const { return HtmlEncode(text); }
+
+ScriptingContext::ScriptingContext(HttpRequest http, std::shared_ptr<platform::Application> application,
+                                   std::shared_ptr<const SiteInfo> site, std::string script_name)
+    : request_(std::make_shared<platform::Request>(std::move(http), std::move(script_name))),
+      response_(std::make_shared<platform::Response>()),
+      server_(std::make_shared<platform::Server>(std::move(site), this)),
+      application_(std::move(application)),
+      session_(std::make_shared<platform::Session>()) {}
+
+ScriptingContext::~ScriptingContext() { EndPage(); }
+
+void ScriptingContext::Created(const ObjectPtr& object) { created_.push_back(object); }
+
+void ScriptingContext::EndPage() noexcept {
+    if (ended_) return;
+    ended_ = true;
+    while (!created_.empty()) {
+        ObjectPtr obj = std::move(created_.back());
+        created_.pop_back();
+        try {
+            if (auto* events = dynamic_cast<PageObject*>(obj.get())) events->OnEndPage();
+        } catch (const ResponseEnded&) {
+        } catch (const ComError& e) {
+            LogError("OnEndPage: " + std::string(e.what()) + " (" + std::to_string(e.Number()) + ")");
+        } catch (const std::exception& e) {
+            LogError(std::string("OnEndPage: ") + e.what());
+        } catch (...) {
+            LogError("OnEndPage: unknown error");
+        }
+    }
+    if (application_) application_->UnLockAll();
+}
+
+}  // namespace zv::platform

@@ -1,0 +1,282 @@
+// The page host's intrinsic objects (Request, Response, Server, Application, Session and the
+// scripting context that hands them to components), built from plain HTTP values so that a page
+// runs the same under the server and in a test.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "zv/platform/export.hpp"
+#include "zv/platform/variant.hpp"
+
+namespace zv::platform {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string target = "/";  // path and query as received
+    HeaderList headers;
+    std::string body;
+    std::string remote_addr = "127.0.0.1";
+    std::string local_addr = "127.0.0.1";
+    uint16_t local_port = 80;
+
+    // The first header of that name (compared without regard to case), "" when absent.
+    ZV_PLATFORM_API std::string Header(std::string_view name) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    HeaderList headers;  // Content-Type and Set-Cookie included
+    std::string body;
+
+    ZV_PLATFORM_API std::string Header(std::string_view name) const;
+};
+
+class ScriptingContext;
+
+// A component that receives the page events: OnStartPage when the host creates it through
+// Server.CreateObject, OnEndPage when the page ends.
+class ZV_PLATFORM_API PageObject {
+public:
+    virtual void OnStartPage(const ScriptingContext& context) = 0;
+    virtual void OnEndPage() = 0;
+
+protected:
+    ~PageObject() = default;
+};
+
+// A request collection: ordered names with values, looked up without regard to letter case;
+// a repeated name reads as its values joined with ", ".
+class ZV_PLATFORM_API Collection {
+public:
+    void Add(std::string name, std::string value);
+    bool Has(std::string_view name) const;
+    // The values of the name joined with ", "; "" when absent.
+    std::string Get(std::string_view name) const;
+    std::vector<std::string> Values(std::string_view name) const;
+    // Distinct names in the order of their first appearance.
+    std::vector<std::string> Keys() const;
+    std::size_t Count() const noexcept { return items_.size(); }
+    const std::vector<std::pair<std::string, std::string>>& Items() const noexcept { return items_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> items_;
+};
+
+// Decodes an application/x-www-form-urlencoded text: "+" is a blank, %XX a byte and %uXXXX a
+// character; the bytes are read in the code page. Invalid escapes are kept as written.
+ZV_PLATFORM_API std::string UrlDecode(std::string_view text, int code_page);
+ZV_PLATFORM_API void ParseUrlEncoded(std::string_view text, int code_page, Collection& into);
+
+// Percent-encoding of the UTF-8 bytes with "+" for a blank, as Server.URLEncode wrote it.
+ZV_PLATFORM_API std::string UrlEncode(std::string_view text);
+// HTML escaping of &, <, > and the double quote, as Server.HTMLEncode wrote it.
+ZV_PLATFORM_API std::string HtmlEncode(std::string_view text);
+
+class ZV_PLATFORM_API Request {
+public:
+    Request(HttpRequest http, std::string script_name);
+
+    // The code page in which query and form values are decoded (936 unless the page says otherwise).
+    int CodePage() const noexcept { return code_page_; }
+    void SetCodePage(int code_page);
+
+    const Collection& QueryString() const;
+    // The url-encoded body; the error of the old host after BinaryRead was used.
+    const Collection& Form();
+    const Collection& Cookies() const;
+    // The server variables the system reads ("REQUEST_METHOD", "QUERY_STRING", "HTTP_HOST",
+    // "SCRIPT_NAME", "REMOTE_ADDR", any "HTTP_" header, ...); "" when unknown.
+    std::string ServerVariables(std::string_view name) const;
+    // Request(name): the query string, then the form, the cookies and the server variables.
+    std::string Item(std::string_view name);
+
+    int32_t TotalBytes() const noexcept;
+    // Up to count bytes of the body from where the last read ended; count becomes the number read.
+    Bytes BinaryRead(int32_t& count);
+
+    const HttpRequest& Http() const noexcept { return http_; }
+
+private:
+    HttpRequest http_;
+    std::string script_name_;
+    std::string path_;
+    std::string query_;
+    int code_page_ = 936;
+    mutable std::optional<Collection> query_items_;
+    std::optional<Collection> form_items_;
+    mutable std::optional<Collection> cookies_;
+    std::size_t read_pos_ = 0;
+    bool binary_read_used_ = false;
+};
+
+struct Cookie {
+    std::string value;
+    std::optional<Date> expires;  // local date-time; absent for a cookie of the browser session
+    std::string path = "/";
+    std::string domain;
+    bool secure = false;
+    bool http_only = false;
+    std::string same_site;  // "Lax", "Strict" or "" for none given
+};
+
+class ZV_PLATFORM_API Response {
+public:
+    Response();
+
+    // Text encoded in the response's code page (936 unless the page sets another).
+    void Write(std::string_view text);
+    void BinaryWrite(std::string_view bytes);
+    void BinaryWrite(const Bytes& bytes);
+
+    const std::string& ContentType() const noexcept { return content_type_; }
+    void SetContentType(std::string value) { content_type_ = std::move(value); }
+    const std::string& Charset() const noexcept { return charset_; }
+    void SetCharset(std::string value) { charset_ = std::move(value); }
+    int CodePage() const noexcept { return code_page_; }
+    void SetCodePage(int code_page) { code_page_ = code_page; }
+    int StatusCode() const noexcept { return status_; }
+    // "404 Not Found" or a plain number.
+    void SetStatus(std::string_view status);
+    void AddHeader(std::string name, std::string value);
+    // Minutes the answer may be cached; 0 or less forbids caching.
+    void SetExpires(int32_t minutes);
+
+    // The cookie to send under that name, created empty when first named.
+    Cookie& Cookies(std::string_view name);
+    const std::map<std::string, Cookie, std::less<>>& AllCookies() const noexcept { return cookies_; }
+
+    // Ends the page: Redirect answers with 302 and the address.
+    [[noreturn]] void Redirect(std::string_view url);
+    [[noreturn]] void End();
+    void Clear();  // drops the body written so far
+    void Flush() {}
+    bool Ended() const noexcept { return ended_; }
+
+    const std::string& Body() const noexcept { return body_; }
+    // The finished answer: status, headers with Content-Type and Set-Cookie, body.
+    HttpResponse Finish() const;
+
+private:
+    std::string body_;
+    std::string content_type_ = "text/html";
+    std::string charset_;
+    int code_page_ = 936;
+    int status_ = 200;
+    std::string status_text_;
+    HeaderList headers_;
+    std::map<std::string, Cookie, std::less<>> cookies_;
+    bool ended_ = false;
+};
+
+// The process-wide store shared by every page. Reads take a shared lock; Lock/UnLock give a page
+// the old host's exclusive right to change entries (other pages' writes wait, reads go on).
+class ZV_PLATFORM_API Application {
+public:
+    Variant Get(std::string_view key) const;
+    void Set(std::string_view key, Variant value);
+    void Remove(std::string_view key);
+    void RemoveAll();
+    std::vector<std::string> Keys() const;
+
+    void Lock();
+    void UnLock();
+    // Releases every Lock this thread still holds; the host calls it when a page ends.
+    void UnLockAll() noexcept;
+
+private:
+    // Keys are stored upper-cased: the old store compared them without regard to case.
+    mutable std::shared_mutex mu_;
+    std::map<std::string, Variant, std::less<>> entries_;
+
+    std::mutex lock_mu_;
+    std::condition_variable lock_cv_;
+    std::thread::id owner_;
+    int depth_ = 0;
+};
+
+// Taken and released with the others; the system keeps no state in it.
+class ZV_PLATFORM_API Session {
+public:
+    int32_t Timeout() const noexcept { return 20; }
+};
+
+// What the host knows of the site it serves.
+struct SiteInfo {
+    std::string root;                 // physical folder of the site
+    std::string virtual_root = "/";   // the URL path that maps to it, ending with "/"
+};
+
+class ZV_PLATFORM_API Server {
+public:
+    Server(std::shared_ptr<const SiteInfo> site, ScriptingContext* context);
+
+    // The physical path of a site path: one that starts with "/" is taken from the virtual root,
+    // any other from the page's folder. "\" and "/" both separate; a path that would leave the
+    // site root raises an error.
+    std::string MapPath(std::string_view path) const;
+
+    // Creates the registered class; a PageObject receives OnStartPage now and OnEndPage when
+    // the page ends, in reverse order of creation.
+    ObjectPtr CreateObject(std::string_view prog_id);
+    template <class T>
+    std::shared_ptr<T> CreateObjectAs(std::string_view prog_id) {
+        return std::dynamic_pointer_cast<T>(CreateObject(prog_id));
+    }
+
+    // Percent-encoding of the UTF-8 bytes (blank as "+"), and HTML escaping of & < > ".
+    std::string URLEncode(std::string_view text) const;
+    std::string HTMLEncode(std::string_view text) const;
+
+    const SiteInfo& Site() const noexcept { return *site_; }
+
+private:
+    std::shared_ptr<const SiteInfo> site_;
+    ScriptingContext* context_;
+};
+
+// One page's set of host objects. Owns them and the objects created through Server.CreateObject.
+class ZV_PLATFORM_API ScriptingContext {
+public:
+    ScriptingContext(HttpRequest http, std::shared_ptr<platform::Application> application,
+                     std::shared_ptr<const SiteInfo> site, std::string script_name);
+    ScriptingContext(const ScriptingContext&) = delete;
+    ScriptingContext& operator=(const ScriptingContext&) = delete;
+    ~ScriptingContext();
+
+    const std::shared_ptr<platform::Request>& Request() const noexcept { return request_; }
+    const std::shared_ptr<platform::Response>& Response() const noexcept { return response_; }
+    const std::shared_ptr<platform::Server>& Server() const noexcept { return server_; }
+    const std::shared_ptr<platform::Application>& Application() const noexcept { return application_; }
+    const std::shared_ptr<platform::Session>& Session() const noexcept { return session_; }
+
+    // Calls OnEndPage of the created objects in reverse order of creation and drops them; an
+    // error in one is logged and the others still run. Releases Application locks left held.
+    void EndPage() noexcept;
+
+private:
+    friend class platform::Server;
+    void Created(const ObjectPtr& object);
+
+    std::shared_ptr<platform::Request> request_;
+    std::shared_ptr<platform::Response> response_;
+    std::shared_ptr<platform::Server> server_;
+    std::shared_ptr<platform::Application> application_;
+    std::shared_ptr<platform::Session> session_;
+    std::vector<ObjectPtr> created_;
+    bool ended_ = false;
+};
+
+}  // namespace zv::platform

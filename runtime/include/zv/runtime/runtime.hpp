@@ -1,0 +1,67 @@
+// IRuntime: the kernel object of one server page (settings, product information, site paths,
+// plain Application entries; the database, rows and visitor memory hang off it too).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "zv/platform/host.hpp"
+#include "zv/platform/variant.hpp"
+#include "zv/runtime/export.hpp"
+
+namespace zv::platform::xml {
+class Document;
+}
+
+namespace zv::runtime {
+
+// Registers the kernel's ProgIDs ("ZVRuntime.IRuntime", ...) with the host.
+ZV_RUNTIME_API void RegisterClasses();
+
+class ZV_RUNTIME_API IRuntime : public platform::Object, public platform::PageObject {
+public:
+    IRuntime();
+    ~IRuntime() override;
+
+    void OnStartPage(const platform::ScriptingContext& context) override;
+    void OnEndPage() override;
+
+    // A path beginning with "/" as it is; any other with the site's home path ("Zavio.Home") before it.
+    std::string PathName(std::string_view path) const;
+    // The physical path of PathName(path) under the site root.
+    std::string MapPath(std::string_view path) const;
+
+    // Plain Application entries, without expiry.
+    platform::Variant Cache(std::string_view name) const;
+    void SetCache(std::string_view name, platform::Variant value);
+
+    // Settings of config/config.xml: the element's text, the empty value when the key has none;
+    // "AllowAttach" is composed of the four allowed-extension lists.
+    platform::Variant Config(std::string_view key) const;
+    // Changes the shared document at once; this page saves the file when it ends.
+    void SetConfig(std::string_view key, const platform::Variant& value);
+
+    // Product information by key (case-sensitive); "" for an unknown key.
+    std::string Env(std::string_view key) const;
+
+private:
+    void InitPage();
+    void EndPage() noexcept;
+    void LoadConfig();
+    void LoadProductInfo();
+    void SaveConfig() noexcept;
+
+    std::shared_ptr<platform::xml::Document> config_;
+    bool config_changed_ = false;
+    std::array<std::pair<std::string, std::string>, 14> product_info_;
+    bool started_ = false;
+};
+
+// Every "||" collapsed, repeatedly, to "|": the general form replaces search by replacement until
+// no search text is left (the replacement must not contain the search text).
+ZV_RUNTIME_API std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
+
+}  // namespace zv::runtime

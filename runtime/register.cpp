@@ -1,0 +1,11 @@
+// The kernel's classes by ProgID.
+#include "zv/platform/registry.hpp"
+#include "zv/runtime/runtime.hpp"
+
+namespace zv::runtime {
+
+void RegisterClasses() {
+    platform::RegisterClass("ZVRuntime.IRuntime", [] { return std::make_shared<IRuntime>(); });
+}
+
+}  // namespace zv::runtime

@@ -1,0 +1,37 @@
+// Application-store access.
+#include "zv/shared/app_cache.hpp"
+
+#include "zv/platform/utf8.hpp"
+#include "zv/shared/host_state.hpp"
+
+namespace zv::shared {
+
+std::string GetAppCacheKey(std::string_view name) {
+    std::string key = "VBS_Cache_";
+    key.reserve(key.size() + name.size());
+    for (char c : name) key.push_back(c == '.' ? '_' : c);
+    return key;
+}
+
+platform::Variant GetAppCache(std::string_view name) { return App().Get(GetAppCacheKey(name)); }
+
+void SetAppCache(std::string_view name, platform::Variant value) {
+    App().Set(GetAppCacheKey(name), std::move(value));
+}
+
+void RemoveAppCache(std::string_view name) { App().Remove(GetAppCacheKey(name)); }
+
+bool InList(std::string_view list, std::string_view item, bool exact) {
+    if (list.empty()) return false;
+    const std::string wanted = exact ? std::string(item) : platform::LCase(item);
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t bar = list.find('|', pos);
+        const std::string_view entry = list.substr(pos, bar == std::string_view::npos ? std::string_view::npos : bar - pos);
+        if (exact ? entry == wanted : platform::LCase(entry) == wanted) return true;
+        if (bar == std::string_view::npos) return false;
+        pos = bar + 1;
+    }
+}
+
+}  // namespace zv::shared

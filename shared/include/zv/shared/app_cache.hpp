@@ -1,0 +1,24 @@
+// Application-store access: one naming scheme ("VBS_Cache_" and the name with "." as "_") and
+// one lock discipline for every entry the system keeps.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "zv/platform/variant.hpp"
+
+namespace zv::shared {
+
+std::string GetAppCacheKey(std::string_view name);
+// The entry's value; the empty value when absent. Takes no Application lock.
+platform::Variant GetAppCache(std::string_view name);
+// Stores the value under the Application lock (objects by reference, the rest by value).
+void SetAppCache(std::string_view name, platform::Variant value);
+// Removes the entry under the Application lock; an absent entry is no error.
+void RemoveAppCache(std::string_view name);
+
+// True when the item equals one of the "|"-separated entries of the list; with exact false both
+// sides are compared lower-cased.
+bool InList(std::string_view list, std::string_view item, bool exact);
+
+}  // namespace zv::shared

@@ -1,0 +1,37 @@
+// Code page 936 and UTF-8 conversions.
+#include <gtest/gtest.h>
+
+#include "zv/platform/codepage.hpp"
+#include "zv/platform/utf8.hpp"
+
+namespace zv::platform {
+namespace {
+
+TEST(CodePage, ChineseRoundTripsThroughGb) {
+    const std::string text = "中文 abc";
+    const std::string gb = ToCodePage(text, kCodePageGb);
+    EXPECT_EQ(gb, "\xD6\xD0\xCE\xC4 abc");
+    EXPECT_EQ(FromCodePage(gb, kCodePageGb), text);
+}
+
+TEST(CodePage, UnencodableCharactersBecomeQuestionMarks) {
+    EXPECT_EQ(ToCodePage("a\xF0\x9F\x98\x80" "b", kCodePageGb), "a?b");  // an emoji has no GB form
+    EXPECT_EQ(FromCodePage("\xD6", kCodePageGb), "\xEF\xBF\xBD");       // a lone lead byte
+    EXPECT_EQ(FromCodePage("a\xFF" "b", kCodePageUtf8), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(CodePage, CharsetNames) {
+    EXPECT_EQ(CodePageOfCharset("GB2312"), kCodePageGb);
+    EXPECT_EQ(CodePageOfCharset("utf-8"), kCodePageUtf8);
+    EXPECT_FALSE(CodePageOfCharset("klingon").has_value());
+}
+
+TEST(Utf8, CountsAndCutsByCodePoint) {
+    EXPECT_EQ(CodePointCount("中a文"), 3u);
+    EXPECT_EQ(Utf8Mid("中a文", 2, 1), "a");
+    EXPECT_EQ(Utf8Left("中a文", 2), "中a");
+    EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80"), std::u32string(1, U'\U0001F600'));
+}
+
+}  // namespace
+}  // namespace zv::platform

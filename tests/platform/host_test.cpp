@@ -1,0 +1,131 @@
+// The host objects: request collections, response, path mapping, the Application store.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "testing.hpp"
+#include "zv/platform/error.hpp"
+#include "zv/platform/host.hpp"
+#include "zv/platform/registry.hpp"
+
+namespace zv::platform {
+namespace {
+
+using testing::RequestBuilder;
+
+TEST(Request, CollectionsIgnoreCaseAndJoinRepeatedNames) {
+    Request r(RequestBuilder("/a.asp?Id=1&id=2&x=%D6%D0&e=&u=%u4E2D+b")
+                  .Header("Cookie", "MEMID=abc; other=1")
+                  .Header("Accept", "text/vnd.wap.wml")
+                  .Build(),
+              "/a.asp");
+    EXPECT_EQ(r.QueryString().Get("ID"), "1, 2");
+    EXPECT_EQ(r.QueryString().Get("x"), "中");  // code page 936 by default
+    EXPECT_TRUE(r.QueryString().Has("e"));
+    EXPECT_FALSE(r.QueryString().Has("missing"));
+    EXPECT_EQ(r.QueryString().Get("u"), "中 b");
+    EXPECT_EQ(r.Cookies().Get("memid"), "abc");
+    EXPECT_EQ(r.ServerVariables("HTTP_ACCEPT"), "text/vnd.wap.wml");
+    EXPECT_EQ(r.ServerVariables("query_string"), "Id=1&id=2&x=%D6%D0&e=&u=%u4E2D+b");
+    EXPECT_EQ(r.ServerVariables("SCRIPT_NAME"), "/a.asp");
+    r.SetCodePage(65001);
+    EXPECT_EQ(r.QueryString().Get("x"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Request, FormAndBinaryReadExcludeEachOther) {
+    Request form(RequestBuilder("/p.asp").Method("POST").Body("a=1&b=%E4%B8%AD").Build(), "");
+    form.SetCodePage(65001);
+    EXPECT_EQ(form.Form().Get("b"), "中");
+    int32_t n = 4;
+    EXPECT_THROW(form.BinaryRead(n), ComError);
+
+    Request raw(RequestBuilder("/p.asp").Method("POST").Body("0123456789", "multipart/form-data").Build(), "");
+    EXPECT_EQ(raw.TotalBytes(), 10);
+    n = 4;
+    EXPECT_EQ(raw.BinaryRead(n), Bytes({'0', '1', '2', '3'}));
+    n = 100;
+    EXPECT_EQ(raw.BinaryRead(n).size(), 6u);
+    EXPECT_EQ(n, 6);
+    EXPECT_THROW(raw.Form(), ComError);
+}
+
+TEST(Response, WritesInItsCodePageAndSendsCookies) {
+    Response r;
+    r.Write("中");
+    r.SetCodePage(65001);
+    r.Write("中");
+    Cookie& c = r.Cookies("MEMID");
+    c.value = "ABC";
+    c.path = "/";
+    c.http_only = true;
+    c.same_site = "Lax";
+    const HttpResponse out = r.Finish();
+    EXPECT_EQ(out.body, "\xD6\xD0\xE4\xB8\xAD");
+    EXPECT_EQ(out.Header("Set-Cookie"), "MEMID=ABC; path=/; HttpOnly; SameSite=Lax");
+    EXPECT_THROW(r.Redirect("/x.asp"), ResponseEnded);
+    EXPECT_EQ(r.Finish().status, 302);
+    EXPECT_EQ(r.Finish().Header("Location"), "/x.asp");
+    EXPECT_THROW(r.AddHeader("X", "a\r\nSet-Cookie: evil"), ComError);
+}
+
+TEST(Server, MapPathStaysUnderTheSiteRoot) {
+    auto site = std::make_shared<SiteInfo>();
+    site->root = "/srv/site";
+    site->virtual_root = "/wap/";
+    Server s(site, nullptr);
+    EXPECT_EQ(s.MapPath("/wap/config/config.xml"), "/srv/site/config/config.xml");
+    EXPECT_EQ(s.MapPath("/wap/"), "/srv/site");
+    EXPECT_EQ(s.MapPath("images\\a.gif"), "/srv/site/images/a.gif");
+    EXPECT_EQ(s.MapPath("/wap/a/../b.xml"), "/srv/site/b.xml");
+    for (const char* bad : {"/wap/../etc/passwd", "..\\x", "/other/x", "a/../../x", "/wap/...", "c:\\x", "/wap/a/. ./b"}) {
+        EXPECT_THROW(s.MapPath(bad), ComError) << bad;
+    }
+}
+
+struct Probe : Object, PageObject {
+    static inline std::vector<std::string>* log = nullptr;
+    std::string name;
+    explicit Probe(std::string n) : name(std::move(n)) {}
+    void OnStartPage(const ScriptingContext&) override { log->push_back("start " + name); }
+    void OnEndPage() override { log->push_back("end " + name); }
+};
+
+TEST(ScriptingContext, EndsCreatedObjectsInReverseOrder) {
+    std::vector<std::string> log;
+    Probe::log = &log;
+    RegisterClass("Test.First", [] { return std::make_shared<Probe>("first"); });
+    RegisterClass("Test.Second", [] { return std::make_shared<Probe>("second"); });
+    testing::TestSite site;
+    auto ctx = site.Context(RequestBuilder().Build());
+    ctx->Server()->CreateObject("test.first");
+    ctx->Server()->CreateObject("TEST.SECOND");
+    EXPECT_THROW(ctx->Server()->CreateObject("Test.Missing"), ComError);
+    ctx->EndPage();
+    EXPECT_EQ(log, (std::vector<std::string>{"start first", "start second", "end second", "end first"}));
+}
+
+TEST(Application, LockGivesOnePageTheRightToChange) {
+    Application app;
+    app.Set("Count", Variant(0));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                app.Lock();
+                const int32_t v = app.Get("count").AsInt32();
+                app.Set("COUNT", Variant(v + 1));
+                app.UnLock();
+                (void)app.Get("other");
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(app.Get("count").AsInt32(), 4000);
+    app.Remove("count");
+    EXPECT_TRUE(app.Get("count").IsEmpty());
+}
+
+}  // namespace
+}  // namespace zv::platform
