@@ -1,0 +1,6 @@
+// ProgIDs of the request reader.
+namespace zv::markup {
+
+void RegisterIoClasses() {}
+
+}  // namespace zv::markup

@@ -1,0 +1,6 @@
+// ProgIDs of the page tree.
+namespace zv::markup {
+
+void RegisterPageClasses() {}
+
+}  // namespace zv::markup
