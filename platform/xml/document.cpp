@@ -79,7 +79,13 @@ struct Document::Impl {
     }
 };
 
-Document::Document() : impl_(std::make_unique<Impl>()) {}
+Document::Document() : impl_(std::make_unique<Impl>()) {
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialised;
+}
 Document::~Document() = default;
 
 bool Document::Load(const std::string& path) {
@@ -176,8 +182,10 @@ std::string Serialise(xmlDoc* doc, const char* encoding) {
 }
 }  // namespace
 
+// Serialising changes the tree for a moment (libxml2 swaps the document's encoding while it
+// writes), so it takes the writer's lock.
 std::string Document::Xml() const {
-    std::shared_lock lock(impl_->mu);
+    std::unique_lock lock(impl_->mu);
     if (!impl_->doc) return {};
     return Serialise(impl_->doc.get(), "UTF-8");
 }
@@ -185,7 +193,7 @@ std::string Document::Xml() const {
 bool Document::Save(const std::string& path) const {
     std::string data;
     {
-        std::shared_lock lock(impl_->mu);
+        std::unique_lock lock(impl_->mu);
         if (!impl_->doc) return false;
         const char* enc = impl_->doc->encoding ? reinterpret_cast<const char*>(impl_->doc->encoding) : "UTF-8";
         data = Serialise(impl_->doc.get(), enc);
