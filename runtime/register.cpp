@@ -1,5 +1,6 @@
 // The kernel's classes by ProgID.
 #include "zv/platform/registry.hpp"
+#include "zv/runtime/cache.hpp"
 #include "zv/runtime/memroy.hpp"
 #include "zv/runtime/runtime.hpp"
 
@@ -7,6 +8,7 @@ namespace zv::runtime {
 
 void RegisterClasses() {
     platform::RegisterClass("ZVRuntime.IRuntime", [] { return std::make_shared<IRuntime>(); });
+    platform::RegisterClass("ZVRuntime.ICache", [] { return std::make_shared<ICache>(); });
     platform::RegisterClass("ZVRuntime.IMemroy", [] { return std::make_shared<IMemroy>(); });
 }
 
