@@ -1,0 +1,165 @@
+// ICore (ProgID "ZVFront.ICore"): the page builder of the visitor-facing site. A front page
+// creates it after the kernel, sets Kernel, calls Initialize, asks it for the parts of the page
+// and ends it with Terminate, which fills the per-visitor placeholders and writes the page.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zv/front/export.hpp"
+#include "zv/platform/host.hpp"
+#include "zv/platform/variant.hpp"
+
+namespace zv::runtime {
+class IRuntime;
+class ITable;
+}  // namespace zv::runtime
+
+namespace zv::markup {
+class IXML;
+}
+
+namespace zv::front {
+
+// The members of ICore are grouped by the source file that holds them; each group of page
+// operations lives in a file of its own (core.cpp, visitor.cpp, variables.cpp, links.cpp, ...).
+class ZV_FRONT_API ICore : public platform::Object, public platform::PageObject {
+public:
+    using TablePtr = std::shared_ptr<runtime::ITable>;
+    // The carried parameters: keys compared case-sensitively, kept in the order of first addition.
+    using QueryList = std::vector<std::pair<std::string, platform::Variant>>;
+
+    ICore();
+    ~ICore() override;
+
+    // ---- Page life cycle (core.cpp) ----
+
+    // Takes the host objects into the library's per-thread state; OnEndPage releases them.
+    void OnStartPage(const platform::ScriptingContext& context) override;
+    void OnEndPage() override;
+    // The page's kernel, shared through the per-thread state with the satellites of the page.
+    void SetKernel(std::shared_ptr<runtime::IRuntime> kernel);
+    // Once, after Kernel: the page tree, the head, the visitor, the partner, the visit counter.
+    void Initialize();
+    // Once, at the end: decorations, placeholders, export, release. Reports nothing.
+    void Terminate() noexcept;
+
+    // True when the request carried the cookie "COOKIE" with the value "1".
+    bool Cookie() const noexcept { return cookie_; }
+    const std::shared_ptr<markup::IXML>& XMLParser() const noexcept { return xml_; }
+    // The empty value removes the key; any other value replaces it or adds it at the end.
+    void SetQuery(std::string_view key, const platform::Variant& value);
+    // The key's value; a key not carried reads as empty and is carried from now on.
+    platform::Variant Query(std::string_view key);
+
+    // The rows of the page, or null for none.
+    const TablePtr& Staple() const noexcept { return staple_; }
+    const TablePtr& Mapping() const noexcept { return mapping_; }
+    const TablePtr& Content() const noexcept { return content_; }
+    const TablePtr& User() const noexcept { return user_; }
+    const TablePtr& Coop() const noexcept { return coop_; }
+
+    // False: Terminate writes nothing.
+    void SetExport(bool value) noexcept { export_ = value; }
+    // The address of this page for return links.
+    const std::string& Referer() const noexcept { return referer_; }
+    // The client address.
+    const std::string& IPAddr() const noexcept { return ip_addr_; }
+
+    // Page background, applied when the page is decorated.
+    void SetBackColor(std::string_view value) { back_color_ = std::string(value); }
+    void SetBackImage(std::string_view value) { back_image_ = std::string(value); }
+    // The head's background sound: the site path of the file under images/.
+    void SetBackSound(std::string_view value);
+    // Adds a line of style text to the head.
+    void SetCSS(std::string_view value);
+
+    // Answers the request with a redirection; the page ends at once.
+    [[noreturn]] void Redirect(std::string_view url);
+    // Two hidden inputs in the current form that carry the memory id and the partner.
+    void setQuery();
+
+    // ---- Front URLs and links (links.cpp) ----
+
+    // Build mode: a site path gets every carried key with its placeholder and the site root.
+    // Fill mode (fill true): the placeholders of the carried keys get the visitor's values.
+    std::string FormatURL(std::string_view in, bool fill = false);
+
+    // ---- Page variables and markup snippets (variables.cpp) ----
+
+    // visitor false: the site values ("$(SiteName)", ...); true: the visitor values.
+    std::string getVariables(std::string_view in, bool visitor = false);
+
+private:
+    friend struct ICoreInternals;  // the tests' view of the private steps
+
+    // core.cpp
+    void InitPageHead();
+    void SendCookieProbe();
+    void DetectImageTypes();
+    static std::string FilterQueryString(std::string_view query);
+    std::string GetClientIP() const;
+    static bool IsValidIP(std::string_view text);
+    int32_t GetVisitCount() const;
+    void SetVisitCount(int32_t count) const;
+    static int16_t ReadPageNumber(std::string_view value);
+    void ApplyBodyStyle();
+    void ReleasePage() noexcept;
+
+    // visitor.cpp
+    void LoadVisitor();
+    void LoadGuest();
+    void FillGuestFirstUse();
+    void LoadCoop();
+    void FindCoopRoot();
+
+    // variables.cpp
+    enum class ValueEscape { kPlain, kXml };
+    std::string FillSiteValues(std::string text) const;
+    std::string FillVisitorValues(std::string text, ValueEscape escape) const;
+    static std::string ReplaceTimeVariables(platform::Date date, std::string_view text);
+    static std::string BuildLinkMarkup(std::string_view address, std::string_view text, std::string_view image,
+                                       bool encode);
+    static std::string BuildImageMarkup(std::string_view address, std::string_view alt, bool encode);
+    static std::string EscapeXML(std::string_view text);
+
+    // placeholders.cpp
+    std::string FillPlaceholders(std::string text);
+    void ExportLogBeacon();
+
+    // checks.cpp
+    void LoadMiscStaples();
+
+    std::shared_ptr<markup::IXML> xml_;
+    TablePtr user_;
+    TablePtr coop_;
+    int32_t partner_root_ = 0;
+    bool partner_root_searched_ = false;
+    QueryList query_;
+    TablePtr staple_;
+    TablePtr mapping_;
+    TablePtr content_;
+    bool cookie_ = false;
+    std::string filtered_query_;
+    std::string site_base_;
+    std::string ip_addr_;
+    bool accept_gif_ = false;
+    bool accept_png_ = false;
+    bool accept_jpg_ = false;
+    bool accept_wbmp_ = false;
+    bool export_ = true;
+    bool decorated_ = false;
+    std::string referer_;
+    std::string back_color_;
+    std::string back_image_;
+    int16_t page_no_ = 1;
+    int16_t page_id_ = 1;
+    bool started_ = false;      // OnStartPage ran and OnEndPage has not
+    bool initialized_ = false;  // Initialize ran and the page has not been released
+};
+
+}  // namespace zv::front

@@ -1,0 +1,18 @@
+// The module state of this library for the page running on this thread, shared by ICore and its
+// satellites: the host objects (taken by ICore.OnStartPage), the page's kernel (ICore.Kernel,
+// cleared by ICore.Terminate) and the SQL dialect code (set by ICore.Initialize). They live in
+// this library's own copies of the shared per-thread states.
+#pragma once
+
+#include <cstdint>
+
+#include "zv/shared/host_state.hpp"
+#include "zv/shared/kernel_state.hpp"
+
+namespace zv::front {
+
+// The page's kernel, or the "object required" error before Kernel was set.
+inline runtime::IRuntime& Kernel() { return shared::Kernel(); }
+inline int16_t DataType() noexcept { return shared::KernelEnv().data_type; }
+
+}  // namespace zv::front
