@@ -2,6 +2,10 @@
 #include "zv/server/http_server.hpp"
 
 #include <atomic>
+// Asio's scheduler trips GCC 12's -Wnull-dereference when inlined at -O2 and above (a false
+// positive inside the library); the warning stays on for this file's own code below.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -11,6 +15,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#pragma GCC diagnostic pop
 #include <csignal>
 #include <mutex>
 #include <optional>
