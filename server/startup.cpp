@@ -48,7 +48,9 @@ void PlaceStartupSettings(platform::Application& application, const StartupOptio
     // ---- Table schema and database check ----
     // "Zavio.Table" (the schema array built from the site's table definitions) is placed here, and
     // the database named by "Zavio.Connection" is checked: the server refuses to start (throws)
-    // when it cannot be opened or its engine cannot run dialect 3.
+    // when it cannot be opened or its engine cannot run dialect 3. The visit statistics
+    // "Zavio.Env.Day" (element 2: all members) and "Zavio.Env.Minute" (element 0: members online),
+    // arrays that the front pages' placeholders read, are seeded here from the database too.
 }
 
 }  // namespace zv::server
