@@ -110,17 +110,10 @@ int16_t IIO::Parse(int32_t max_length) {
         return std::string(piece.begin(), piece.end());
     });
 
-    const std::string content_type = request.ServerVariables("CONTENT_TYPE");
-    const std::string lower = platform::LCase(content_type);
-    if (lower.find("application/x-www-form-urlencoded") != std::string::npos) {
-        s.AddPairs(s.body, IForm::kFormField);
-        return kParsed;
-    }
-    if (lower.find("multipart/form-data") == std::string::npos) return kParsed;
-
-    const std::string boundary = io::FindBoundary(content_type, s.body);
-    if (boundary.empty()) return kNoBoundary;
-    for (io::BodyPart& part : io::ParseMultipart(s.body, boundary, s.allowed)) {
+    io::SplitBody split = io::Split(request.ServerVariables("CONTENT_TYPE"), s.body, s.allowed);
+    if (split.no_boundary) return kNoBoundary;
+    for (io::Pair& pair : split.pairs) s.AddField(std::move(pair.name), std::move(pair.value), IForm::kFormField);
+    for (io::BodyPart& part : split.parts) {
         if (part.is_file) {
             s.AddFile(part);
         } else {

@@ -131,6 +131,22 @@ std::vector<BodyPart> ParseMultipart(std::string_view body, std::string_view bou
     return parts;
 }
 
+SplitBody Split(std::string_view content_type, std::string_view body, std::string_view allowed) {
+    SplitBody out;
+    const std::string lower = platform::LCase(content_type);
+    if (lower.find("application/x-www-form-urlencoded") != std::string::npos) {
+        out.pairs = ParsePairs(body);
+    } else if (lower.find("multipart/form-data") != std::string::npos) {
+        const std::string boundary = FindBoundary(content_type, body);
+        if (boundary.empty()) {
+            out.no_boundary = true;
+        } else {
+            out.parts = ParseMultipart(body, boundary, allowed);
+        }
+    }
+    return out;
+}
+
 std::string DetectFileType(std::string_view d) {
     if (d.size() < 4) return {};
     const uint8_t b0 = At(d, 0);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "decode.hpp"
+
 namespace zv::markup::io {
 
 inline constexpr int32_t kPieceSize = 102400;
@@ -40,6 +42,15 @@ struct BodyPart {
 // types that are accepted.
 std::vector<BodyPart> ParseMultipart(std::string_view body, std::string_view boundary,
                                      std::string_view allowed);
+
+// A body split by its content type: url-encoded pairs (form fields), or multipart parts, or
+// nothing for any other type. no_boundary marks a multipart body without a boundary.
+struct SplitBody {
+    bool no_boundary = false;
+    std::vector<Pair> pairs;
+    std::vector<BodyPart> parts;
+};
+SplitBody Split(std::string_view content_type, std::string_view body, std::string_view allowed);
 
 // The type that the first bytes show ("gif", "jpg", "exe" ...), "" when they show none.
 std::string DetectFileType(std::string_view data);
