@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "zv/front/register.hpp"
 #include "zv/markup/register.hpp"
 #include "zv/platform/log.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -139,6 +140,7 @@ void SetTimeZone(const std::string& zone) {
 void RegisterComponents() {
     runtime::RegisterClasses();
     markup::RegisterClasses();
+    front::RegisterClasses();
 }
 
 int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages) {

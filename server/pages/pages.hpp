@@ -1,0 +1,13 @@
+// The site's own pages, each a short function run by the page host for one request.
+#pragma once
+
+#include "zv/platform/host.hpp"
+
+namespace zv::server::pages {
+
+// The front pages: the home page (the only one that counts visits), a section, a content.
+void Index(platform::ScriptingContext& context);
+void Staple(platform::ScriptingContext& context);
+void Content(platform::ScriptingContext& context);
+
+}  // namespace zv::server::pages
