@@ -112,14 +112,14 @@ std::string ICore::ReplaceTimeVariables(platform::Date date, std::string_view te
 
 std::string ICore::BuildLinkMarkup(std::string_view address, std::string_view text, std::string_view image,
                                    bool encode) {
-    std::string out = R"(<a href="$(Href)" title="确定">$(Image)$(Text)</a>)";
+    std::string out = R"html(<a href="$(Href)" title="确定">$(Image)$(Text)</a>)html";
     out = Replace(out, "$(Href)", encode ? platform::HtmlEncode(address) : std::string(address));
     out = Replace(out, "$(Text)", encode ? platform::HtmlEncode(text) : std::string(text));
     return Replace(out, "$(Image)", image.empty() ? std::string() : BuildImageMarkup(image, "", encode));
 }
 
 std::string ICore::BuildImageMarkup(std::string_view address, std::string_view alt, bool encode) {
-    std::string out = R"(<img src="$(Src)" alt="$(Alt)" />)";
+    std::string out = R"html(<img src="$(Src)" alt="$(Alt)" />)html";
     out = Replace(out, "$(Src)", encode ? platform::HtmlEncode(address) : std::string(address));
     return Replace(out, "$(Alt)", encode ? platform::HtmlEncode(alt) : std::string(alt));
 }

@@ -6,6 +6,7 @@
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/clock.hpp"
 #include "zv/platform/error.hpp"
+#include "zv/platform/utf8.hpp"
 #include "zv/platform/xml.hpp"
 #include "zv/shared/translate.hpp"
 
@@ -109,7 +110,7 @@ TEST_F(CoreTest, CookieProbe) {
         } else {
             // Ten years on, and 29 February becomes the 28th in a year without it.
             EXPECT_NE(probe.find("COOKIE=1"), std::string::npos) << probe;
-            EXPECT_NE(probe.find("28 Feb 2034"), std::string::npos) << probe;
+            EXPECT_NE(probe.find("expires=Tue, 28-Feb-2034 04:34:56 GMT"), std::string::npos) << probe;
             EXPECT_NE(probe.find("path=/"), std::string::npos) << probe;
         }
     }
@@ -264,8 +265,8 @@ TEST_F(CoreTest, HeadAdditionsBodyStyleAndCarriedFormFields) {
     core.XMLParser()->SetForm("msgbox.asp", "post", "", false);
     core.setQuery();
     const auto& xml = core.XMLParser();
-    EXPECT_NE(xml->Head()->Xml().find("<bgsound>/images/b.mid</bgsound><style type=\"text/css\">p{color:red}\r\n"
-                                      "a{color:blue}\r\n</style>"),
+    EXPECT_NE(xml->Head()->Xml().find("<bgsound>/images/b.mid</bgsound><style type=\"text/css\">p{color:red}&#13;\n"
+                                      "a{color:blue}&#13;\n</style>"),
               std::string::npos)
         << xml->Head()->Xml();
     EXPECT_NE(xml->Body()->Xml().find("<input name=\"MEMID\" type=\"hidden\" value=\"$(MEMID)\" prefix=\"\" suffix=\"\"/>"

@@ -77,8 +77,8 @@ TEST_F(LinksTest, FillMode) {
     const std::string entry = core.FormatURL("login.asp");
     core.SetQuery("Referer", Variant());
     const std::string filled = core.FormatURL(entry + " " + "%24%28Refer%29", true);
-    EXPECT_EQ(filled, "/login.asp?MEMID=" + memid + "&CoopId=0&Word=a+b%26c&Referer=%2Fstaple.asp%3FStapleId%3D5 " +
-                          "%2Fstaple.asp%3FStapleId%3D5");
+    EXPECT_EQ(filled, "/login.asp?MEMID=" + memid + "&CoopId=0&Word=a+b%26c&Referer=%2Fstaple%2Easp%3FStapleId%3D5 " +
+                          "%2Fstaple%2Easp%3FStapleId%3D5");
 }
 
 }  // namespace

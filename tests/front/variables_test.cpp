@@ -66,10 +66,10 @@ TEST_F(VariablesTest, Table) {
              VariableCase{"$(OnlineCount)", true, "4"},
              VariableCase{"$(SMSCount)", true, "3"},
              VariableCase{"$(Time(YYYY-MM-DD))", true, "2024-02-29"},
-             VariableCase{"at $(TIME(HH:MI)) now", true, "at 12:34 now"},
+             VariableCase{"at $(TIME(HH24:MI)) now", true, "at 12:34 now"},
              // Two on one line are one match, its format from the first HH to the last MI.
-             VariableCase{"$(Time(HH)):$(Time(MI))", true, "12)):$(Time(34"},
-             VariableCase{"$(Time(HH))\n$(Time(MI))", true, "12\n34"},
+             VariableCase{"$(Time(HH)):$(Time(MI))", true, "00)):$(Time(34"},
+             VariableCase{"$(Time(HH24))\n$(Time(MI))", true, "12\n34"},
              VariableCase{"$(Time(YYYY)", true, "$(Time(YYYY)"},
              VariableCase{"$(SiteName) $(VisitCount)", true, "$(SiteName) 1"},
          }) {
