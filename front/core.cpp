@@ -219,25 +219,33 @@ Variant ICore::Query(std::string_view key) {
     return Variant();
 }
 
+markup::IXML& ICore::Tree() const {
+    if (!xml_) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: XMLParser", "ICore");
+    return *xml_;
+}
+
 void ICore::SetBackSound(std::string_view value) {
-    const auto head = xml_->Head();
+    markup::IXML& tree = Tree();
+    const auto head = tree.Head();
     std::shared_ptr<platform::xml::Element> sound = head->ChildElement("bgsound");
     if (!sound) {
-        sound = xml_->Core()->CreateElement("bgsound");
+        sound = tree.Core()->CreateElement("bgsound");
         head->AppendChild(sound);
     }
     sound->SetText(Kernel().PathName("images/" + std::string(value)));
 }
 
 void ICore::SetCSS(std::string_view value) {
-    const auto head = xml_->Head();
+    markup::IXML& tree = Tree();
+    const auto head = tree.Head();
     std::shared_ptr<platform::xml::Element> style = head->ChildElement("style");
     if (!style) {
-        style = xml_->Core()->CreateElement("style");
+        // Made as the page tree makes its one style element, so that both add to the same one.
+        style = tree.Core()->CreateElement("style");
         style->SetAttribute("type", "text/css");
         head->AppendChild(style);
     }
-    style->AppendChild(xml_->Core()->CreateTextNode(std::string(value) + "\r\n"));
+    style->AppendChild(tree.Core()->CreateTextNode(std::string(value) + "\r\n"));
 }
 
 void ICore::Redirect(std::string_view url) {
@@ -247,8 +255,9 @@ void ICore::Redirect(std::string_view url) {
 }
 
 void ICore::setQuery() {
-    xml_->SetInput("MEMID", "hidden", "$(MEMID)", "", "", false);
-    xml_->SetInput("CoopId", "hidden", "$(CoopId)", "", "", false);
+    markup::IXML& tree = Tree();
+    tree.SetInput("MEMID", "hidden", "$(MEMID)", "", "", false);
+    tree.SetInput("CoopId", "hidden", "$(CoopId)", "", "", false);
 }
 
 void ICore::InitPageHead() {
@@ -362,7 +371,7 @@ void ICore::ApplyBodyStyle() {
         style += "background-image:url('" + back_image_ +
                  "');background-repeat:no-repeat;background-attachment:fixed;background-position:center;";
     }
-    xml_->SetStyle("body", style);
+    Tree().SetStyle("body", style);
 }
 
 }  // namespace zv::front

@@ -323,8 +323,11 @@ TEST_F(CoreTest, RedirectEndsTheResponseAndTheHostStillEndsThePage) {
     EXPECT_EQ(r.body.find("dropped"), std::string::npos);
 }
 
-TEST_F(CoreTest, KernelIsRequiredBeforeInitialize) {
+TEST_F(CoreTest, NothingIsUsableBeforeInitialize) {
     auto page = site_.Open(RequestBuilder("/staple.asp").Build(), "/staple.asp", false);
+    EXPECT_THROW(page.core->SetCSS("p{}"), platform::ComError);
+    EXPECT_THROW(page.core->setQuery(), platform::ComError);
+    EXPECT_THROW(page.core->getVariables("$(UserName)", true), platform::ComError);
     page.core->SetKernel(nullptr);
     EXPECT_THROW(page.core->Initialize(), platform::ComError);
     page.core->Terminate();  // an ICore that never started ends quietly

@@ -98,6 +98,8 @@ private:
     friend struct ICoreInternals;  // the tests' view of the private steps
 
     // core.cpp
+    // The page tree, or the "object required" error before Initialize and after Terminate.
+    markup::IXML& Tree() const;
     void InitPageHead();
     void SendCookieProbe();
     void DetectImageTypes();
