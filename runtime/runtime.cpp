@@ -75,6 +75,7 @@ void IRuntime::InitPage() {
     if (!config_) LoadConfig();
     config_changed_ = false;
     LoadProductInfo();
+    ResetConnectionState();
 }
 
 void IRuntime::LoadConfig() {
@@ -124,6 +125,7 @@ void IRuntime::EndPage() noexcept {
     if (config_changed_ && config_) SaveConfig();
     config_changed_ = false;
     config_.reset();
+    CloseConnection();
     shared::ReleaseHost();
 }
 
