@@ -29,14 +29,14 @@ struct IndexDef {
     bool unique = false;
 };
 
-struct TableDef {
+struct ZV_RUNTIME_API TableDef {
     std::string name;
     std::vector<ColumnDef> columns;
     std::vector<IndexDef> indexes;
     const ColumnDef* Column(std::string_view column) const noexcept;  // any letter case
 };
 
-struct Schema {
+struct ZV_RUNTIME_API Schema {
     std::vector<TableDef> tables;
     const TableDef* Table(std::string_view table) const noexcept;  // any letter case
 };
