@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ struct EngineNamer {
 };
 
 }  // namespace zv::testing
+
+namespace zv::platform::db {
+// How test names show the engine parameter.
+inline void PrintTo(Engine engine, std::ostream* os) { *os << testing::EngineParamName(engine); }
+}  // namespace zv::platform::db
 
 // Skips the current test when its engine is not available, with the reason.
 #define ZV_SKIP_UNLESS_AVAILABLE(db)                                   \

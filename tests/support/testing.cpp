@@ -37,7 +37,7 @@ std::unique_ptr<platform::ScriptingContext> TestSite::Context(const platform::Ht
 
 std::string SourceDir() {
     const char* d = std::getenv("ZV_SOURCE_DIR");
-    return d ? d : ".";
+    return d && *d ? d : ZV_SOURCE_DIR_DEFAULT;
 }
 
 }  // namespace zv::testing
