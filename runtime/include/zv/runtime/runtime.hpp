@@ -19,6 +19,7 @@ class Document;
 
 namespace zv::runtime {
 
+class IMemroy;
 class ITable;
 
 // Registers the kernel's ProgIDs ("ZVRuntime.IRuntime", ...) with the host.
@@ -31,6 +32,9 @@ public:
 
     void OnStartPage(const platform::ScriptingContext& context) override;
     void OnEndPage() override;
+
+    // The visitor memory created at page setup.
+    std::shared_ptr<IMemroy> Memory() const { return memory_; }
 
     // A path beginning with "/" as it is; any other with the site's home path ("Zavio.Home") before it.
     std::string PathName(std::string_view path) const;
@@ -80,6 +84,7 @@ private:
 
     std::shared_ptr<platform::xml::Document> config_;
     bool config_changed_ = false;
+    std::shared_ptr<IMemroy> memory_;
     std::array<std::pair<std::string, std::string>, 14> product_info_;
     bool started_ = false;
     int32_t count_ = 0;
