@@ -47,7 +47,7 @@ void ITable::Clear() {
         const platform::Array& d = def.AsArray();
         std::string key = shared::ToStr(d(0));
         const int32_t type = shared::ToLng(d(1));
-        if (Column* c = Find(key); c && c->name == key) {
+        if (Column* c = Find(key)) {
             c->type = type;
             c->value = d(2);
             continue;
