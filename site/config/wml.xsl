@@ -106,6 +106,9 @@
   </xsl:template>
 
   <xsl:template match="text()">
+    <xsl:value-of select="."/>
+  </xsl:template>
+  <xsl:template match="text()[contains(., '$')]">
     <xsl:call-template name="wml-text">
       <xsl:with-param name="s" select="."/>
     </xsl:call-template>
@@ -115,34 +118,29 @@
     <br/>
   </xsl:template>
 
+  <!-- Links and images are written as they stand unless a value holds a "$": the escaping is
+       costly in the stylesheet language and rarely needed. -->
   <xsl:template match="a">
-    <a>
-      <xsl:call-template name="wml-attribute">
-        <xsl:with-param name="name" select="'href'"/>
-        <xsl:with-param name="value" select="string(@href)"/>
-      </xsl:call-template>
-      <xsl:if test="@title">
-        <xsl:call-template name="wml-attribute">
-          <xsl:with-param name="name" select="'title'"/>
-          <xsl:with-param name="value" select="string(@title)"/>
-        </xsl:call-template>
-      </xsl:if>
+    <a href="{@href}">
+      <xsl:copy-of select="@title"/>
+      <xsl:apply-templates select="@href[contains(., '$')] | @title[contains(., '$')]" mode="variables"/>
       <xsl:apply-templates/>
     </a>
   </xsl:template>
 
   <xsl:template match="img">
-    <img>
-      <xsl:call-template name="wml-attribute">
-        <xsl:with-param name="name" select="'src'"/>
-        <xsl:with-param name="value" select="string(@src)"/>
-      </xsl:call-template>
-      <xsl:call-template name="wml-attribute">
-        <xsl:with-param name="name" select="'alt'"/>
-        <xsl:with-param name="value" select="string(@alt)"/>
-      </xsl:call-template>
+    <img src="{@src}" alt="{@alt}">
       <xsl:copy-of select="@width | @height"/>
+      <xsl:apply-templates select="@src[contains(., '$')] | @alt[contains(., '$')]" mode="variables"/>
     </img>
+  </xsl:template>
+
+  <!-- The attribute again with its "$" doubled; it replaces the one written before. -->
+  <xsl:template match="@*" mode="variables">
+    <xsl:call-template name="wml-attribute">
+      <xsl:with-param name="name" select="name()"/>
+      <xsl:with-param name="value" select="string(.)"/>
+    </xsl:call-template>
   </xsl:template>
 
   <!-- A block of text whose text nodes are markup; its elements are rendered as elements. -->
@@ -151,6 +149,38 @@
   </xsl:template>
   <xsl:template match="text()" mode="markup">
     <xsl:value-of select="." disable-output-escaping="yes"/>
+  </xsl:template>
+  <!-- A "&" that starts no entity or character reference is written as "&amp;", so that a stray one
+       in stored text does not break the page. -->
+  <xsl:template match="text()[contains(., '&amp;')]" mode="markup">
+    <xsl:call-template name="markup-ampersands">
+      <xsl:with-param name="s" select="."/>
+    </xsl:call-template>
+  </xsl:template>
+  <xsl:template name="markup-ampersands">
+    <xsl:param name="s"/>
+    <xsl:choose>
+      <xsl:when test="contains($s, '&amp;')">
+        <xsl:variable name="rest" select="substring-after($s, '&amp;')"/>
+        <xsl:variable name="ref" select="substring-before($rest, ';')"/>
+        <xsl:value-of select="substring-before($s, '&amp;')" disable-output-escaping="yes"/>
+        <xsl:choose>
+          <xsl:when test="$ref != '' and string-length($ref) &lt;= 10 and
+                          translate($ref, 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#', '') = ''">
+            <xsl:value-of select="'&amp;'" disable-output-escaping="yes"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:text>&amp;</xsl:text>
+          </xsl:otherwise>
+        </xsl:choose>
+        <xsl:call-template name="markup-ampersands">
+          <xsl:with-param name="s" select="$rest"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:value-of select="$s" disable-output-escaping="yes"/>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
   <xsl:template match="*" mode="markup">
     <xsl:apply-templates select="."/>

@@ -37,9 +37,11 @@
     </meta>
   </xsl:template>
 
+  <!-- Carriage returns are left out: written as character references they would break the rule
+       that follows for a text/html style parser. -->
   <xsl:template match="style">
     <style type="text/css">
-      <xsl:value-of select="."/>
+      <xsl:value-of select="translate(., '&#13;', '')"/>
     </style>
   </xsl:template>
 
@@ -81,6 +83,38 @@
   </xsl:template>
   <xsl:template match="text()" mode="markup">
     <xsl:value-of select="." disable-output-escaping="yes"/>
+  </xsl:template>
+  <!-- A "&" that starts no entity or character reference is written as "&amp;", so that a stray one
+       in stored text does not break the page. -->
+  <xsl:template match="text()[contains(., '&amp;')]" mode="markup">
+    <xsl:call-template name="markup-ampersands">
+      <xsl:with-param name="s" select="."/>
+    </xsl:call-template>
+  </xsl:template>
+  <xsl:template name="markup-ampersands">
+    <xsl:param name="s"/>
+    <xsl:choose>
+      <xsl:when test="contains($s, '&amp;')">
+        <xsl:variable name="rest" select="substring-after($s, '&amp;')"/>
+        <xsl:variable name="ref" select="substring-before($rest, ';')"/>
+        <xsl:value-of select="substring-before($s, '&amp;')" disable-output-escaping="yes"/>
+        <xsl:choose>
+          <xsl:when test="$ref != '' and string-length($ref) &lt;= 10 and
+                          translate($ref, 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#', '') = ''">
+            <xsl:value-of select="'&amp;'" disable-output-escaping="yes"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:text>&amp;</xsl:text>
+          </xsl:otherwise>
+        </xsl:choose>
+        <xsl:call-template name="markup-ampersands">
+          <xsl:with-param name="s" select="$rest"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:value-of select="$s" disable-output-escaping="yes"/>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
   <xsl:template match="*" mode="markup">
     <xsl:apply-templates select="."/>
