@@ -11,6 +11,11 @@ namespace zv::platform::xml::detail {
 
 namespace {
 
+struct SaveCtxtClose {
+    void operator()(xmlSaveCtxt* c) const noexcept { xmlSaveClose(c); }
+};
+using SaveCtxtPtr = std::unique_ptr<xmlSaveCtxt, SaveCtxtClose>;
+
 thread_local ErrorCapture* t_capture = nullptr;
 
 std::string TrimTrailing(std::string s) {
@@ -69,11 +74,11 @@ ErrorCapture* CurrentCapture() noexcept { return t_capture; }
 std::optional<std::string> SerialiseNode(xmlNode* node, const char* encoding) {
     BufferPtr buf(xmlBufferCreate());
     if (!buf) return std::nullopt;
-    xmlSaveCtxt* ctxt = xmlSaveToBuffer(buf.get(), encoding, XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
-    if (ctxt == nullptr) return std::nullopt;
-    const long written = xmlSaveTree(ctxt, node);
-    xmlSaveClose(ctxt);
-    if (written < 0) return std::nullopt;
+    SaveCtxtPtr ctxt(xmlSaveToBuffer(buf.get(), encoding, XML_SAVE_NO_DECL | XML_SAVE_AS_XML));
+    if (!ctxt) return std::nullopt;
+    const long written = xmlSaveTree(ctxt.get(), node);
+    const int closed = xmlSaveClose(ctxt.release());
+    if (written < 0 || closed < 0) return std::nullopt;
     return std::string(C(xmlBufferContent(buf.get())), static_cast<std::size_t>(xmlBufferLength(buf.get())));
 }
 

@@ -37,7 +37,8 @@ std::unique_ptr<platform::ScriptingContext> TestSite::Context(const platform::Ht
 
 std::string SourceDir() {
     const char* d = std::getenv("ZV_SOURCE_DIR");
-    return d ? d : ".";
+    // The checkout the suite was built from, when it is started without the variable.
+    return d ? d : ZV_TESTING_SOURCE_DIR;
 }
 
 }  // namespace zv::testing
