@@ -244,6 +244,7 @@ std::string Document::Xml() const {
 }
 
 bool Document::Save(const std::string& path) const {
+    std::lock_guard save_lock(state_->save_mu);
     std::string data;
     {
         std::unique_lock lock(state_->mu);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -51,6 +52,9 @@ void InitLibrary();
 // was taken in; Load, LoadXml and Reset replace the tree and start a new generation.
 struct DocState {
     mutable std::shared_mutex mu;
+    // Held from the snapshot to the rename, so that of two pages saving the shared document the
+    // later snapshot is always the file that stays (readers are not held up by the write).
+    mutable std::mutex save_mu;
     DocPtr doc;
     uint64_t generation = 0;
     bool has_declaration = false;  // the old DOM wrote a declaration only when the tree had one
