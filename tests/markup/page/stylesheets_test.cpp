@@ -28,7 +28,7 @@ void BuildPage(IXML& page) {
     page.Println(Variant(kVisitorText));
     page.SetAlign("left");
     page.Printf(Variant(page.CreateA("/staple.asp?StapleId=5&MEMID=x", "栏目五", Variant(""))));
-    page.Println(Variant(""));
+    page.Println(Variant(page.CreateA("/price.asp?v=$9", "价格$9", Variant(page.CreateImg("/images/$.gif", "$")))));
     page.Printf(Variant(page.CreateA("/content.asp?ContentId=9", "", Variant(page.CreateImg("/images/p.gif", "图", 20, 30)))));
     page.Println(Variant(page.CreateImg("/images/logo.gif", "加载中……")));
     page.Printf(Variant(page.CreateText("<b>粗体</b><br/>第二行<a href=\"/x.asp?a=1&amp;b=2\" title=\"确定\">内链</a>"
@@ -116,6 +116,8 @@ TEST(SiteStylesheets, WmlIsAWellFormedDeckWithItsOwnFormPosting) {
     // "$" would start a WML variable: every literal one is doubled.
     EXPECT_EQ(At(d, "/wml/card/@title"), "首页 <标题> & $$5");
     EXPECT_NE(out.body.find("&amp; $$(MEMID) $$5"), std::string::npos) << out.body;
+    EXPECT_EQ(At(d, "//a[@href='/price.asp?v=$$9'][@title='确定']"), "价格$$9");
+    EXPECT_EQ(At(d, "//img[@src='/images/$$.gif']/@alt"), "$$");
     EXPECT_EQ(At(d, "/wml/head/meta[@http-equiv='cache-control']/@forua"), "true");
     EXPECT_EQ(At(d, "/wml/card/p[1]/@align"), "center");
     EXPECT_EQ(At(d, "//style | //bgsound"), "<none>");
@@ -156,6 +158,7 @@ TEST(SiteStylesheets, XhtmlMobileProfileIsWellFormedWithItsDoctype) {
     ExpectCommonContent(out);
     const auto& d = out.doc;
     EXPECT_EQ(At(d, "/html/head/title"), "首页 <标题> & $5");
+    EXPECT_EQ(At(d, "//a[@href='/price.asp?v=$9']"), "价格$9");
     EXPECT_EQ(At(d, "/html/head/meta[@name='description']/@content"), "站点 & 描述");
     EXPECT_EQ(At(d, "/html/head/style"), "body{background-color:#fff;}\n");
     EXPECT_EQ(At(d, "//object/@data"), "/images/bg.mid");
