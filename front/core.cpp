@@ -312,7 +312,8 @@ std::string ICore::GetClientIP() const {
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = forwarded.find(',', start);
-        items.push_back(platform::Trim(std::string_view(forwarded).substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        const std::size_t length = comma == std::string::npos ? std::string::npos : comma - start;
+        items.push_back(platform::Trim(std::string_view(forwarded).substr(start, length)));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
