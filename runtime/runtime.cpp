@@ -10,6 +10,7 @@
 #include "zv/platform/log.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/xml.hpp"
+#include "zv/runtime/memroy.hpp"
 #include "zv/shared/app_cache.hpp"
 #include "zv/shared/host_state.hpp"
 #include "zv/shared/translate.hpp"
@@ -75,6 +76,7 @@ void IRuntime::InitPage() {
     if (!config_) LoadConfig();
     config_changed_ = false;
     LoadProductInfo();
+    memory_ = std::make_shared<IMemroy>();
 }
 
 void IRuntime::LoadConfig() {
@@ -121,6 +123,9 @@ void IRuntime::SaveConfig() noexcept {
 
 void IRuntime::EndPage() noexcept {
     started_ = false;
+    // The memory goes first, so that a failure later in the teardown cannot cost the visitor it.
+    if (memory_) memory_->Finish();
+    memory_.reset();
     if (config_changed_ && config_) SaveConfig();
     config_changed_ = false;
     config_.reset();

@@ -128,7 +128,7 @@ Listing ListFolder(const std::string& path) {
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code type_ec;
-        if (it->is_directory(type_ec)) {
+        if (!it->is_symlink(type_ec) && it->is_directory(type_ec)) {
             out.folders.push_back(name);
         } else {
             out.files.push_back(name);
@@ -137,6 +137,29 @@ Listing ListFolder(const std::string& path) {
     std::sort(out.files.begin(), out.files.end());
     std::sort(out.folders.begin(), out.folders.end());
     return out;
+}
+
+std::error_code RemoveFile(const std::string& path) {
+    if (IsDirectory(path)) return std::make_error_code(std::errc::is_a_directory);
+    if (::unlink(path.c_str()) != 0) return {errno, std::generic_category()};
+    return {};
+}
+
+ComError FileError(const std::error_code& ec, std::string_view what) {
+    int32_t number = err::kPathFileAccess;
+    const char* text = "路径/文件访问错误";
+    if (ec == std::errc::no_such_file_or_directory) {
+        number = err::kFileNotFound;
+        text = "文件未找到";
+    } else if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+               ec == std::errc::device_or_resource_busy || ec == std::errc::read_only_file_system) {
+        number = err::kPermissionDenied;
+        text = "没有权限";
+    } else if (ec == std::errc::not_a_directory) {
+        number = err::kPathNotFound;
+        text = "路径未找到";
+    }
+    return ComError(number, std::string(text) + ": " + std::string(what));
 }
 
 }  // namespace zv::platform::fs

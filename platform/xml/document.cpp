@@ -46,6 +46,9 @@ std::string TextOf(xmlNode* node) {
 
 struct Document::Impl {
     mutable std::shared_mutex mu;
+    // Held from the snapshot to the rename, so that of two pages saving the shared document the
+    // later snapshot is always the file that stays (readers are not held up by the write).
+    mutable std::mutex save_mu;
     DocPtr doc;
     int32_t error_code = 0;
     std::string error_reason;
@@ -191,6 +194,7 @@ std::string Document::Xml() const {
 }
 
 bool Document::Save(const std::string& path) const {
+    std::lock_guard save_lock(impl_->save_mu);
     std::string data;
     {
         std::unique_lock lock(impl_->mu);

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "zv/platform/error.hpp"
 #include "zv/platform/export.hpp"
 
 namespace zv::platform::fs {
@@ -31,7 +33,16 @@ struct Listing {
     std::vector<std::string> files;    // ordinary files (and everything that is not a folder)
     std::vector<std::string> folders;  // sub-folders
 };
-// Names only, each list sorted by name; empty lists for a missing folder.
+// Names only, each list sorted by name; empty lists for a missing folder. A symbolic link is
+// listed with the files and never followed, so that a walk over listings cannot loop.
 ZV_PLATFORM_API Listing ListFolder(const std::string& path);
+
+// Deletes a file (not a folder); the kernel's error, empty on success.
+ZV_PLATFORM_API std::error_code RemoveFile(const std::string& path);
+
+// The old runtime's error for a failed file call (53 file not found, 70 permission denied,
+// 76 path not found, 75 for any other), described by what failed; for the calls whose failure
+// reaches the page.
+ZV_PLATFORM_API ComError FileError(const std::error_code& ec, std::string_view what);
 
 }  // namespace zv::platform::fs

@@ -18,6 +18,8 @@ class Document;
 
 namespace zv::runtime {
 
+class IMemroy;
+
 // Registers the kernel's ProgIDs ("ZVRuntime.IRuntime", ...) with the host.
 ZV_RUNTIME_API void RegisterClasses();
 
@@ -28,6 +30,9 @@ public:
 
     void OnStartPage(const platform::ScriptingContext& context) override;
     void OnEndPage() override;
+
+    // The visitor memory created at page setup.
+    std::shared_ptr<IMemroy> Memory() const { return memory_; }
 
     // A path beginning with "/" as it is; any other with the site's home path ("Zavio.Home") before it.
     std::string PathName(std::string_view path) const;
@@ -56,6 +61,7 @@ private:
 
     std::shared_ptr<platform::xml::Document> config_;
     bool config_changed_ = false;
+    std::shared_ptr<IMemroy> memory_;
     std::array<std::pair<std::string, std::string>, 14> product_info_;
     bool started_ = false;
 };
