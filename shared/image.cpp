@@ -9,6 +9,7 @@
 
 #include "zv/platform/fs.hpp"
 #include "zv/platform/image.hpp"
+#include "zv/shared/file.hpp"
 
 namespace zv::shared {
 
@@ -127,7 +128,7 @@ ImageSize GetImageSize(const std::string& path) {
 
 bool ResizeImage(const std::string& path, int16_t width, int16_t height) {
     // The image tool is called in-process rather than created through the host by name.
-    if (!platform::fs::Exists(path)) return false;
+    if (!FileExists(path)) return false;
     return platform::image::ResizeInPlace(path, width, height);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "images.hpp"
 #include "testing.hpp"
@@ -172,6 +174,25 @@ TEST_F(ImageTest, AFailedConversionLeavesTheTargetAsItWas) {
     EXPECT_FALSE(Convert(gif, dir_ / "t.tiff"));
     EXPECT_FALSE(Convert(dir_ / "missing.gif", dir_ / "t.png"));
     ExpectUntouched("t.png", old_target);
+}
+
+TEST_F(ImageTest, PagesMayResizeAtTheSameTime) {
+    // Pages on several worker threads, each with its own picture.
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.push_back(Put("p" + std::to_string(i) + (i % 2 ? ".png" : ".jpg"),
+                            testing::MakePicture(i % 2 ? "PNG" : "JPEG", 200, 100)));
+    }
+    std::vector<int> ok(paths.size(), 0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        threads.emplace_back([&, i] { ok[i] = ResizeInPlace(paths[i], 50, 50) ? 1 : 0; });
+    }
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(ok[i], 1) << paths[i];
+        EXPECT_EQ(testing::InspectPicture(paths[i]).width, 50) << paths[i];
+    }
 }
 
 TEST(ImageFormats, OnlyTheSitesFormatsHaveACoder) {
