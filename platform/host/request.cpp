@@ -57,7 +57,9 @@ std::vector<std::string> Collection::Values(std::string_view name) const {
 
 std::vector<std::string> Collection::Keys() const {
     std::vector<std::string> out;
-    for (const auto& [k, v] : items_) {
+    for (const auto& item : items_) {
+        // A named member, not a structured binding: clang before 16 cannot capture bindings.
+        const std::string& k = item.first;
         if (std::none_of(out.begin(), out.end(), [&](const std::string& seen) { return IEquals(seen, k); })) {
             out.push_back(k);
         }

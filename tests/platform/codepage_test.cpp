@@ -20,6 +20,24 @@ TEST(CodePage, UnencodableCharactersBecomeQuestionMarks) {
     EXPECT_EQ(FromCodePage("a\xFF" "b", kCodePageUtf8), "a\xEF\xBF\xBD" "b");
 }
 
+TEST(CodePage, Utf8DecodingNeverDropsTheRest) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const std::string r = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},     // four bytes, one character
+        {"\xE4\xB8x", r + r + "x"},                      // a cut sequence
+        {"\xC0\x80y", r + r + "y"},                      // an overlong zero
+        {"\xD6\xD0z", r + r + "z"},                      // GB2312 bytes read as UTF-8
+        {"\xF8\x88\x80\x80\x80w", r + r + r + r + r + "w"},  // a five-byte form
+        {"\xED\xA0\x80v", r + r + r + "v"},             // an encoded surrogate
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FromCodePage(c.bytes, kCodePageUtf8), c.text);
+}
+
 TEST(CodePage, CharsetNames) {
     EXPECT_EQ(CodePageOfCharset("GB2312"), kCodePageGb);
     EXPECT_EQ(CodePageOfCharset("utf-8"), kCodePageUtf8);

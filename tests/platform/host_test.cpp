@@ -34,6 +34,16 @@ TEST(Request, CollectionsIgnoreCaseAndJoinRepeatedNames) {
     EXPECT_EQ(r.QueryString().Get("x"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+TEST(Request, UrlDecodeInUtf8KeepsEveryCharacter) {
+    const std::string r = "\xEF\xBF\xBD";
+    EXPECT_EQ(UrlDecode("%F0%9F%98%80%E4%B8%AD", 65001), "\xF0\x9F\x98\x80中");
+    EXPECT_EQ(UrlDecode("a%FFb%C0%80c", 65001), "a" + r + "b" + r + r + "c");
+    EXPECT_EQ(UrlDecode("%u0041%u4E2D+%uD83D%uDE00", 65001), "A中 \xF0\x9F\x98\x80");
+    EXPECT_EQ(UrlDecode("%u0041%u4E2D", 936), "A中");
+    EXPECT_EQ(UrlDecode("%uD800x", 65001), r + "x");
+    EXPECT_EQ(UrlDecode("x%2y%zz", 65001), "x%2y%zz");  // kept as written
+}
+
 TEST(Request, FormAndBinaryReadExcludeEachOther) {
     Request form(RequestBuilder("/p.asp").Method("POST").Body("a=1&b=%E4%B8%AD").Build(), "");
     form.SetCodePage(65001);
