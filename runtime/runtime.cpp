@@ -77,6 +77,7 @@ void IRuntime::InitPage() {
     config_changed_ = false;
     LoadProductInfo();
     memory_ = std::make_shared<IMemroy>();
+    ResetConnectionState();
 }
 
 void IRuntime::LoadConfig() {
@@ -129,6 +130,7 @@ void IRuntime::EndPage() noexcept {
     if (config_changed_ && config_) SaveConfig();
     config_changed_ = false;
     config_.reset();
+    CloseConnection();
     shared::ReleaseHost();
 }
 

@@ -1,206 +1,262 @@
-// Free-threaded XML document over libxml2.
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlsave.h>
+// Free-threaded XML document over libxml2: loading, the flat settings accessors, writing out.
+#include <libxml/xpath.h>
 
 #include <mutex>
 #include <shared_mutex>
 
+#include "internal.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/xml.hpp"
 
 namespace zv::platform::xml {
 
+using detail::C;
+using detail::DocPtr;
+using detail::X;
+
 namespace {
 
-struct DocFree {
-    void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+constexpr const char* kFileNotFound = "系统找不到指定的文件。";
 
 bool ValidName(std::string_view name) {
     if (name.empty()) return false;
-    std::string n(name);
+    const std::string n(name);
     return xmlValidateName(X(n.c_str()), 0) == 0;
+}
+
+[[noreturn]] void BadName(std::string_view name) {
+    throw ComError(err::kUnspecified, "无效的元素名称: " + std::string(name), "xml");
 }
 
 xmlNode* FindChild(xmlNode* parent, std::string_view name) {
     if (parent == nullptr) return nullptr;
     for (xmlNode* c = parent->children; c != nullptr; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(c->name)) return c;
+        if (c->type == XML_ELEMENT_NODE && name == C(c->name)) return c;
     }
     return nullptr;
 }
 
 std::string TextOf(xmlNode* node) {
     xmlChar* content = xmlNodeGetContent(node);
-    std::string out = content ? reinterpret_cast<const char*>(content) : "";
+    std::string out = content != nullptr ? C(content) : "";
     xmlFree(content);
     return out;
 }
 
+// Whether the bytes begin with an XML declaration, in UTF-8 (with or without a byte-order mark)
+// or in UTF-16 of either order.
+bool StartsWithDeclaration(std::string_view bytes) {
+    auto decl_at = [&](std::size_t pos) {
+        return bytes.size() > pos + 5 && bytes.substr(pos, 5) == "<?xml" &&
+               (bytes[pos + 5] == ' ' || bytes[pos + 5] == '\t' || bytes[pos + 5] == '\r' || bytes[pos + 5] == '\n');
+    };
+    if (decl_at(0)) return true;
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return decl_at(3);
+    const std::string_view le("<\0?\0x\0m\0l\0", 10), be("\0<\0?\0x\0m\0l", 10);
+    if (bytes.size() >= 12 && bytes.substr(0, 2) == "\xFF\xFE") return bytes.substr(2, 10) == le;
+    if (bytes.size() >= 12 && bytes.substr(0, 2) == "\xFE\xFF") return bytes.substr(2, 10) == be;
+    return false;
+}
+
+// The encoding named by the declaration at the start of the text, or "" when it names none.
+std::string DeclaredEncoding(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const std::size_t end = text.find("?>");
+    if (end == std::string_view::npos) return {};
+    const std::string_view decl = text.substr(0, end);
+    std::size_t pos = decl.find("encoding");
+    if (pos == std::string_view::npos) return {};
+    pos += 8;
+    while (pos < decl.size() && (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n')) ++pos;
+    if (pos >= decl.size() || decl[pos] != '=') return {};
+    ++pos;
+    while (pos < decl.size() && (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n')) ++pos;
+    if (pos >= decl.size() || (decl[pos] != '"' && decl[pos] != '\'')) return {};
+    const char quote = decl[pos++];
+    const std::size_t close = decl.find(quote, pos);
+    if (close == std::string_view::npos) return {};
+    return std::string(decl.substr(pos, close - pos));
+}
+
+// Parses the bytes into the state's tree; on failure the tree is emptied and the error kept.
+bool ParseInto(detail::DocState& state, std::string_view data, const char* forced_encoding, int extra_options) {
+    detail::ParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt) {
+        state.Replace(nullptr);
+        state.error_code = -1;
+        state.error_reason = "out of memory";
+        return false;
+    }
+    detail::ErrorCapture capture;
+    DocPtr d(xmlCtxtReadMemory(ctxt.get(), data.data(), static_cast<int>(data.size()), nullptr, forced_encoding,
+                               XML_PARSE_NONET | extra_options));
+    if (!d || capture.HasError()) {
+        state.Replace(nullptr);
+        state.error_code = capture.Code() != 0 ? -capture.Code() : -1;
+        state.error_reason = capture.Message();
+        if (state.error_reason.empty()) state.error_reason = "parse error";
+        return false;
+    }
+    state.Replace(std::move(d));
+    state.error_code = 0;
+    state.error_reason.clear();
+    return true;
+}
+
 }  // namespace
 
-struct Document::Impl {
-    mutable std::shared_mutex mu;
-    // Held from the snapshot to the rename, so that of two pages saving the shared document the
-    // later snapshot is always the file that stays (readers are not held up by the write).
-    mutable std::mutex save_mu;
-    DocPtr doc;
-    int32_t error_code = 0;
-    std::string error_reason;
-
-    void Fail(int32_t code, std::string reason) {
-        doc.reset();
-        error_code = code;
-        error_reason = std::move(reason);
-    }
-    bool Parse(const char* data, int size, const char* url) {
-        xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-        if (ctxt == nullptr) {
-            Fail(-1, "out of memory");
-            return false;
-        }
-        xmlDoc* d = xmlCtxtReadMemory(ctxt, data, size, url, nullptr,
-                                      XML_PARSE_NONET);
-        if (d == nullptr) {
-            const xmlError* e = xmlCtxtGetLastError(ctxt);
-            std::string reason = e && e->message ? e->message : "parse error";
-            while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-            Fail(e && e->code ? -e->code : -1, reason);
-            xmlFreeParserCtxt(ctxt);
-            return false;
-        }
-        xmlFreeParserCtxt(ctxt);
-        doc.reset(d);
-        error_code = 0;
-        error_reason.clear();
-        return true;
-    }
-};
-
-Document::Document() : impl_(std::make_unique<Impl>()) {
-    static const bool initialised = [] {
-        xmlInitParser();
-        return true;
-    }();
-    (void)initialised;
-}
+Document::Document() : state_(std::make_shared<detail::DocState>()) { detail::InitLibrary(); }
 Document::~Document() = default;
 
 bool Document::Load(const std::string& path) {
-    std::unique_lock lock(impl_->mu);
+    std::unique_lock lock(state_->mu);
     const auto data = fs::ReadFile(path);
     if (!data) {
-        impl_->Fail(-1, "系统找不到指定的文件。");
+        state_->Replace(nullptr);
+        state_->error_code = -1;
+        state_->error_reason = kFileNotFound;
         return false;
     }
-    return impl_->Parse(data->data(), static_cast<int>(data->size()), nullptr);
+    if (!ParseInto(*state_, *data, nullptr, 0)) return false;
+    state_->has_declaration = StartsWithDeclaration(*data);
+    return true;
 }
 
 bool Document::LoadXml(std::string_view text) {
-    std::unique_lock lock(impl_->mu);
-    // The text is already Unicode: parse it as UTF-8 whatever its declaration names.
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (ctxt == nullptr) {
-        impl_->Fail(-1, "out of memory");
-        return false;
-    }
-    xmlDoc* d = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", XML_PARSE_NONET);
-    if (d == nullptr) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt);
-        std::string reason = e && e->message ? e->message : "parse error";
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-        impl_->Fail(e && e->code ? -e->code : -1, reason);
-        xmlFreeParserCtxt(ctxt);
-        return false;
-    }
-    xmlFreeParserCtxt(ctxt);
-    impl_->doc.reset(d);
-    impl_->error_code = 0;
-    impl_->error_reason.clear();
+    std::unique_lock lock(state_->mu);
+    // The text is already Unicode: parse it as UTF-8 whatever its declaration names, and keep the
+    // declaration's encoding for saving.
+    if (!ParseInto(*state_, text, "UTF-8", XML_PARSE_IGNORE_ENC)) return false;
+    state_->has_declaration = StartsWithDeclaration(text);
+    xmlDoc* d = state_->doc.get();
+    if (d->encoding != nullptr) xmlFree(const_cast<xmlChar*>(d->encoding));
+    const std::string declared = state_->has_declaration ? DeclaredEncoding(text) : std::string();
+    d->encoding = declared.empty() ? nullptr : xmlStrdup(X(declared.c_str()));
     return true;
 }
 
 int32_t Document::ParseErrorCode() const {
-    std::shared_lock lock(impl_->mu);
-    return impl_->error_code;
+    std::shared_lock lock(state_->mu);
+    return state_->error_code;
 }
 
 std::string Document::ParseErrorReason() const {
-    std::shared_lock lock(impl_->mu);
-    return impl_->error_reason;
+    std::shared_lock lock(state_->mu);
+    return state_->error_reason;
 }
 
 void Document::Reset(std::string_view root_name, std::string_view encoding) {
-    if (!ValidName(root_name)) throw ComError(err::kUnspecified, "无效的元素名称: " + std::string(root_name), "xml");
-    std::unique_lock lock(impl_->mu);
+    if (!ValidName(root_name)) BadName(root_name);
     DocPtr d(xmlNewDoc(X("1.0")));
+    if (!d) throw ComError(err::kOutOfMemory, "内存不足", "xml");
     if (!encoding.empty()) d->encoding = xmlStrdup(X(std::string(encoding).c_str()));
     xmlNode* root = xmlNewDocNode(d.get(), nullptr, X(std::string(root_name).c_str()), nullptr);
     xmlDocSetRootElement(d.get(), root);
-    impl_->doc = std::move(d);
+    std::unique_lock lock(state_->mu);
+    state_->Replace(std::move(d));
+    state_->has_declaration = true;
+    state_->error_code = 0;
+    state_->error_reason.clear();
 }
 
 bool Document::HasRoot() const {
-    std::shared_lock lock(impl_->mu);
-    return impl_->doc && xmlDocGetRootElement(impl_->doc.get()) != nullptr;
+    std::shared_lock lock(state_->mu);
+    return state_->doc && xmlDocGetRootElement(state_->doc.get()) != nullptr;
+}
+
+std::shared_ptr<Element> Document::DocumentElement() const {
+    std::shared_lock lock(state_->mu);
+    xmlNode* root = state_->doc ? xmlDocGetRootElement(state_->doc.get()) : nullptr;
+    if (root == nullptr) return nullptr;
+    return std::make_shared<Element>(state_, root);
+}
+
+std::shared_ptr<Element> Document::CreateElement(std::string_view name) {
+    if (!ValidName(name)) BadName(name);
+    std::unique_lock lock(state_->mu);
+    if (!state_->doc) state_->Replace(DocPtr(xmlNewDoc(X("1.0"))));
+    xmlNode* n = xmlNewDocNode(state_->doc.get(), nullptr, X(std::string(name).c_str()), nullptr);
+    if (n == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
+    state_->floating.insert(n);
+    return std::make_shared<Element>(state_, n);
+}
+
+std::shared_ptr<Node> Document::CreateTextNode(std::string_view text) {
+    std::unique_lock lock(state_->mu);
+    if (!state_->doc) state_->Replace(DocPtr(xmlNewDoc(X("1.0"))));
+    xmlNode* n = xmlNewDocTextLen(state_->doc.get(), X(std::string(text).c_str()), static_cast<int>(text.size()));
+    if (n == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
+    state_->floating.insert(n);
+    return std::make_shared<Node>(state_, n);
+}
+
+std::shared_ptr<Node> Document::SelectSingleNode(std::string_view xpath) const {
+    // Evaluation reads only, but libxml2 makes no promise for concurrent readers of one tree.
+    std::unique_lock lock(state_->mu);
+    if (!state_->doc) return nullptr;
+    xmlNode* found = detail::SelectFirst(state_->doc.get(), reinterpret_cast<xmlNode*>(state_->doc.get()), xpath);
+    if (found == nullptr) return nullptr;
+    if (found->type == XML_ELEMENT_NODE) return std::make_shared<Element>(state_, found);
+    return std::make_shared<Node>(state_, found);
 }
 
 std::optional<std::string> Document::ChildText(std::string_view name) const {
-    std::shared_lock lock(impl_->mu);
-    if (!impl_->doc) return std::nullopt;
-    xmlNode* child = FindChild(xmlDocGetRootElement(impl_->doc.get()), name);
+    std::shared_lock lock(state_->mu);
+    if (!state_->doc) return std::nullopt;
+    xmlNode* child = FindChild(xmlDocGetRootElement(state_->doc.get()), name);
     if (child == nullptr) return std::nullopt;
     return TextOf(child);
 }
 
 void Document::SetChildText(std::string_view name, std::string_view text) {
-    if (!ValidName(name)) throw ComError(err::kUnspecified, "无效的元素名称: " + std::string(name), "xml");
-    std::unique_lock lock(impl_->mu);
-    xmlNode* root = impl_->doc ? xmlDocGetRootElement(impl_->doc.get()) : nullptr;
+    if (!ValidName(name)) BadName(name);
+    std::unique_lock lock(state_->mu);
+    xmlNode* root = state_->doc ? xmlDocGetRootElement(state_->doc.get()) : nullptr;
     if (root == nullptr) throw ComError(err::kObjectRequired, "文档没有根元素", "xml");
     xmlNode* child = FindChild(root, name);
     if (child == nullptr) child = xmlNewChild(root, nullptr, X(std::string(name).c_str()), nullptr);
     const std::string t(text);
-    xmlNodeSetContentLen(child, nullptr, 0);
-    xmlNodeAddContentLen(child, X(t.c_str()), static_cast<int>(t.size()));
-}
-
-namespace {
-std::string Serialise(xmlDoc* doc, const char* encoding) {
-    xmlBufferPtr buf = xmlBufferCreate();
-    xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf, encoding, XML_SAVE_AS_XML);
-    std::string out;
-    if (ctxt != nullptr) {
-        xmlSaveDoc(ctxt, doc);
-        xmlSaveClose(ctxt);
-        out.assign(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<std::size_t>(xmlBufferLength(buf)));
+    // A setting is changed in place: its one text node takes the new text, so that a document
+    // kept for the life of the process gathers no discarded nodes.
+    if (child->children != nullptr && child->children == child->last && child->children->type == XML_TEXT_NODE &&
+        !t.empty()) {
+        xmlNodeSetContentLen(child->children, X(t.c_str()), static_cast<int>(t.size()));
+        return;
     }
-    xmlBufferFree(buf);
-    return out;
+    while (child->children != nullptr) state_->Unlink(child->children);
+    if (!t.empty()) {
+        xmlNode* tn = xmlNewDocTextLen(state_->doc.get(), X(t.c_str()), static_cast<int>(t.size()));
+        xmlAddChild(child, tn);
+    }
 }
-}  // namespace
 
-// Serialising changes the tree for a moment (libxml2 swaps the document's encoding while it
-// writes), so it takes the writer's lock.
 std::string Document::Xml() const {
-    std::unique_lock lock(impl_->mu);
-    if (!impl_->doc) return {};
-    return Serialise(impl_->doc.get(), "UTF-8");
+    // Writing changes the tree for a moment (libxml2 swaps encodings while it writes), so it
+    // takes the writer's lock.
+    std::unique_lock lock(state_->mu);
+    if (!state_->doc) return {};
+    std::string out = detail::Declaration(*state_);
+    for (xmlNode* c = state_->doc->children; c != nullptr; c = c->next) {
+        if (auto text = detail::SerialiseNode(c, "UTF-8")) out += *text;
+    }
+    return out;
 }
 
 bool Document::Save(const std::string& path) const {
-    std::lock_guard save_lock(impl_->save_mu);
+    std::lock_guard save_lock(state_->save_mu);
     std::string data;
     {
-        std::unique_lock lock(impl_->mu);
-        if (!impl_->doc) return false;
-        const char* enc = impl_->doc->encoding ? reinterpret_cast<const char*>(impl_->doc->encoding) : "UTF-8";
-        data = Serialise(impl_->doc.get(), enc);
+        std::unique_lock lock(state_->mu);
+        if (!state_->doc) return false;
+        const char* enc = state_->has_declaration && state_->doc->encoding != nullptr ? C(state_->doc->encoding)
+                                                                                      : "UTF-8";
+        data = detail::Declaration(*state_);
+        for (xmlNode* c = state_->doc->children; c != nullptr; c = c->next) {
+            auto text = detail::SerialiseNode(c, enc);
+            if (!text) return false;
+            data += *text;
+        }
     }
     if (data.empty()) return false;
     return fs::WriteFileAtomic(path, data);

@@ -1,5 +1,6 @@
 # Starts and stops a throw-away PostgreSQL cluster on a private socket folder.
-# pg_start DIR exports ZV_TEST_PG (a libpq URI) when the server runs.
+# pg_start [DIR] exports ZV_TEST_PG (a libpq URI) when the server runs; without DIR the cluster
+# lives in a new temporary folder, removed again by pg_stop.
 
 pg_bin() {
   local d
@@ -10,10 +11,15 @@ pg_bin() {
 }
 
 pg_start() {
-  local dir=$1 bin user
+  local dir=${1:-} bin user
   bin=$(pg_bin) || return 1
-  rm -rf "$dir"
-  mkdir -p "$dir"
+  if [[ -z $dir ]]; then
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/zv-pg-XXXXXX") || return 1
+    ZV_PG_TEMP=1
+  else
+    rm -rf "$dir"
+    mkdir -p "$dir"
+  fi
   dir=$(cd "$dir" && pwd)
   user=$(id -un)
   local run=()
@@ -39,6 +45,7 @@ pg_start() {
 pg_stop() {
   if [[ -n ${ZV_PG_DIR:-} ]]; then
     "${ZV_PG_RUN[@]}" "$ZV_PG_BIN/pg_ctl" -D "$ZV_PG_DIR/data" -m fast stop >/dev/null 2>&1 || true
+    [[ ${ZV_PG_TEMP:-0} == 1 ]] && rm -rf "$ZV_PG_DIR"
     ZV_PG_DIR=
   fi
 }

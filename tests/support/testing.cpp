@@ -36,8 +36,10 @@ std::unique_ptr<platform::ScriptingContext> TestSite::Context(const platform::Ht
 }
 
 std::string SourceDir() {
+    // CTest's discovered tests get only the first of the suite's environment entries, so the
+    // checkout built from stands behind the variable.
     const char* d = std::getenv("ZV_SOURCE_DIR");
-    return d ? d : ".";
+    return d && *d ? d : ZV_CHECKOUT_DIR;
 }
 
 }  // namespace zv::testing

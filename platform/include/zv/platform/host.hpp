@@ -217,6 +217,9 @@ public:
 struct SiteInfo {
     std::string root;                 // physical folder of the site
     std::string virtual_root = "/";   // the URL path that maps to it, ending with "/"
+    // Addresses of the reverse proxies the operator named: only a request arriving from one of
+    // these may tell the visitor's address in X-Forwarded-For.
+    std::vector<std::string> trusted_proxies;
 };
 
 class ZV_PLATFORM_API Server {

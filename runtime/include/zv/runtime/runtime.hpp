@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "zv/platform/db.hpp"
 #include "zv/platform/host.hpp"
 #include "zv/platform/variant.hpp"
 #include "zv/runtime/export.hpp"
@@ -19,6 +20,7 @@ class Document;
 namespace zv::runtime {
 
 class IMemroy;
+class ITable;
 
 // Registers the kernel's ProgIDs ("ZVRuntime.IRuntime", ...) with the host.
 ZV_RUNTIME_API void RegisterClasses();
@@ -52,7 +54,28 @@ public:
     // Product information by key (case-sensitive); "" for an unknown key.
     std::string Env(std::string_view key) const;
 
+    // The page's connection object (none before the page's first query). Setting it replaces
+    // the object only: the connected flag stays as it was.
+    const platform::db::ConnectionPtr& ActiveConnection() const noexcept;
+    void SetActiveConnection(platform::db::ConnectionPtr connection);
+    // True while the page's connection is open.
+    bool Connect() const noexcept;
+    // Statements run through Execute on this page.
+    int32_t Count() const noexcept { return count_; }
+    // Runs the SQL text on the page's connection (opened on the first query from
+    // "Zavio.Connection"), katakana escaped; options -1 for queries, 129 for statements without
+    // rows (nothing returned). Database errors leave as ComError.
+    platform::db::RecordsetPtr Execute(std::string_view sql, platform::Variant* affect = nullptr,
+                                       int32_t options = platform::db::kOptionUnspecified);
+
+    // A new row of the named table holding the schema defaults.
+    std::shared_ptr<ITable> Table(std::string_view name) const;
+    // The table's column definitions from "Zavio.Table", the empty value for an unknown table.
+    platform::Variant TableX(std::string_view name) const;
+
 private:
+    void ResetConnectionState() noexcept;
+    void CloseConnection() noexcept;
     void InitPage();
     void EndPage() noexcept;
     void LoadConfig();
@@ -64,6 +87,7 @@ private:
     std::shared_ptr<IMemroy> memory_;
     std::array<std::pair<std::string, std::string>, 14> product_info_;
     bool started_ = false;
+    int32_t count_ = 0;
 };
 
 // Every "||" collapsed, repeatedly, to "|": the general form replaces search by replacement until

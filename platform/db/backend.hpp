@@ -1,0 +1,27 @@
+// The engine behind a Connection: runs one SQL text and returns its rows, buffered.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "zv/platform/db.hpp"
+
+namespace zv::platform::db {
+
+class Backend {
+public:
+    Backend() = default;
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+    virtual ~Backend() = default;
+    // Runs every statement of the text; the result is that of the first statement that returns
+    // columns (or of the last one when none does), the affected count summed over all of them.
+    virtual ResultData Run(std::string_view sql) = 0;
+};
+
+// Opens the engine; raises a ComError with the engine's message when it refuses.
+std::unique_ptr<Backend> OpenSqlite(const std::string& path, OpenMode mode);
+std::unique_ptr<Backend> OpenPostgresql(const std::string& conninfo);
+
+}  // namespace zv::platform::db

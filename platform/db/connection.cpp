@@ -1,0 +1,91 @@
+// Connection: chooses the engine by the connection string and runs statements on it.
+#include <utility>
+
+#include "backend.hpp"
+#include "zv/platform/db.hpp"
+#include "zv/platform/utf8.hpp"
+
+namespace zv::platform::db {
+
+namespace {
+constexpr std::string_view kSqlitePrefix = "sqlite:";
+constexpr const char* kSource = "Connection";
+}  // namespace
+
+Engine EngineOf(std::string_view connection_string) noexcept {
+    if (connection_string.size() > kSqlitePrefix.size() &&
+        IEquals(connection_string.substr(0, kSqlitePrefix.size()), kSqlitePrefix)) {
+        return Engine::kSqlite;
+    }
+    for (std::string_view prefix : {std::string_view("postgresql://"), std::string_view("postgres://")}) {
+        if (connection_string.size() >= prefix.size() && IEquals(connection_string.substr(0, prefix.size()), prefix)) {
+            return Engine::kPostgresql;
+        }
+    }
+    return Engine::kNone;
+}
+
+std::string_view EngineName(Engine engine) noexcept {
+    switch (engine) {
+        case Engine::kSqlite:
+            return "SQLite";
+        case Engine::kPostgresql:
+            return "PostgreSQL";
+        case Engine::kNone:
+            break;
+    }
+    return "none";
+}
+
+DbError::DbError(std::string message, std::string engine_code, std::string statement, std::string source)
+    : ComError(platform::err::kUnspecified, std::move(message), std::move(source)),
+      engine_code_(std::move(engine_code)),
+      statement_(std::move(statement)) {}
+
+struct Connection::Impl {
+    std::unique_ptr<Backend> backend;
+    Engine engine = Engine::kNone;
+};
+
+Connection::Connection() : impl_(std::make_unique<Impl>()) {}
+Connection::~Connection() = default;
+
+void Connection::Open(std::string_view connection_string, OpenMode mode) {
+    if (impl_->backend) throw ComError(err::kObjectOpen, "对象打开时，不允许操作。", kSource);
+    const Engine engine = EngineOf(connection_string);
+    switch (engine) {
+        case Engine::kSqlite:
+            impl_->backend = OpenSqlite(std::string(connection_string.substr(kSqlitePrefix.size())), mode);
+            break;
+        case Engine::kPostgresql:
+            impl_->backend = OpenPostgresql(std::string(connection_string));
+            break;
+        case Engine::kNone:
+            throw ComError(platform::err::kUnspecified,
+                           "连接字符串没有指明数据库 (应为 sqlite:路径 或 postgresql://...)", kSource);
+    }
+    impl_->engine = engine;
+}
+
+bool Connection::IsOpen() const noexcept { return impl_->backend != nullptr; }
+
+Engine Connection::EngineKind() const noexcept { return impl_->engine; }
+
+void Connection::Close() noexcept {
+    impl_->backend.reset();
+    impl_->engine = Engine::kNone;
+}
+
+ResultData Connection::Run(std::string_view sql) {
+    if (!impl_->backend) throw ComError(err::kObjectClosed, "对象关闭时，不允许操作。", kSource);
+    return impl_->backend->Run(sql);
+}
+
+RecordsetPtr Connection::Execute(std::string_view sql, Variant* affected, int32_t options) {
+    ResultData data = Run(sql);
+    if (affected) *affected = Variant::FromInt64(data.affected);
+    if (options != kOptionUnspecified && (options & kExecuteNoRecords) != 0) return nullptr;
+    return std::make_shared<Recordset>(std::move(data));
+}
+
+}  // namespace zv::platform::db

@@ -1,0 +1,136 @@
+// The SQLite engine: one sqlite3 handle per connection, in WAL mode with a busy timeout so that
+// pages on several threads can share one database file.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "backend.hpp"
+
+namespace zv::platform::db {
+
+namespace {
+
+constexpr const char* kSource = "SQLite";
+constexpr int kBusyTimeoutMs = 10000;
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+};
+using DbHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+[[noreturn]] void Fail(sqlite3* db, std::string_view statement) {
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+    std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    throw DbError(std::move(message), std::to_string(code), std::string(statement), kSource);
+}
+
+Variant ColumnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            return Variant::FromInt64(sqlite3_column_int64(stmt, i));
+        case SQLITE_FLOAT:
+            return Variant(sqlite3_column_double(stmt, i));
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            return Variant(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+        }
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, i));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+            return Variant(Bytes(data, data + size));
+        }
+        default:
+            return Variant(kDbNull);
+    }
+}
+
+class SqliteBackend final : public Backend {
+public:
+    explicit SqliteBackend(DbHandle db) : db_(std::move(db)) {}
+
+    ResultData Run(std::string_view sql) override {
+        ResultData result;
+        bool have_rows = false;
+        bool ran = false;
+        const char* p = sql.data();
+        const char* const end = p + sql.size();
+        while (p < end) {
+            sqlite3_stmt* raw = nullptr;
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v2(db_.get(), p, static_cast<int>(end - p), &raw, &tail) != SQLITE_OK) {
+                Fail(db_.get(), sql);
+            }
+            StatementHandle stmt(raw);
+            p = tail;
+            if (!stmt) continue;  // only blanks or a comment were left
+            ran = true;
+            const sqlite3_int64 changes_before = sqlite3_total_changes64(db_.get());
+            const int columns = sqlite3_column_count(raw);
+            ResultData one;
+            one.has_columns = columns > 0;
+            for (int i = 0; i < columns; ++i) one.names.emplace_back(sqlite3_column_name(raw, i));
+            for (;;) {
+                const int rc = sqlite3_step(raw);
+                if (rc == SQLITE_DONE) break;
+                if (rc != SQLITE_ROW) Fail(db_.get(), sql);
+                if (have_rows) continue;  // a later result set is run but not kept
+                std::vector<Variant> row;
+                row.reserve(static_cast<std::size_t>(columns));
+                for (int i = 0; i < columns; ++i) row.push_back(ColumnValue(raw, i));
+                one.rows.push_back(std::move(row));
+            }
+            // The difference of the running total counts only what this statement changed (a
+            // CREATE or a SELECT leaves it as it was, where sqlite3_changes would repeat the last).
+            result.affected += sqlite3_total_changes64(db_.get()) - changes_before;
+            if (one.has_columns && !have_rows) {
+                have_rows = true;
+                one.affected = result.affected;
+                result.names = std::move(one.names);
+                result.rows = std::move(one.rows);
+                result.has_columns = true;
+            }
+        }
+        if (!ran) throw DbError("没有要执行的语句", std::to_string(SQLITE_MISUSE), std::string(sql), kSource);
+        return result;
+    }
+
+private:
+    DbHandle db_;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(db, sql);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenSqlite(const std::string& path, OpenMode mode) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::kCreate) {
+        flags |= SQLITE_OPEN_CREATE;
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        std::error_code ec;
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK) {
+        std::string message = raw ? sqlite3_errmsg(raw) : "out of memory";
+        throw DbError(message + ": " + path, std::to_string(rc), {}, kSource);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // WAL lets readers go on while one page writes; NORMAL sync is the usual pairing with it.
+    Exec(raw, "PRAGMA journal_mode=WAL");
+    Exec(raw, "PRAGMA synchronous=NORMAL");
+    return std::make_unique<SqliteBackend>(std::move(db));
+}
+
+}  // namespace zv::platform::db

@@ -1,0 +1,126 @@
+// Private parts of the XML layer shared by documents, nodes and stylesheets: the owning wrappers of
+// the libxml2 handles, the state a document shares with its node handles, error capture, writing.
+#pragma once
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace zv::platform::xml::detail {
+
+struct DocFree {
+    void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+struct ParserCtxtFree {
+    void operator()(xmlParserCtxt* c) const noexcept { xmlFreeParserCtxt(c); }
+};
+using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
+
+struct XPathCtxtFree {
+    void operator()(xmlXPathContext* c) const noexcept { xmlXPathFreeContext(c); }
+};
+using XPathCtxtPtr = std::unique_ptr<xmlXPathContext, XPathCtxtFree>;
+
+struct XPathObjectFree {
+    void operator()(xmlXPathObject* o) const noexcept { xmlXPathFreeObject(o); }
+};
+using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectFree>;
+
+struct BufferFree {
+    void operator()(xmlBuffer* b) const noexcept { xmlBufferFree(b); }
+};
+using BufferPtr = std::unique_ptr<xmlBuffer, BufferFree>;
+
+inline const xmlChar* X(const char* s) noexcept { return reinterpret_cast<const xmlChar*>(s); }
+inline const char* C(const xmlChar* s) noexcept { return reinterpret_cast<const char*>(s); }
+
+// Makes libxml2 ready once per process: code-page aliases, parser globals.
+void InitLibrary();
+
+// The tree of one document with what its node handles share. A handle remembers the generation it
+// was taken in; Load, LoadXml and Reset replace the tree and start a new generation.
+struct DocState {
+    mutable std::shared_mutex mu;
+    // Held from the snapshot to the rename, so that of two pages saving the shared document the
+    // later snapshot is always the file that stays (readers are not held up by the write).
+    mutable std::mutex save_mu;
+    DocPtr doc;
+    uint64_t generation = 0;
+    bool has_declaration = false;  // the old DOM wrote a declaration only when the tree had one
+    // Nodes of this tree that are in no parent (made and not appended, removed, replaced text):
+    // kept until the tree goes, so that no handle ever points at freed memory.
+    std::unordered_set<xmlNode*> floating;
+    int32_t error_code = 0;
+    std::string error_reason;
+
+    DocState() = default;
+    DocState(const DocState&) = delete;
+    DocState& operator=(const DocState&) = delete;
+    ~DocState() { FreeFloating(); }
+
+    void FreeFloating() noexcept {
+        for (xmlNode* n : floating) xmlFreeNode(n);
+        floating.clear();
+    }
+    // Installs a new tree (or none); every handle of the old one becomes stale.
+    void Replace(DocPtr d) noexcept {
+        FreeFloating();
+        doc = std::move(d);
+        ++generation;
+    }
+    void Unlink(xmlNode* n) noexcept {
+        xmlUnlinkNode(n);
+        floating.insert(n);
+    }
+};
+
+// While alive, libxml2's error reports on this thread are collected here instead of printed.
+class ErrorCapture {
+public:
+    ErrorCapture();
+    ~ErrorCapture();
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+    bool HasError() const noexcept { return code_ != 0 || !message_.empty(); }
+    int Code() const noexcept { return code_; }
+    // The first error's message, and the messages libxslt reported, trailing line breaks removed.
+    std::string Message() const;
+    void AddText(std::string_view text) { extra_.append(text); }
+
+private:
+    static void OnError(void* self, xmlError* error);
+
+    xmlStructuredErrorFunc previous_handler_;
+    void* previous_context_;
+    ErrorCapture* previous_capture_;
+    int code_ = 0;
+    std::string message_;
+    std::string extra_;
+};
+
+// The capture active on this thread, or null.
+ErrorCapture* CurrentCapture() noexcept;
+
+// The node written as text in the encoding (UTF-8 for the program's own text form); nullopt when
+// the encoding is unknown or writing failed.
+std::optional<std::string> SerialiseNode(xmlNode* node, const char* encoding);
+// The first node in document order that the expression selects from the context node (the
+// document itself may be the context), or null; an invalid expression raises ComError.
+xmlNode* SelectFirst(xmlDoc* doc, xmlNode* context, std::string_view xpath);
+
+// The declaration as the tree holds it, or "" when it has none.
+std::string Declaration(const DocState& state);
+
+}  // namespace zv::platform::xml::detail

@@ -1,0 +1,55 @@
+// ITable: one typed row of a named table, its columns, types and defaults taken from the schema
+// array in "Zavio.Table"; items are named without regard to letter case.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zv/platform/db.hpp"
+#include "zv/platform/variant.hpp"
+#include "zv/runtime/export.hpp"
+
+namespace zv::runtime {
+
+// The ADO type numbers whose values a row keeps as 32-bit whole numbers, and as doubles.
+ZV_RUNTIME_API bool IsWholeNumberType(int32_t ado_type) noexcept;
+inline constexpr int32_t kAdoDouble = 5;
+
+class ZV_RUNTIME_API ITable : public platform::Object {
+public:
+    ITable();
+    ~ITable() override;
+
+    // The table name, upper-cased; then Clear. A table the schema lacks raises an error.
+    void SetName(std::string_view name);
+    // Loads the first row that the condition selects, in the site's dialect; true when found.
+    // When nothing is found every column keeps its value.
+    bool Exec(std::string_view column, std::string_view where);
+    // Copies the current row of the recordset into the columns it names (converted by the
+    // columns' types, text unescaped); the recordset is neither moved nor closed.
+    void SetSource(const platform::db::Recordset& recordset);
+    // Every column of the schema back to its type and default.
+    void Clear();
+    // The column's value; "" when the row has no such column.
+    platform::Variant Item(std::string_view key) const;
+    // Stores the value converted by the column's type; a name that is no column is ignored.
+    void SetItem(std::string_view key, const platform::Variant& value);
+
+private:
+    struct Column {
+        std::string name;
+        int32_t type = 0;
+        platform::Variant value;
+    };
+    Column* Find(std::string_view key);
+    const Column* Find(std::string_view key) const;
+
+    std::string name_;
+    std::vector<Column> columns_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+}  // namespace zv::runtime

@@ -1,0 +1,97 @@
+// Request routing: home path, page names, public files.
+#include "zv/server/dispatcher.hpp"
+
+#include <exception>
+
+#include "zv/platform/log.hpp"
+#include "zv/platform/utf8.hpp"
+
+namespace zv::server {
+
+namespace {
+
+constexpr std::string_view kHomePage = "index.asp";
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+Reply StatusReply(int status) {
+    Reply r;
+    r.response = StatusPage(status);
+    return r;
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeTargetPath(std::string_view target) {
+    std::string_view path = target.substr(0, target.find('?'));
+    // The absolute form that clients send to a proxy: the path starts after the authority.
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (path.size() >= scheme.size() && platform::IEquals(path.substr(0, scheme.size()), scheme)) {
+            const std::size_t slash = path.find('/', scheme.size());
+            path = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
+            break;
+        }
+    }
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            out.push_back(path[i]);
+            continue;
+        }
+        if (i + 2 >= path.size() || HexValue(path[i + 1]) < 0 || HexValue(path[i + 2]) < 0) return std::nullopt;
+        out.push_back(static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2])));
+        i += 2;
+    }
+    return out;
+}
+
+Dispatcher::Dispatcher(std::shared_ptr<const PageHost> pages, std::shared_ptr<const StaticFiles> files)
+    : pages_(std::move(pages)), files_(std::move(files)) {}
+
+Reply Dispatcher::Handle(platform::HttpRequest request) const {
+    const std::string target = request.target.substr(0, 200);  // for the log; the request moves on
+    try {
+        const std::optional<std::string> path = DecodeTargetPath(request.target);
+        if (!path) return StatusReply(400);
+        // A NUL or a backslash never names a file or page of the site.
+        if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos) return StatusReply(404);
+
+        const std::string& home = pages_->Site().virtual_root;
+        if (*path == home || *path + "/" == home) {
+            if (*path != home) {
+                // "/site" for the home "/site/": the pages' relative links need the slash.
+                Reply r = StatusReply(301);
+                const std::size_t q = request.target.find('?');
+                r.response.headers.emplace_back("Location",
+                                                home + (q == std::string::npos ? "" : request.target.substr(q)));
+                return r;
+            }
+            const Page* page = pages_->Pages().Find(kHomePage);
+            if (!page) return StatusReply(404);
+            return Reply{pages_->Run(*page, kHomePage, std::move(request), home + std::string(kHomePage)), {}, 0};
+        }
+        if (path->compare(0, home.size(), home) != 0) return StatusReply(404);
+        const std::string_view rest = std::string_view(*path).substr(home.size());
+        if (rest.find('/') == std::string_view::npos) {
+            const Page* page = pages_->Pages().Find(rest);
+            if (!page) return StatusReply(404);
+            const std::string name(rest);
+            return Reply{pages_->Run(*page, name, std::move(request), *path), {}, 0};
+        }
+        return files_->Serve(rest, request);
+    } catch (const std::exception& e) {
+        platform::LogError("request " + target + ": " + e.what());
+    } catch (...) {
+        platform::LogError("request " + target + ": unknown error");
+    }
+    return StatusReply(500);
+}
+
+}  // namespace zv::server

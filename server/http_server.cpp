@@ -1,0 +1,417 @@
+// HTTP/1.1 over Boost.Beast: the listener, one session per connection and the worker pool.
+#include "zv/server/http_server.hpp"
+
+#include <atomic>
+// Asio's scheduler trips GCC 12's -Wnull-dereference when inlined at -O2 and above (a false
+// positive inside the library); the warning stays on for this file's own code below.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#pragma GCC diagnostic pop
+#include <csignal>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "zv/platform/clock.hpp"
+#include "zv/platform/log.hpp"
+#include "zv/platform/utf8.hpp"
+#include "zv/server/page_host.hpp"
+
+namespace zv::server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// After a refused request at most this much of its rest is read and dropped.
+constexpr std::size_t kMaxDiscard = 1024 * 1024;
+
+bool IsHttpError(const beast::error_code& ec) {
+    return ec.category() == http::make_error_code(http::error::bad_target).category();
+}
+
+// A header that would break the answer's framing (a line break or NUL in it) is never sent.
+bool SafeHeader(std::string_view name, std::string_view value) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == ':' || c == 0x7F) return false;
+    }
+    for (char c : value) {
+        if (c == '\r' || c == '\n' || c == '\0') return false;
+    }
+    return true;
+}
+
+std::string AddressText(const tcp::endpoint& endpoint) {
+    net::ip::address a = endpoint.address();
+    // A dual-stack listener sees IPv4 visitors as ::ffff:a.b.c.d; pages expect a.b.c.d.
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) a = net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6());
+    return a.to_string();
+}
+
+}  // namespace
+
+class Session;
+
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+    Impl(ServerOptions o, RequestHandler h)
+        : options(std::move(o)),
+          handler(std::move(h)),
+          ioc(options.threads),
+          acceptor(ioc),
+          signals(ioc),
+          retry_timer(ioc) {}
+
+    void Accept();
+    void Stop();
+
+    ServerOptions options;
+    RequestHandler handler;
+    net::io_context ioc;
+    tcp::acceptor acceptor;
+    net::signal_set signals;
+    net::steady_timer retry_timer;
+    std::atomic<bool> stopping{false};
+    std::mutex sessions_mu;
+    std::unordered_map<const Session*, std::weak_ptr<Session>> sessions;
+};
+
+// One connection: reads a request (header, then body), has it answered, writes the answer, and
+// waits for the next request while the client keeps the connection.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, std::shared_ptr<HttpServer::Impl> server)
+        : stream_(std::move(socket)), server_(std::move(server)) {
+        beast::error_code ec;
+        stream_.socket().set_option(tcp::no_delay(true), ec);
+        const tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
+        if (!ec) remote_addr_ = AddressText(remote);
+        const tcp::endpoint local = stream_.socket().local_endpoint(ec);
+        if (!ec) {
+            local_addr_ = AddressText(local);
+            local_port_ = local.port();
+        }
+    }
+
+    ~Session() {
+        std::lock_guard lock(server_->sessions_mu);
+        server_->sessions.erase(this);
+    }
+
+    void Start() {
+        {
+            std::lock_guard lock(server_->sessions_mu);
+            server_->sessions.emplace(this, weak_from_this());
+        }
+        net::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::ReadHeader, shared_from_this()));
+    }
+
+    // On stop: a connection waiting for a request closes now; one with a request in hand finishes it.
+    void StopIfIdle() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->state_ == State::kReadingHeader) self->stream_.cancel();
+        });
+    }
+
+private:
+    enum class State { kBusy, kReadingHeader, kClosed };
+    enum class After { kNextRequest, kClose, kLinger };
+
+    const ServerOptions& Options() const { return server_->options; }
+
+    void ReadHeader() {
+        if (server_->stopping) return Close();
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(Options().header_limit));
+        parser_->body_limit(Options().body_limit);
+        state_ = State::kReadingHeader;
+        stream_.expires_after(Options().header_timeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
+    }
+
+    void OnHeader(beast::error_code ec, std::size_t) {
+        state_ = State::kBusy;
+        if (ec) return OnReadError(ec);
+        if (parser_->is_done()) return Handle();
+        const auto& req = parser_->get();
+        const auto expect = req[http::field::expect];
+        if (req.version() >= 11 && platform::IEquals({expect.data(), expect.size()}, "100-continue")) {
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            stream_.expires_after(Options().write_timeout);
+            net::async_write(stream_, net::buffer(kContinue),
+                             [self = shared_from_this()](beast::error_code wec, std::size_t) {
+                                 if (wec) return self->Close();
+                                 self->ReadBody();
+                             });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
+        stream_.expires_after(Options().body_timeout);
+        http::async_read_some(stream_, buffer_, *parser_,
+                              beast::bind_front_handler(&Session::OnBody, shared_from_this()));
+    }
+
+    void OnBody(beast::error_code ec, std::size_t) {
+        if (ec) return OnReadError(ec);
+        if (parser_->is_done()) return Handle();
+        ReadBody();
+    }
+
+    void OnReadError(const beast::error_code& ec) {
+        if (ec == http::error::header_limit) return Refuse(431);
+        if (ec == http::error::body_limit) return Refuse(413);
+        // A broken message is answered; a closed, reset, timed-out or cancelled connection is not.
+        if (IsHttpError(ec) && ec != http::error::end_of_stream && ec != http::error::partial_message) {
+            return Refuse(400);
+        }
+        Close();
+    }
+
+    void Handle() {
+        auto& req = parser_->get();
+        platform::HttpRequest request;
+        request.method = std::string(req.method_string());
+        request.target = std::string(req.target());
+        for (const auto& field : req) {
+            request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        }
+        request.body = std::move(req.body());
+        request.remote_addr = remote_addr_;
+        request.local_addr = local_addr_;
+        request.local_port = local_port_;
+        const bool head = req.method() == http::verb::head;
+        const unsigned version = req.version();
+        const bool keep_alive = req.keep_alive();
+        parser_.reset();
+
+        Reply reply;
+        try {
+            reply = server_->handler(std::move(request));
+        } catch (const std::exception& e) {
+            platform::LogError(std::string("request handler: ") + e.what());
+            reply = Reply{StatusPage(500), {}, 0};
+        } catch (...) {
+            platform::LogError("request handler: unknown error");
+            reply = Reply{StatusPage(500), {}, 0};
+        }
+        const bool keep = keep_alive && !server_->stopping;
+        Send(std::move(reply), version, head, keep ? After::kNextRequest : After::kClose);
+    }
+
+    // The status answer of a request that is not read to its end; the connection closes after it.
+    void Refuse(int status) { Send(Reply{StatusPage(status), {}, 0}, 11, false, After::kLinger); }
+
+    template <class Body>
+    void FillHead(http::response<Body>& res, const platform::HttpResponse& from, unsigned version, bool keep) {
+        res.version(version);
+        res.result(static_cast<unsigned>(from.status));
+        for (const auto& [name, value] : from.headers) {
+            if (SafeHeader(name, value)) {
+                res.insert(name, value);
+            } else {
+                platform::LogWarning("header dropped from the answer: " + name.substr(0, 64));
+            }
+        }
+        res.set(http::field::date, FormatHttpDate(platform::UnixNow()));
+        res.keep_alive(keep);
+    }
+
+    void Send(Reply reply, unsigned version, bool head, After after) {
+        const int status = reply.response.status;
+        const bool bodiless = status < 200 || status == 204 || status == 304;
+        const bool keep = after == After::kNextRequest;
+        if (reply.file && !head && !bodiless) {
+            auto res = std::make_shared<http::response<http::file_body>>();
+            FillHead(*res, reply.response, version, keep);
+            beast::file file;
+            file.native_handle(reply.file.Release());
+            beast::error_code ec;
+            res->body().reset(std::move(file), ec);
+            if (ec) {
+                platform::LogError("file answer: " + ec.message());
+                return Send(Reply{StatusPage(500), {}, 0}, version, head, After::kClose);
+            }
+            res->content_length(reply.file_size);
+            return Write(std::move(res), after);
+        }
+        auto res = std::make_shared<http::response<http::string_body>>();
+        FillHead(*res, reply.response, version, keep);
+        if (!bodiless) {
+            // HEAD answers carry the length of the body they leave out.
+            res->content_length(reply.file ? reply.file_size : reply.response.body.size());
+            if (!head) res->body() = std::move(reply.response.body);
+        }
+        Write(std::move(res), after);
+    }
+
+    template <class Body>
+    void Write(std::shared_ptr<http::response<Body>> res, After after) {
+        auto serializer = std::make_shared<http::response_serializer<Body>>(*res);
+        WriteSome(std::move(res), std::move(serializer), after);
+    }
+
+    // Writes part by part, so that the time-out bounds a stalled client, not a long download.
+    template <class Body>
+    void WriteSome(std::shared_ptr<http::response<Body>> res, std::shared_ptr<http::response_serializer<Body>> sr,
+                   After after) {
+        stream_.expires_after(Options().write_timeout);
+        auto& serializer = *sr;
+        http::async_write_some(stream_, serializer,
+                               [self = shared_from_this(), res = std::move(res), sr = std::move(sr), after](
+                                   beast::error_code ec, std::size_t) mutable {
+                                   if (ec) return self->Close();
+                                   if (!sr->is_done()) return self->WriteSome(std::move(res), std::move(sr), after);
+                                   self->AfterWrite(after);
+                               });
+    }
+
+    void AfterWrite(After after) {
+        switch (after) {
+            case After::kNextRequest: return ReadHeader();
+            case After::kClose: return Close();
+            case After::kLinger: return Linger();
+        }
+    }
+
+    // Closes the sending side and drops what the client still sends for a short while, so that a
+    // client still sending its body reads the answer instead of a reset connection.
+    void Linger() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        if (ec) return Close();
+        discarded_ = 0;
+        Discard();
+    }
+
+    void Discard() {
+        stream_.expires_after(Options().linger_timeout);
+        stream_.async_read_some(net::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->discarded_ += n;
+            if (ec || self->discarded_ > kMaxDiscard) return self->Close();
+            self->Discard();
+        });
+    }
+
+    void Close() {
+        state_ = State::kClosed;
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::shared_ptr<HttpServer::Impl> server_;
+    State state_ = State::kBusy;
+    std::string remote_addr_;
+    std::string local_addr_;
+    uint16_t local_port_ = 0;
+    std::array<char, 4096> discard_{};
+    std::size_t discarded_ = 0;
+};
+
+void HttpServer::Impl::Accept() {
+    acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+        if (self->stopping || ec == net::error::operation_aborted) return;
+        if (ec) {
+            // Out of descriptors or a similar fault: try again shortly instead of spinning.
+            platform::LogWarning("accept: " + ec.message());
+            self->retry_timer.expires_after(std::chrono::milliseconds(100));
+            self->retry_timer.async_wait([self](beast::error_code tec) {
+                if (!tec && !self->stopping) self->Accept();
+            });
+            return;
+        }
+        std::make_shared<Session>(std::move(socket), self)->Start();
+        self->Accept();
+    });
+}
+
+void HttpServer::Impl::Stop() {
+    if (stopping.exchange(true)) return;
+    net::post(ioc, [self = shared_from_this()] {
+        beast::error_code ec;
+        self->acceptor.close(ec);
+        self->signals.cancel(ec);
+        self->retry_timer.cancel();
+        std::vector<std::shared_ptr<Session>> open;
+        {
+            std::lock_guard lock(self->sessions_mu);
+            for (const auto& [key, weak] : self->sessions) {
+                if (auto s = weak.lock()) open.push_back(std::move(s));
+            }
+        }
+        for (const auto& s : open) s->StopIfIdle();
+    });
+}
+
+HttpServer::HttpServer(ServerOptions options, RequestHandler handler)
+    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler))) {
+    if (impl_->options.threads < 1) impl_->options.threads = 1;
+    const tcp::endpoint endpoint(net::ip::make_address(impl_->options.address), impl_->options.port);
+    auto& acceptor = impl_->acceptor;
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(net::socket_base::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen(net::socket_base::max_listen_connections);
+}
+
+HttpServer::~HttpServer() = default;
+
+uint16_t HttpServer::Port() const noexcept {
+    beast::error_code ec;
+    return impl_->acceptor.local_endpoint(ec).port();
+}
+
+void HttpServer::StopOnSignals() {
+    impl_->signals.add(SIGINT);
+    impl_->signals.add(SIGTERM);
+    impl_->signals.async_wait([impl = impl_](beast::error_code ec, int signal_number) {
+        if (ec) return;
+        platform::LogInfo("signal " + std::to_string(signal_number) + ": finishing the requests in flight");
+        impl->Stop();
+    });
+}
+
+void HttpServer::Run() {
+    if (!impl_->stopping) impl_->Accept();
+    auto work = [impl = impl_] {
+        for (;;) {
+            try {
+                impl->ioc.run();
+                return;
+            } catch (const std::exception& e) {
+                platform::LogError(std::string("server thread: ") + e.what());
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(impl_->options.threads - 1));
+    for (int i = 1; i < impl_->options.threads; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+}
+
+void HttpServer::Stop() { impl_->Stop(); }
+
+}  // namespace zv::server

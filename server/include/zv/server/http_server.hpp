@@ -1,0 +1,57 @@
+// The HTTP/1.1 server: a listener, a session per connection and a pool of worker threads that
+// run the pages. Limits and time-outs are settings with safe defaults.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "zv/server/static_files.hpp"
+
+namespace zv::server {
+
+struct ServerOptions {
+    std::string address = "127.0.0.1";  // IPv4 or IPv6 literal
+    uint16_t port = 8080;                // 0 takes a free port (see HttpServer::Port)
+    int threads = 4;
+    std::size_t header_limit = 16 * 1024;        // request line and header fields
+    std::size_t body_limit = 32 * 1024 * 1024;   // the largest request body
+    // The whole header must arrive within this time, which also bounds an idle keep-alive connection.
+    std::chrono::milliseconds header_timeout{20000};
+    // Each part of a body or of an answer must move within this time.
+    std::chrono::milliseconds body_timeout{30000};
+    std::chrono::milliseconds write_timeout{30000};
+    // After refusing a request, how long its unread rest is drained so that the client reads the answer.
+    std::chrono::milliseconds linger_timeout{3000};
+};
+
+using RequestHandler = std::function<Reply(platform::HttpRequest request)>;
+
+class HttpServer {
+public:
+    // Binds and listens at once; throws std::system_error when the address cannot be used.
+    HttpServer(ServerOptions options, RequestHandler handler);
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+    ~HttpServer();
+
+    uint16_t Port() const noexcept;
+
+    // Makes SIGINT and SIGTERM call Stop. Call before Run.
+    void StopOnSignals();
+    // Serves on the worker threads (this one included) until Stop, then returns when every
+    // request in flight has been answered.
+    void Run();
+    // Stops accepting, closes idle connections and lets the pages in flight finish; their
+    // connections close after the answer. Safe from any thread, more than once.
+    void Stop();
+
+    struct Impl;  // the listener's state, shared with its sessions
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace zv::server

@@ -1,0 +1,57 @@
+// The page table (the site's pages by name) and the page host that runs one page for a request.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "zv/platform/host.hpp"
+
+namespace zv::server {
+
+// A page of the site: it reads the request and writes the answer through the context's objects.
+using Page = std::function<void(platform::ScriptingContext& context)>;
+
+// The site's pages by name ("index.asp", "staple.asp", ...), looked up without regard to letter
+// case as the old host's file names were.
+class PageTable {
+public:
+    // Adds the page; a second page of the same name replaces the first.
+    void Add(std::string_view name, Page page);
+    // The page of that name, or nullptr.
+    const Page* Find(std::string_view name) const;
+
+private:
+    std::map<std::string, Page, std::less<>> pages_;
+};
+
+// Adds the site's own pages (server/pages/) to the table.
+void RegisterSitePages(PageTable& table);
+
+// Runs pages: a scripting context per request, the page, the end of the page (OnEndPage of the
+// objects created through the host, in reverse order), then the finished response.
+class PageHost {
+public:
+    PageHost(std::shared_ptr<const platform::SiteInfo> site, std::shared_ptr<platform::Application> application,
+             std::shared_ptr<const PageTable> pages);
+
+    const PageTable& Pages() const noexcept { return *pages_; }
+    const platform::SiteInfo& Site() const noexcept { return *site_; }
+
+    // Runs the page on this thread. A page that ends with Response.End or Redirect ended normally;
+    // any other error gives a 500 answer without details and one log line.
+    platform::HttpResponse Run(const Page& page, std::string_view page_name, platform::HttpRequest request,
+                               std::string script_name) const;
+
+private:
+    std::shared_ptr<const platform::SiteInfo> site_;
+    std::shared_ptr<platform::Application> application_;
+    std::shared_ptr<const PageTable> pages_;
+};
+
+// The short answers of the server itself (404, 500, ...): a small HTML page naming the status.
+platform::HttpResponse StatusPage(int status);
+
+}  // namespace zv::server

@@ -1,0 +1,222 @@
+// Public files of the site root, checked against the root after every link is resolved.
+#include "zv/server/static_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+#include "zv/platform/utf8.hpp"
+#include "zv/server/page_host.hpp"
+
+namespace zv::server {
+
+namespace {
+
+struct TypeEntry {
+    std::string_view ext;
+    std::string_view type;
+};
+
+// The types of the site's pictures, media, downloads and client files.
+constexpr TypeEntry kTypes[] = {
+    {"gif", "image/gif"},
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"bmp", "image/bmp"},
+    {"wbmp", "image/vnd.wap.wbmp"},
+    {"ico", "image/x-icon"},
+    {"css", "text/css"},
+    {"js", "application/javascript"},
+    {"txt", "text/plain"},
+    {"htc", "text/x-component"},
+    {"mid", "audio/midi"},
+    {"midi", "audio/midi"},
+    {"amr", "audio/amr"},
+    {"mp3", "audio/mpeg"},
+    {"wav", "audio/x-wav"},
+    {"mmf", "application/vnd.smaf"},
+    {"3gp", "video/3gpp"},
+    {"mp4", "video/mp4"},
+    {"jar", "application/java-archive"},
+    {"jad", "text/vnd.sun.j2me.app-descriptor"},
+    {"sis", "application/vnd.symbian.install"},
+    {"zip", "application/zip"},
+};
+
+constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool IsPublicFolder(std::string_view name) {
+    return std::find(std::begin(kPublicFolders), std::end(kPublicFolders), name) != std::end(kPublicFolders);
+}
+
+Reply Status(int status) {
+    Reply r;
+    r.response = StatusPage(status);
+    return r;
+}
+
+// Reads digits into value; false when there are none.
+bool ReadNumber(std::string_view& s, int& value) {
+    std::size_t i = 0;
+    value = 0;
+    while (i < s.size() && i < 9 && s[i] >= '0' && s[i] <= '9') value = value * 10 + (s[i++] - '0');
+    if (i == 0) return false;
+    s.remove_prefix(i);
+    return true;
+}
+
+bool ReadMonth(std::string_view& s, int& month) {
+    for (int m = 0; m < 12; ++m) {
+        if (s.substr(0, 3) == kMonths[m]) {
+            month = m;
+            s.remove_prefix(3);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Skip(std::string_view& s, char c) {
+    if (s.empty() || s.front() != c) return false;
+    s.remove_prefix(1);
+    return true;
+}
+
+bool ReadTime(std::string_view& s, std::tm& tm) {
+    return ReadNumber(s, tm.tm_hour) && Skip(s, ':') && ReadNumber(s, tm.tm_min) && Skip(s, ':') &&
+           ReadNumber(s, tm.tm_sec);
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string_view ContentTypeOf(std::string_view file_name) {
+    const std::size_t dot = file_name.rfind('.');
+    if (dot != std::string_view::npos && file_name.find('/', dot) == std::string_view::npos) {
+        const std::string ext = platform::LCase(file_name.substr(dot + 1));
+        for (const auto& t : kTypes) {
+            if (t.ext == ext) return t.type;
+        }
+    }
+    return "application/octet-stream";
+}
+
+std::string FormatHttpDate(int64_t unix_seconds) {
+    const auto t = static_cast<std::time_t>(unix_seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
+                  kMonths[tm.tm_mon].data(), tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+std::optional<int64_t> ParseHttpDate(std::string_view text) {
+    // "Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT" or "Sun Nov  6 08:49:37 1994".
+    std::string_view s = text;
+    const std::size_t comma = s.find(',');
+    std::tm tm{};
+    int year = 0;
+    if (comma != std::string_view::npos) {
+        s.remove_prefix(comma + 1);
+        if (!Skip(s, ' ') || !ReadNumber(s, tm.tm_mday)) return std::nullopt;
+        const char sep = s.empty() ? '\0' : s.front();
+        if (sep != ' ' && sep != '-') return std::nullopt;
+        s.remove_prefix(1);
+        if (!ReadMonth(s, tm.tm_mon) || !Skip(s, sep) || !ReadNumber(s, year) || !Skip(s, ' ') || !ReadTime(s, tm) ||
+            s != " GMT") {
+            return std::nullopt;
+        }
+        if (sep == '-') year += year < 70 ? 2000 : 1900;
+    } else {
+        if (s.size() < 4) return std::nullopt;
+        s.remove_prefix(4);
+        if (!ReadMonth(s, tm.tm_mon) || !Skip(s, ' ')) return std::nullopt;
+        Skip(s, ' ');
+        if (!ReadNumber(s, tm.tm_mday) || !Skip(s, ' ') || !ReadTime(s, tm) || !Skip(s, ' ') || !ReadNumber(s, year) ||
+            !s.empty()) {
+            return std::nullopt;
+        }
+    }
+    if (tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 60) return std::nullopt;
+    tm.tm_year = year - 1900;
+    return static_cast<int64_t>(timegm(&tm));
+}
+
+StaticFiles::StaticFiles(const std::string& root) {
+    std::error_code ec;
+    root_ = std::filesystem::canonical(root, ec).string();
+    if (ec) throw std::runtime_error("site root " + root + ": " + ec.message());
+}
+
+Reply StaticFiles::Serve(std::string_view relative_path, const platform::HttpRequest& request) const {
+    // Every segment must be a plain name: no empty, "." or ".." parts, no hidden files.
+    const std::size_t first_slash = relative_path.find('/');
+    if (first_slash == std::string_view::npos || !IsPublicFolder(relative_path.substr(0, first_slash))) {
+        return Status(404);
+    }
+    for (std::size_t pos = 0; pos <= relative_path.size();) {
+        std::size_t slash = relative_path.find('/', pos);
+        if (slash == std::string_view::npos) slash = relative_path.size();
+        const std::string_view seg = relative_path.substr(pos, slash - pos);
+        if (seg.empty() || seg.front() == '.') return Status(404);
+        if (seg.find('\0') != std::string_view::npos || seg.find('\\') != std::string_view::npos) return Status(404);
+        pos = slash + 1;
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+        Reply r = Status(405);
+        r.response.headers.emplace_back("Allow", "GET, HEAD");
+        return r;
+    }
+
+    // Links are resolved first; the file must still lie in the public folder it was asked from.
+    std::error_code ec;
+    const std::string wanted = root_ + "/" + std::string(relative_path);
+    const std::string real = std::filesystem::canonical(wanted, ec).string();
+    const std::string folder = root_ + "/" + std::string(relative_path.substr(0, first_slash)) + "/";
+    if (ec || real.compare(0, folder.size(), folder) != 0) return Status(404);
+
+    UniqueFd fd(::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Status(404);
+
+    Reply r;
+    const int64_t mtime = static_cast<int64_t>(st.st_mtime);
+    const std::string since = request.Header("If-Modified-Since");
+    if (!since.empty()) {
+        const auto t = ParseHttpDate(since);
+        if (t && mtime <= *t) {
+            r.response.status = 304;
+            r.response.headers.emplace_back("Last-Modified", FormatHttpDate(mtime));
+            return r;
+        }
+    }
+    r.response.status = 200;
+    r.response.headers.emplace_back("Content-Type", std::string(ContentTypeOf(relative_path)));
+    r.response.headers.emplace_back("Last-Modified", FormatHttpDate(mtime));
+    r.file = std::move(fd);
+    r.file_size = static_cast<uint64_t>(st.st_size);
+    return r;
+}
+
+}  // namespace zv::server

@@ -1,0 +1,99 @@
+// SQL helpers and the SELECT builder.
+#include "zv/shared/sql.hpp"
+
+#include "zv/platform/db.hpp"
+#include "zv/platform/utf8.hpp"
+#include "zv/runtime/runtime.hpp"
+#include "zv/runtime/table.hpp"
+#include "zv/shared/app_cache.hpp"
+#include "zv/shared/kernel_state.hpp"
+#include "zv/shared/translate.hpp"
+
+namespace zv::shared {
+
+using platform::Replace;
+namespace db = platform::db;
+
+void ExecuteSQL(std::string_view sql) { Kernel().Execute(sql, nullptr, db::kCmdText | db::kExecuteNoRecords); }
+
+std::string QuoteSQL(std::string_view text) { return Replace(text, "'", "''"); }
+
+bool RecordExists(std::string_view sql) {
+    db::RecordsetPtr rs = Kernel().Execute(sql, nullptr, db::kOptionUnspecified);
+    const bool found = !rs->Eof();
+    rs->Close();
+    return found;
+}
+
+std::string GetFirstValue(std::string_view sql) {
+    db::RecordsetPtr rs = Kernel().Execute(sql, nullptr, db::kOptionUnspecified);
+    std::string value;
+    if (!rs->Eof()) value = ToStr(rs->Field(0));
+    rs->Close();
+    return value;
+}
+
+std::string BuildSelect(int16_t count, std::string_view column, std::string_view table, std::string_view where,
+                        std::string_view group, std::string_view order) {
+    std::string sql;
+    switch (KernelEnv().data_type) {
+        case 0:
+        case 1:
+            sql = "SELECT TOP $(Count) $(Column) FROM $(Table)$(Where)$(Group)$(Order)";
+            break;
+        case 2:
+            sql = "SELECT $(Column) FROM (SELECT $(Column) FROM $(Table)$(Where)$(Group)$(Order)) WHERE ROWNUM<=$(Count)";
+            break;
+        case 3:
+            sql = "SELECT $(Column) FROM $(Table)$(Where)$(Group)$(Order) LIMIT $(Count)";
+            break;
+        default:
+            return {};
+    }
+    sql = Replace(sql, "$(Count)", std::to_string(count));
+    sql = Replace(sql, "$(Column)", column);
+    sql = Replace(sql, "$(Table)", table);
+    sql = Replace(sql, "$(Where)", where.empty() ? std::string() : " WHERE " + std::string(where));
+    sql = Replace(sql, "$(Group)", group.empty() ? std::string() : " GROUP BY " + std::string(group));
+    return Replace(sql, "$(Order)", order.empty() ? std::string() : " ORDER BY " + std::string(order));
+}
+
+std::shared_ptr<runtime::ITable> GetStaple(const platform::Variant& key, int32_t follow, int16_t mode) {
+    std::string where;
+    if (mode == 1) {
+        where = "Title='" + QuoteSQL(ToStr(key)) + "' AND Follow=" + std::to_string(follow);
+    } else {
+        // Any other mode is read as by id: the ids are the only other lookup the callers make.
+        where = "SeqId=" + std::to_string(ToLng(key));
+    }
+    runtime::IRuntime& kernel = Kernel();
+    db::RecordsetPtr rs = kernel.Execute(BuildSelect(1, "*", "ZAVIO_STAPLE", where, "", ""), nullptr,
+                                         db::kOptionUnspecified);
+    std::shared_ptr<runtime::ITable> row = kernel.Table("ZAVIO_STAPLE");
+    if (!rs->Eof()) row->SetSource(*rs);
+    rs->Close();
+    return row;
+}
+
+std::string GetUserGroupName(int32_t level) {
+    switch (level) {
+        case 0:
+            return "所有用户";
+        case 9:
+            return "屏蔽用户";
+        case 99:
+            return "删除用户";
+        case 999:
+            return "访问用户";
+        case 9999:
+            return "注册用户";
+        case 99999:
+            return "VIP 用户";
+        default:
+            return {};
+    }
+}
+
+int16_t GetDataType() { return ToInt(GetAppCache("Zavio.DataType")); }
+
+}  // namespace zv::shared

@@ -1,0 +1,127 @@
+// ITable rows over the site's schema on both engines, and the statements of the four dialects.
+#include <gtest/gtest.h>
+
+#include "kernel_site.hpp"
+#include "zv/platform/error.hpp"
+#include "zv/runtime/table.hpp"
+
+namespace zv::runtime {
+namespace {
+
+using platform::Variant;
+namespace db = platform::db;
+
+class TableTest : public ::testing::TestWithParam<db::Engine> {
+protected:
+    static void SetUpTestSuite() { RegisterClasses(); }
+    void SetUp() override {
+        ZV_SKIP_UNLESS_AVAILABLE(site_.db);
+        site_.Prepare();
+        page_ = site_.StartPage();
+    }
+    IRuntime& Kernel() { return *page_->kernel; }
+    // The statement that ITable.Exec sent, read from the error of an engine that refuses it.
+    std::string RefusedStatement(int data_type, std::string_view where) {
+        site_.Set("Zavio.DataType", Variant(data_type));
+        try {
+            Kernel().Table("ZAVIO_USER")->Exec("*", where);
+        } catch (const db::DbError& e) {
+            return e.Statement();
+        }
+        return "(ran)";
+    }
+
+    testing::KernelSite site_{GetParam()};
+    std::unique_ptr<testing::KernelSite::Page> page_;
+};
+
+TEST_P(TableTest, NewRowHoldsTheSchemaDefaultsAndNamesIgnoreCase) {
+    auto row = Kernel().Table("zavio_staple");
+    EXPECT_EQ(row->Item("SeqId"), Variant(0));
+    EXPECT_EQ(row->Item("seqid"), Variant(0));
+    EXPECT_EQ(row->Item("Title"), Variant(""));
+    EXPECT_EQ(row->Item("MISC_Visit"), Variant(""));
+    EXPECT_EQ(row->Item("NoSuchColumn"), Variant(""));
+    row->SetItem("SEQID", Variant(5));
+    EXPECT_EQ(row->Item("SeqId"), Variant(5));
+    EXPECT_EQ(Kernel().Table("ZAVIO_COOP")->Item("CoopId"), Variant(0));  // a partner not found reads 0
+}
+
+TEST_P(TableTest, ItemWritesConvertByTheColumnType) {
+    auto row = Kernel().Table("ZAVIO_USER_AGENT");
+    struct Case {
+        const char* column;
+        Variant in;
+        Variant out;
+    };
+    const Case cases[] = {
+        {"ImageWidth", Variant("abc"), Variant(0)},   {"ImageWidth", Variant("2.5"), Variant(2)},
+        {"ImageWidth", Variant(" 176 "), Variant(176)}, {"MobileType", Variant(7), Variant("7")},
+        {"MobileType", Variant(platform::kDbNull), Variant("")}, {"MobileFace", Variant("Jn1;"), Variant("Jn1;")},
+    };
+    for (const auto& c : cases) {
+        row->SetItem(c.column, c.in);
+        EXPECT_EQ(row->Item(c.column), c.out) << c.column;
+    }
+    row->SetItem("Unknown", Variant(1));  // ignored
+    EXPECT_THROW(row->SetItem("ImageHeight", Variant("99999999999")), platform::ComError);  // beyond 32 bits
+}
+
+TEST_P(TableTest, ExecLoadsTheFirstRowAndLeavesTheRowWhenNothingIsFound) {
+    Kernel().Execute("INSERT INTO ZAVIO_USER (UserId, Nick, Status, Mobile) VALUES (20000001, 'ガ''s', 9999, NULL)", nullptr,
+                     129);
+    auto row = Kernel().Table("ZAVIO_USER");
+    ASSERT_TRUE(row->Exec("*", "UserId=20000001"));
+    EXPECT_EQ(row->Item("Nick"), Variant("ガ's"));
+    EXPECT_EQ(row->Item("Status"), Variant(9999));
+    EXPECT_EQ(row->Item("Mobile"), Variant(""));  // null in a text column
+    EXPECT_NE(row->Item("SeqId"), Variant(0));
+    row->SetItem("Nick", Variant("kept"));
+    EXPECT_FALSE(row->Exec("*", "UserId=1"));
+    EXPECT_EQ(row->Item("Nick"), Variant("kept"));
+    EXPECT_TRUE(row->Exec("*", ""));  // no condition: some row
+    EXPECT_THROW(Kernel().Table("ZAVIO_NOTHING"), platform::ComError);
+}
+
+TEST_P(TableTest, SourceOfAPartialRowChangesOnlyItsColumnsAndNullsBecomeZeroOrEmpty) {
+    auto row = Kernel().Table("ZAVIO_STAPLE");
+    row->SetItem("Title", Variant("before"));
+    row->SetItem("Hit", Variant(4));
+    auto rs = Kernel().Execute("SELECT 12 AS SeqId, NULL AS Hit, NULL AS Content, 'ジ' AS Other");
+    row->SetSource(*rs);
+    EXPECT_EQ(row->Item("SeqId"), Variant(12));
+    EXPECT_EQ(row->Item("Hit"), Variant(0));
+    EXPECT_EQ(row->Item("Content"), Variant(""));
+    EXPECT_EQ(row->Item("Title"), Variant("before"));
+    EXPECT_FALSE(rs->Eof());  // neither moved nor closed
+    auto stored = Kernel().Execute("SELECT 'Jn6;x' AS Title");
+    row->SetSource(*stored);
+    EXPECT_EQ(row->Item("Title"), Variant("ジx"));
+}
+
+TEST_P(TableTest, TableXFindsTheDefinitionsInAnyLetterCase) {
+    const Variant defs = Kernel().TableX("zavio_user");
+    ASSERT_TRUE(defs.IsArray());
+    const platform::Array& columns = defs.AsArray();
+    ASSERT_GT(columns.Size(), 20u);
+    const platform::Array& first = columns(0).AsArray();
+    EXPECT_EQ(first(0), Variant("SEQID"));
+    EXPECT_EQ(first(1), Variant(3));
+    EXPECT_EQ(first(2), Variant(0));
+    EXPECT_TRUE(Kernel().TableX("ZAVIO_NOTHING").IsEmpty());
+}
+
+TEST_P(TableTest, ExecStatementsOfTheOtherDialects) {
+    EXPECT_EQ(RefusedStatement(0, "UserId=10000000"), "SELECT TOP 1 * FROM ZAVIO_USER WHERE UserId=10000000");
+    EXPECT_EQ(RefusedStatement(1, ""), "SELECT TOP 1 * FROM ZAVIO_USER");
+    EXPECT_EQ(RefusedStatement(2, "UserId=10000000"), "SELECT * FROM ZAVIO_USER WHERE UserId=10000000 AND ROWNUM=1");
+    EXPECT_EQ(RefusedStatement(2, ""), "SELECT * FROM ZAVIO_USER WHERE ROWNUM=1");
+    EXPECT_EQ(RefusedStatement(7, "UserId=1"), "");  // no dialect: the empty statement, refused
+    site_.Set("Zavio.DataType", Variant(3));
+    EXPECT_TRUE(Kernel().Table("ZAVIO_USER")->Exec("*", "UserId=10000000"));  // the guest that init made
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+
+}  // namespace
+}  // namespace zv::runtime
