@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+
+#include "zv/platform/variant.hpp"
+#include "zv/runtime/schema.hpp"
+#include "zv/shared/md5.hpp"
 
 namespace zv::server {
 
@@ -40,10 +45,20 @@ void InitSite(const InitOptions& options) {
         fs::copy(source, work, fs::copy_options::recursive);
         for (const char* folder : kSiteFolders) fs::create_directories(work / folder);
 
-        // ---- Database, guest member and first administrator ----
-        // The SQLite database data/zavio.db with every table, the shared guest member and the
-        // first administrator (options.admin_password, or a generated password printed once) are
-        // made here, inside the folder that is not yet the root.
+        // The database with every table, the shared guest member and the first administrator,
+        // made inside the folder that is not yet the root.
+        const runtime::Schema schema = runtime::LoadSchema((work / runtime::kSchemaFile).string());
+        const bool generated = options.admin_password.empty();
+        const std::string password = generated ? runtime::GeneratePassword() : options.admin_password;
+        runtime::FirstAdmin admin;
+        admin.passwd = shared::GetMD5(platform::Variant(password));
+        runtime::CreateDatabase("sqlite:" + (work / "data/zavio.db").string(), schema, admin);
+        if (generated) {
+            std::printf("zavio init: the first administrator is \"%s\" with the password %s (shown only now)\n",
+                        admin.name.c_str(), password.c_str());
+        } else {
+            std::printf("zavio init: the first administrator is \"%s\"\n", admin.name.c_str());
+        }
 
         fs::rename(work, root);
     } catch (...) {

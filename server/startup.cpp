@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "zv/platform/db.hpp"
+#include "zv/platform/error.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/log.hpp"
 #include "zv/platform/xml.hpp"
+#include "zv/runtime/schema.hpp"
 #include "zv/shared/app_cache.hpp"
+#include "zv/shared/translate.hpp"
 
 namespace zv::server {
 
@@ -45,12 +49,33 @@ void PlaceStartupSettings(platform::Application& application, const StartupOptio
         }
     }
 
-    // ---- Table schema and database check ----
-    // "Zavio.Table" (the schema array built from the site's table definitions) is placed here, and
-    // the database named by "Zavio.Connection" is checked: the server refuses to start (throws)
-    // when it cannot be opened or its engine cannot run dialect 3. The visit statistics
-    // "Zavio.Env.Day" (element 2: all members) and "Zavio.Env.Minute" (element 0: members online),
-    // arrays that the front pages' placeholders read, are seeded here from the database too.
+    // The table schema, from the site's one definition.
+    const runtime::Schema schema = runtime::LoadSchema(options.root + "/" + runtime::kSchemaFile);
+    Place(application, "Zavio.Table", platform::Variant(runtime::BuildTableArray(schema)));
+
+    // The server refuses to start on a database it cannot open or whose engine cannot run the
+    // dialect, rather than failing on every page.
+    const std::string connection = ConnectionFor(options);
+    if (std::string why = runtime::CheckDialect(3, connection); !why.empty()) throw std::runtime_error(why);
+    platform::db::Connection db;
+    try {
+        db.Open(connection);
+    } catch (const platform::ComError& e) {
+        throw std::runtime_error("the database cannot be opened: " + std::string(e.what()));
+    }
+
+    // The visit statistics that front pages show: "Zavio.Env.Day" (element 2: all members) and
+    // "Zavio.Env.Minute" (element 0: members online). Members online are not tracked; 0.
+    int32_t members = 0;
+    try {
+        auto rs = db.Execute("SELECT COUNT(*) FROM ZAVIO_USER WHERE UserId<>" + std::to_string(runtime::kGuestUserId));
+        if (rs && rs->IsOpen() && !rs->Eof()) members = shared::ToLng(rs->Field(0));
+    } catch (const platform::ComError& e) {
+        throw std::runtime_error("the database has no member table: " + std::string(e.what()));
+    }
+    Place(application, "Zavio.Env.Day",
+          platform::Variant(platform::Array{platform::Variant(0), platform::Variant(0), platform::Variant(members)}));
+    Place(application, "Zavio.Env.Minute", platform::Variant(platform::Array{platform::Variant(0)}));
 }
 
 }  // namespace zv::server

@@ -21,6 +21,15 @@ void SetAppCache(std::string_view name, platform::Variant value) {
 
 void RemoveAppCache(std::string_view name) { App().Remove(GetAppCacheKey(name)); }
 
+void RemoveAppCacheFamily(std::string_view name) {
+    platform::Application& app = App();
+    // Stored keys come back upper-cased; "." in names is "_" in keys.
+    const std::string key = platform::UCase(GetAppCacheKey(name));
+    for (const std::string& stored : app.Keys()) {
+        if (stored == key || stored.rfind(key + "_", 0) == 0) app.Remove(stored);
+    }
+}
+
 bool InList(std::string_view list, std::string_view item, bool exact) {
     if (list.empty()) return false;
     const std::string wanted = exact ? std::string(item) : platform::LCase(item);

@@ -1,11 +1,15 @@
-// Picture sizes from file headers (GIF, PNG, JFIF JPEG, BMP), read without an image library.
+// Picture sizes from file headers (GIF, PNG, JFIF JPEG, BMP), read without an image library, and
+// fitting pictures into a box with the platform's image tool.
 #include "zv/shared/image.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 
 #include "zv/platform/fs.hpp"
+#include "zv/platform/image.hpp"
+#include "zv/shared/file.hpp"
 
 namespace zv::shared {
 
@@ -120,6 +124,37 @@ ImageSize GetImageSize(const std::string& path) {
     const auto data = platform::fs::ReadFile(path);
     if (!data) return {};
     return ReadImageSize(*data);
+}
+
+bool ResizeImage(const std::string& path, int16_t width, int16_t height) {
+    // The image tool is called in-process rather than created through the host by name.
+    if (!FileExists(path)) return false;
+    return platform::image::ResizeInPlace(path, width, height);
+}
+
+ImageSize ScaleImage(const std::string& path, int16_t width, int16_t height, int16_t box_width,
+                     int16_t box_height) {
+    const ImageSize given{width, height};
+    if (width <= 0 || height <= 0) return given;
+    const double ratio_w = static_cast<double>(box_width) / width;
+    const double ratio_h = static_cast<double>(box_height) / height;
+    const double ratio = ratio_w <= ratio_h ? ratio_w : ratio_h;
+    // Halves go to the even neighbour (the default rounding mode); the box bounds both results.
+    const double new_w = std::nearbyint(width * ratio);
+    const double new_h = std::nearbyint(height * ratio);
+    if (!(new_w >= 1 && new_w <= 32767 && new_h >= 1 && new_h <= 32767)) return given;
+    const ImageSize scaled{static_cast<int16_t>(new_w), static_cast<int16_t>(new_h)};
+    if (!ResizeImage(path, scaled.width, scaled.height)) return given;
+    return scaled;
+}
+
+ImageSize FitImage(const std::string& path, int16_t box_width, int16_t box_height) {
+    const ImageSize size = GetImageSize(path);
+    if (size.width <= 0 || size.height <= 0) return size;
+    if (size.width > box_width || size.height > box_height) {
+        return ScaleImage(path, size.width, size.height, box_width, box_height);
+    }
+    return size;
 }
 
 }  // namespace zv::shared

@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "testing.hpp"
+#include "zv/platform/db.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/registry.hpp"
 #include "zv/platform/xml.hpp"
 #include "zv/server/command_line.hpp"
+#include "zv/shared/md5.hpp"
 #include "zv/server/dispatcher.hpp"
 #include "zv/server/site_init.hpp"
 #include "zv/server/startup.hpp"
@@ -228,14 +230,20 @@ TEST(ContentTypes, ByExtension) {
 }
 
 TEST(StartupSettings, ArePlacedUnderTheSystemsKeys) {
-    zv::testing::TempDir root;
-    root.Write("config/templet.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><templet><t name=\"默认\"/></templet>");
+    zv::testing::TempDir tmp;
+    InitOptions init;
+    init.root = tmp / "site";
+    init.source = zv::testing::SourceDir() + "/site";
+    init.admin_password = "secret-for-test";
+    InitSite(init);
+    zv::testing::TempDir& root = tmp;
+    root.Write("site/config/templet.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><templet><t name=\"默认\"/></templet>");
     platform::Application app;
     StartupOptions options;
-    options.root = root.path();
+    options.root = init.root;
     options.home = "/wap";
     PlaceStartupSettings(app, options);
-    EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Connection")).AsString(), "sqlite:" + root.path() + "/data/zavio.db");
+    EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Connection")).AsString(), "sqlite:" + init.root + "/data/zavio.db");
     const Variant type = app.Get(shared::GetAppCacheKey("Zavio.DataType"));
     EXPECT_EQ(type.Type(), platform::VarType::kLong);
     EXPECT_EQ(type.AsInt32(), 3);
@@ -244,13 +252,31 @@ TEST(StartupSettings, ArePlacedUnderTheSystemsKeys) {
     auto templet = app.Get(shared::GetAppCacheKey("Zavio.Templet")).ObjectAs<platform::xml::Document>();
     ASSERT_TRUE(templet);
     EXPECT_NE(templet->Xml().find("默认"), std::string::npos);
+    EXPECT_TRUE(app.Get(shared::GetAppCacheKey("Zavio.Table")).IsArray());
+    EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Env.Day")).AsArray()(2).AsInt32(), 0);  // no members yet
+    EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Env.Minute")).AsArray()(0).AsInt32(), 0);
+}
 
-    platform::Application other;
-    options.connection = "postgresql://zavio@localhost/zavio";
-    options.root = root / "none";
-    PlaceStartupSettings(other, options);
-    EXPECT_EQ(other.Get(shared::GetAppCacheKey("Zavio.Connection")).AsString(), options.connection);
-    EXPECT_TRUE(other.Get(shared::GetAppCacheKey("Zavio.Templet")).IsEmpty());
+TEST(StartupSettings, RefuseASiteWithoutSchemaOrDatabase) {
+    zv::testing::TempDir tmp;
+    platform::Application app;
+    StartupOptions options;
+    options.root = tmp.path();
+    EXPECT_THROW(PlaceStartupSettings(app, options), std::exception);  // no schema file
+
+    InitOptions init;
+    init.root = tmp / "site";
+    init.source = zv::testing::SourceDir() + "/site";
+    init.admin_password = "secret-for-test";
+    InitSite(init);
+    options.root = init.root;
+    options.connection = "sqlite:" + (tmp / "missing/zavio.db");
+    try {
+        PlaceStartupSettings(app, options);
+        ADD_FAILURE() << "a missing database was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("database"), std::string::npos) << e.what();
+    }
 }
 
 int RunMain(std::vector<std::string> args) {
@@ -266,7 +292,18 @@ TEST(ZavioInit, MakesASiteRootAndRefusesASecondTime) {
     const std::string source = zv::testing::SourceDir() + "/site";
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(RunMain({"init", "--root", root, "--source", source}), 0);
-    ::testing::internal::GetCapturedStdout();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    // A generated password is shown once, and only its digest is stored.
+    const std::size_t at = printed.find("password ");
+    ASSERT_NE(at, std::string::npos) << printed;
+    const std::string password = printed.substr(at + 9, printed.find(' ', at + 9) - at - 9);
+    platform::db::Connection db;
+    db.Open("sqlite:" + root + "/data/zavio.db");
+    auto admin = db.Execute("SELECT Passwd FROM ZAVIO_ADMIN");
+    ASSERT_FALSE(admin->Eof());
+    EXPECT_EQ(admin->Field(0).AsString(), shared::GetMD5(Variant(password)));
+    EXPECT_FALSE(db.Execute("SELECT UserId FROM ZAVIO_USER WHERE UserId=10000000")->Eof());
+    db.Close();
     for (const char* folder : kSiteFolders) EXPECT_TRUE(fs::is_directory(root + "/" + folder)) << folder;
     platform::xml::Document config;
     ASSERT_TRUE(config.Load(root + "/config/config.xml"));

@@ -6,18 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "image_size_print.hpp"
 #include "images.hpp"
 #include "testing.hpp"
 #include "zv/shared/image.hpp"
 
 namespace zv::shared {
-
-bool operator==(const ImageSize& a, const ImageSize& b) {
-    return a.width == b.width && a.height == b.height;
-}
-void PrintTo(const ImageSize& s, std::ostream* os) {
-    *os << "(" << s.width << ", " << s.height << ")";
-}
 
 namespace {
 

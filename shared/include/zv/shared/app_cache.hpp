@@ -16,6 +16,9 @@ platform::Variant GetAppCache(std::string_view name);
 void SetAppCache(std::string_view name, platform::Variant value);
 // Removes the entry under the Application lock; an absent entry is no error.
 void RemoveAppCache(std::string_view name);
+// Removes the entry and every entry whose name continues it after a "." (its companions and the
+// entries of its pages), each under the Application lock.
+void RemoveAppCacheFamily(std::string_view name);
 
 // True when the item equals one of the "|"-separated entries of the list; with exact false both
 // sides are compared lower-cased.

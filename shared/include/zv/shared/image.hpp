@@ -19,4 +19,19 @@ ImageSize GetImageSize(const std::string& path);
 // The same for a file's bytes already in memory.
 ImageSize ReadImageSize(std::string_view data);
 
+// Shrinks or stretches the picture in place to fit width x height, keeping its proportions and
+// its format (named by its extension). False when the file is missing or the resize fails; the
+// file is then left as it was.
+bool ResizeImage(const std::string& path, int16_t width, int16_t height);
+
+// The picture's size after fitting it into the box: scaled down with ScaleImage when it is
+// wider or taller, otherwise its size unchanged (and the file untouched); a size with a zero
+// side is returned as it is.
+ImageSize FitImage(const std::string& path, int16_t box_width, int16_t box_height);
+
+// Resizes the width x height picture to the largest size of the same proportions within the
+// box and returns that size; the given size when the resize fails.
+ImageSize ScaleImage(const std::string& path, int16_t width, int16_t height, int16_t box_width,
+                     int16_t box_height);
+
 }  // namespace zv::shared

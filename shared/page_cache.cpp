@@ -1,0 +1,68 @@
+// Page-cache invalidation.
+#include "zv/shared/page_cache.hpp"
+
+#include <string>
+
+#include "zv/platform/fs.hpp"
+#include "zv/platform/utf8.hpp"
+#include "zv/runtime/runtime.hpp"
+#include "zv/shared/app_cache.hpp"
+#include "zv/shared/file.hpp"
+#include "zv/shared/kernel_state.hpp"
+#include "zv/shared/time.hpp"
+
+namespace zv::shared {
+
+namespace {
+
+// Deletes the ordinary files of the folder whose lower-cased names begin with the prefix.
+void DeleteFilesStartingWith(const std::string& folder, const std::string& prefix) {
+    if (!FileExists(folder)) return;
+    for (const std::string& name : ListFolder(folder).files) {
+        if (platform::LCase(name).rfind(prefix, 0) != 0) continue;
+        if (auto ec = platform::fs::RemoveFile(folder + "/" + name)) {
+            throw platform::fs::FileError(ec, "cache file " + name);
+        }
+    }
+}
+
+}  // namespace
+
+std::string StoredPageName(std::string_view kind, int32_t id, int32_t page) {
+    const std::string k = platform::LCase(kind);
+    if (k == "index") return "Zavio.Index";
+    if (k == "staple") return "Zavio.Staple." + std::to_string(id) + "." + std::to_string(page);
+    if (k == "content") return "Zavio.Content." + std::to_string(id) + "." + std::to_string(page);
+    return {};
+}
+
+void ClearStapleCache(int32_t staple_id) {
+    RemoveAppCacheFamily("Zavio.Staple." + std::to_string(staple_id));
+    DeleteFilesStartingWith(Kernel().MapPath("cache/staple" + std::to_string(staple_id)), "index_");
+}
+
+void ClearContentCache(int32_t content_id, int32_t staple_id, int32_t intime) {
+    RemoveAppCacheFamily("Zavio.Content." + std::to_string(content_id));
+    const std::string folder = Kernel().MapPath("cache/staple" + std::to_string(staple_id) + "/" +
+                                                FormatDate(StampToDate(intime), "YYYYMMDD"));
+    DeleteFilesStartingWith(folder, "content_" + std::to_string(content_id) + "_");
+}
+
+void ClearCache(std::string_view kind, int32_t id, int32_t staple_id, int32_t intime) {
+    const std::string k = platform::LCase(kind);
+    if (k == "index") {
+        RemoveAppCache("Zavio.Index");
+        RemoveAppCache("Zavio.Index.Expires");
+        RemoveAppCache("Zavio.User.Entry");
+        const std::string file = Kernel().MapPath("cache/index.xml");
+        if (FileExists(file)) {
+            if (auto ec = platform::fs::RemoveFile(file)) throw platform::fs::FileError(ec, "cache file index.xml");
+        }
+    } else if (k == "staple") {
+        ClearStapleCache(id);
+    } else if (k == "content") {
+        ClearContentCache(id, staple_id, intime);
+    }
+}
+
+}  // namespace zv::shared
