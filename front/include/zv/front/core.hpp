@@ -19,6 +19,10 @@ class IRuntime;
 class ITable;
 }  // namespace zv::runtime
 
+namespace zv::platform::xml {
+class Element;
+}
+
 namespace zv::markup {
 class IXML;
 }
@@ -88,6 +92,21 @@ public:
     // Build mode: a site path gets every carried key with its placeholder and the site root.
     // Fill mode (fill true): the placeholders of the carried keys get the visitor's values.
     std::string FormatURL(std::string_view in, bool fill = false);
+    using ElementPtr = std::shared_ptr<platform::xml::Element>;
+    // The image type to use for this handset.
+    std::string getImageExt(std::string_view ext) const;
+    // The address to put into an image element (a site image in a type the handset accepts).
+    std::string getImagePath(std::string_view path);
+    // New elements, not yet in the page. img: an element, an image address, or the empty value.
+    ElementPtr CreateA(std::string_view href, std::string_view title, const platform::Variant& img);
+    ElementPtr CreateImg(std::string_view src, std::string_view title);
+    ElementPtr createText(std::string_view in);
+
+    // ---- Section checks, partner elements and paid sections (checks.cpp) ----
+
+    bool CheckStaple();
+    bool CheckMapping();
+    bool CheckContent();
 
     // ---- Page variables and markup snippets (variables.cpp) ----
 
@@ -129,12 +148,32 @@ private:
     static std::string BuildImageMarkup(std::string_view address, std::string_view alt, bool encode);
     static std::string EscapeXML(std::string_view text);
 
+    // links.cpp
+    std::string RewriteLinks(std::string_view text);
+    static std::string RewriteImages(std::string_view text);
+    void RewriteAdsLinks(int32_t id, std::string_view text);
+    void ExportPublishLink();
+
+    // images.cpp
+    std::string GetHandsetImagePath(std::string_view address);
+
     // placeholders.cpp
     std::string FillPlaceholders(std::string text);
+    std::string ResolveBackLink(std::string_view name, std::string text);
+    std::string RewriteImageSources(std::string_view text, bool escaped);
+    std::string FillContentPhone(std::string text);
     void ExportLogBeacon();
 
     // checks.cpp
+    // One row of the paid-section list: SeqId, Title, Mark, MISC_Visit, MISC_Fee, MISC_Type,
+    // MISC_Code, MISC_Confirm.
+    using MiscRow = std::vector<platform::Variant>;
+    std::string GetCoopElements();
     void LoadMiscStaples();
+    bool FindMiscBySeqId(int32_t id, MiscRow& row) const;
+    bool FindMiscByMark(std::string_view mark, MiscRow& row) const;
+    void ExportMiscHome(std::string_view title, int32_t id);
+    void ExportMiscStaple(std::string_view title, int32_t id, std::string_view mark);
 
     std::shared_ptr<markup::IXML> xml_;
     TablePtr user_;
