@@ -10,4 +10,10 @@ void Index(platform::ScriptingContext& context);
 void Staple(platform::ScriptingContext& context);
 void Content(platform::ScriptingContext& context);
 
+// The satellite pages (messages, orders, publishing) and the advertisements' click counter.
+void Msgbox(platform::ScriptingContext& context);
+void Trade(platform::ScriptingContext& context);
+void Upload(platform::ScriptingContext& context);
+void Ads(platform::ScriptingContext& context);
+
 }  // namespace zv::server::pages

@@ -108,6 +108,12 @@ public:
     bool CheckMapping();
     bool CheckContent();
 
+    // ---- Advertisements (ads.cpp) ----
+
+    // The advertisement of that id, or one drawn at random for an id of 0 or less; each one
+    // written counts one showing.
+    void ExportAds(std::string_view id);
+
     // ---- Page variables and markup snippets (variables.cpp) ----
 
     // visitor false: the site values ("$(SiteName)", ...); true: the visitor values.

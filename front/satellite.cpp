@@ -1,0 +1,76 @@
+// The helpers the satellite pages share.
+#include "satellite.hpp"
+
+#include <algorithm>
+
+#include "module_state.hpp"
+#include "zv/markup/ixml.hpp"
+#include "zv/platform/error.hpp"
+#include "zv/platform/utf8.hpp"
+#include "zv/shared/host_state.hpp"
+
+namespace zv::front::satellite {
+
+ICore& CoreOf(const std::shared_ptr<ICore>& core) {
+    if (!core || !core->XMLParser()) {
+        throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Core", "ZVFront");
+    }
+    return *core;
+}
+
+void LinkLine(ICore& core, std::string_view href, std::string_view title, std::string_view image) {
+    core.XMLParser()->Println(platform::Variant(core.CreateA(href, title, platform::Variant(image))));
+}
+
+void ShowRegisterPrompt(ICore& core, std::string_view line) {
+    markup::IXML& tree = *core.XMLParser();
+    core.SetQuery("Referer", platform::Variant(core.Referer()));
+    tree.Println(platform::Variant(line));
+    tree.Printf(platform::Variant("还没有注册？"));
+    LinkLine(core, "register.asp", "点此注册");
+    tree.Printf(platform::Variant("已经注册了？"));
+    LinkLine(core, "login.asp", "点此登录");
+    core.SetQuery("Referer", platform::Variant());
+}
+
+std::shared_ptr<markup::IIO> CreateReader() {
+    auto reader = shared::Srv().CreateObjectAs<markup::IIO>("ZVMarkup.IIO");
+    if (!reader) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象", "ZVFront");
+    return reader;
+}
+
+std::string Shown(std::string_view typed) {
+    // A zero-width space between "$" and "(" leaves the text as the member sees it.
+    return platform::Replace(typed, "$(", "$\u200B(");
+}
+
+std::string TypedField(markup::IIO& reader, std::string_view name) {
+    return platform::Trim(reader.Form(name, markup::IIO::kUtf8));
+}
+
+std::string FillTemplate(std::string_view text,
+                         std::initializer_list<std::pair<std::string_view, std::string>> values) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = text.find("$(", pos);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = text.find(')', start);
+        if (end == std::string_view::npos) break;
+        const std::string_view name = text.substr(start + 2, end - start - 2);
+        out.append(text.substr(pos, start - pos));
+        const auto* found = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+        if (found != values.end()) {
+            out += found->second;
+        } else {
+            out.append(text.substr(start, end + 1 - start));
+        }
+        pos = end + 1;
+    }
+    out.append(text.substr(std::min(pos, text.size())));
+    return out;
+}
+
+bool IsPost() { return shared::Req().ServerVariables("REQUEST_METHOD") == "POST"; }
+
+}  // namespace zv::front::satellite

@@ -1,0 +1,36 @@
+// What the satellite pages (messages, orders, publishing) share: links on their own line, the
+// registration prompt, the request reader made through the host, and member text made safe to show.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "zv/front/core.hpp"
+#include "zv/markup/io.hpp"
+#include "zv/platform/variant.hpp"
+
+namespace zv::front::satellite {
+
+// The page's ICore, or the "object required" error when Core was not set.
+ICore& CoreOf(const std::shared_ptr<ICore>& core);
+// A link made by ICore.CreateA and written with a line break after it.
+void LinkLine(ICore& core, std::string_view href, std::string_view title, std::string_view image = {});
+// "只有注册用户才能…" with the links to register and log in, which alone carry the return address.
+void ShowRegisterPrompt(ICore& core, std::string_view line);
+// The request reader, created through the host so that it reads this page's request.
+std::shared_ptr<markup::IIO> CreateReader();
+// A text a member typed, as it may go into the page: the page's placeholders ("$(" ... ")") are
+// filled over the whole page when it ends, so a typed "$(" is broken up to stay plain text.
+std::string Shown(std::string_view typed);
+// The Trim of a form value the reader decodes as UTF-8.
+std::string TypedField(markup::IIO& reader, std::string_view name);
+// The template with each "$(Name)" of the list replaced by its value in one pass, so that a value
+// holding a placeholder is never filled again.
+std::string FillTemplate(std::string_view text, std::initializer_list<std::pair<std::string_view, std::string>> values);
+// True when the request is a POST.
+bool IsPost();
+
+}  // namespace zv::front::satellite
