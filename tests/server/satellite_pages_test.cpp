@@ -1,0 +1,224 @@
+// The satellite pages over the real server on loopback: messages between two logged-in members,
+// a guest's order, a member's publication as a multipart post, and the click counter.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "http_client.hpp"
+#include "images.hpp"
+#include "testing.hpp"
+#include "zv/front/register.hpp"
+#include "zv/markup/register.hpp"
+#include "zv/platform/db.hpp"
+#include "zv/platform/xml.hpp"
+#include "zv/runtime/runtime.hpp"
+#include "zv/server/dispatcher.hpp"
+#include "zv/server/http_server.hpp"
+#include "zv/server/site_init.hpp"
+#include "zv/server/startup.hpp"
+#include "zv/shared/translate.hpp"
+
+namespace zv::server {
+namespace {
+
+using testing::HttpClient;
+constexpr auto kCap = std::chrono::seconds(60);
+constexpr const char* kBoundary = "----zvsat";
+
+class SatellitePagesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        runtime::RegisterClasses();
+        markup::RegisterClasses();
+        front::RegisterClasses();
+    }
+
+    void SetUp() override {
+        InitOptions init;
+        init.root = root_;
+        init.source = zv::testing::SourceDir() + "/site";
+        InitSite(init);
+
+        auto site = std::make_shared<platform::SiteInfo>();
+        site->root = init.root;
+        StartupOptions startup;
+        startup.root = init.root;
+        PlaceStartupSettings(*application_, startup);
+        auto pages = std::make_shared<PageTable>();
+        RegisterSitePages(*pages);
+        auto dispatcher = std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
+                                                       std::make_shared<StaticFiles>(init.root));
+        ServerOptions options;
+        options.address = "127.0.0.1";
+        options.port = 0;
+        server_ = std::make_unique<HttpServer>(options, [dispatcher](platform::HttpRequest request) {
+            return dispatcher->Handle(std::move(request));
+        });
+        running_ = std::async(std::launch::async, [this] { server_->Run(); });
+    }
+
+    void TearDown() override {
+        server_->Stop();
+        EXPECT_EQ(running_.wait_for(kCap), std::future_status::ready);
+    }
+
+    platform::db::ConnectionPtr Db() const {
+        auto c = std::make_shared<platform::db::Connection>();
+        c->Open("sqlite:" + (root_ / "data/zavio.db").string());
+        return c;
+    }
+    void Sql(const std::string& sql) const {
+        auto c = Db();
+        c->Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
+        c->Close();
+    }
+    std::string Value(const std::string& sql) const {
+        auto c = Db();
+        auto rs = c->Execute(sql);
+        const std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
+        rs->Close();
+        c->Close();
+        return v;
+    }
+
+    // A member logged in as the login page does it: the row copied into a visitor memory file
+    // kept for this client's address. Gives the memory id.
+    std::string LogIn(int32_t user_id, const std::string& nick) {
+        Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (" + std::to_string(user_id) + ",'" + nick + "',9999)");
+        const std::string seq = Value("SELECT SeqId FROM ZAVIO_USER WHERE UserId=" + std::to_string(user_id));
+        std::string id = "SATMEMBER" + std::to_string(user_id);
+        id += std::string(24 - id.size(), '0');
+        std::ofstream(root_ / "memory" / (id + ".mem"))
+            << "0;127.0.0.1;seqid=" << seq << ";userid=" << user_id << ";nick=" << nick
+            << ";status=9999;msgnew=0;msgrecv=0;msgsend=0";
+        return id;
+    }
+
+    std::optional<testing::ClientResponse> Send(const std::string& method, const std::string& target,
+                                                const std::string& type = {}, const std::string& body = {}) {
+        HttpClient c(server_->Port());
+        if (!c.Connected()) return std::nullopt;
+        std::string extra = "Accept: application/vnd.wap.xhtml+xml\r\n";
+        if (!type.empty()) extra += "Content-Type: " + type + "\r\n";
+        if (!c.Send(HttpClient::Request(method, target, extra, body))) return std::nullopt;
+        return c.Read();
+    }
+
+    // The answer is a well-formed page with no placeholder left in it.
+    static void ExpectPage(const std::optional<testing::ClientResponse>& r) {
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << r->body;
+        platform::xml::Document page;
+        EXPECT_TRUE(page.LoadXml(r->body)) << page.ParseErrorReason() << "\n" << r->body;
+        EXPECT_EQ(r->body.find("$("), std::string::npos) << r->body;
+    }
+
+    zv::testing::TempDir tmp_;
+    std::filesystem::path root_ = tmp_ / "site";
+    std::shared_ptr<platform::Application> application_ = std::make_shared<platform::Application>();
+    std::unique_ptr<HttpServer> server_;
+    std::future<void> running_;
+};
+
+TEST_F(SatellitePagesTest, MembersSendAndReadMessages) {
+    const std::string alice = LogIn(50001, "alice");
+    const std::string bob = LogIn(50002, "bob");
+    const auto sent = Send("POST", "/msgbox.asp?Handle=Send&UserId=50002&MEMID=" + alice,
+                           "application/x-www-form-urlencoded", "Title=%3Chi%3E&Content=%E4%BD%A0%E5%A5%BD");
+    ExpectPage(sent);
+    EXPECT_NE(sent->body.find("短信发送成功"), std::string::npos) << sent->body;
+
+    const auto inbox = Send("GET", "/msgbox.asp?Handle=View&Category=0&MEMID=" + bob);
+    ExpectPage(inbox);
+    EXPECT_NE(inbox->body.find("1.&lt;hi&gt;"), std::string::npos) << inbox->body;
+    EXPECT_EQ(inbox->body.find("<hi>"), std::string::npos);
+    // Every link of the page carries the member's memory id.
+    EXPECT_NE(inbox->body.find("MEMID=" + bob), std::string::npos);
+
+    const auto guest = Send("GET", "/msgbox.asp");
+    ExpectPage(guest);
+    EXPECT_NE(guest->body.find("只有注册用户才能使用短信功能"), std::string::npos);
+}
+
+TEST_F(SatellitePagesTest, GuestOrdersAProduct) {
+    Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Mark) VALUES ('商城',1,1,'1')");
+    Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Price,Examine,Intime) VALUES (1,'手机','1元',1,1709000000)");
+    const auto form = Send("GET", "/trade.asp?StapleId=1&ContentId=1");
+    ExpectPage(form);
+    EXPECT_NE(form->body.find("欢迎订购[手机]"), std::string::npos) << form->body;
+    const auto done = Send("POST", "/trade.asp?StapleId=1&ContentId=1", "application/x-www-form-urlencoded",
+                           "Name=Li&Phone=1&Address=x&ZipCode=100000");
+    ExpectPage(done);
+    EXPECT_NE(done->body.find("您已成功订购了[手机]"), std::string::npos) << done->body;
+    EXPECT_EQ(Value("SELECT Zipcode FROM ZAVIO_TRADE"), "100000");
+    // Within the site's interval the next order from this address is refused.
+    const auto again = Send("POST", "/trade.asp?StapleId=1&ContentId=1", "application/x-www-form-urlencoded", "Name=Li");
+    ExpectPage(again);
+    EXPECT_NE(again->body.find("请不要频繁订购产品1"), std::string::npos);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_TRADE"), "1");
+}
+
+TEST_F(SatellitePagesTest, MemberPublishesWithAPicture) {
+    const std::string writer = LogIn(50003, "writer");
+    Sql("INSERT INTO ZAVIO_STAPLE (Title,Category,Publish,Examine,Mark) VALUES ('投稿',0,1,1,'1')");
+    const std::string picture = zv::testing::MakePicture("GIF", 300, 300);
+    std::string body;
+    const auto field = [&](const std::string& name, const std::string& value) {
+        body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+                value + "\r\n";
+    };
+    field("Title", "我的图");
+    field("Content", "看看");
+    body += std::string("--") + kBoundary +
+            "\r\nContent-Disposition: form-data; name=\"Matter\"; filename=\"pic.gif\"\r\nContent-Type: image/gif\r\n\r\n" +
+            picture + "\r\n--" + kBoundary + "--\r\n";
+    const auto r = Send("POST", "/upload.asp?StapleId=1&MEMID=" + writer,
+                        std::string("multipart/form-data; boundary=") + kBoundary, body);
+    ExpectPage(r);
+    EXPECT_NE(r->body.find("内容发布成功，请等待站长审核"), std::string::npos) << r->body;
+    EXPECT_EQ(Value("SELECT Title FROM ZAVIO_CONTENT"), "我的图");
+    EXPECT_EQ(Value("SELECT Examine FROM ZAVIO_CONTENT"), "0");
+    const std::string mark = Value("SELECT Mark FROM ZAVIO_MATTER");
+    EXPECT_EQ(Value("SELECT Matter FROM ZAVIO_CONTENT"), mark);
+    // The stored picture is fitted into the site's box of 176 x 208.
+    EXPECT_EQ(Value("SELECT Width FROM ZAVIO_MATTER"), "176");
+    bool found = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "images/image")) {
+        if (entry.is_regular_file() && entry.path().extension() == ".gif") found = true;
+    }
+    EXPECT_TRUE(found);
+    // Not yet reviewed: the content page does not show it.
+    const std::string id = Value("SELECT SeqId FROM ZAVIO_CONTENT");
+    EXPECT_EQ(Send("GET", "/content.asp?StapleId=1&ContentId=" + id)->body.find("看看"), std::string::npos);
+}
+
+TEST_F(SatellitePagesTest, ClickCounterLeadsOnlyToTheAdvertisedAddress) {
+    Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (0,'ad','http://shop.example/p?a=1')");
+    Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (1,'','a <a href=\"http://one.example/\">1</a> b')");
+    struct Case {
+        std::string query;
+        std::string location;
+    };
+    const std::vector<Case> cases = {
+        {"id=1&URL=http%3A%2F%2Fshop.example%2Fp%3Fa%3D1", "http://shop.example/p?a=1"},
+        {"id=1&URL=http%3A%2F%2Fevil.example%2F", "http://shop.example/p?a=1"},
+        {"id=2&URL=http%3A%2F%2Fone.example%2F", "http://one.example/"},
+        {"id=2&URL=http%3A%2F%2Fevil.example%2F", "http://one.example/"},
+        {"id=9&URL=http%3A%2F%2Fevil.example%2F", "/index.asp"},
+        {"URL=http%3A%2F%2Fevil.example%2F", "/index.asp"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Send("GET", "/ads.asp?" + c.query);
+        ASSERT_TRUE(r) << c.query;
+        EXPECT_EQ(r->status, 302) << c.query;
+        EXPECT_EQ(r->Header("Location"), c.location) << c.query;
+    }
+    EXPECT_EQ(Value("SELECT Hit FROM ZAVIO_ADS WHERE SeqId=1"), "2");
+    EXPECT_EQ(Value("SELECT Hit FROM ZAVIO_ADS WHERE SeqId=2"), "2");
+}
+
+}  // namespace
+}  // namespace zv::server
