@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "satellite_site.hpp"
+#include "zv/platform/db.hpp"
 #include "zv/platform/error.hpp"
 
 namespace zv::front {
@@ -118,6 +119,38 @@ TEST_P(AdsTest, MissingIdWritesNothingAndNegativeIdIsAnError) {
     page.core->SetExport(false);
     page.core->Terminate();
     page.End();
+}
+
+// The statements of the other dialects, as the database error that carries them shows them.
+TEST_P(AdsTest, StatementsOfTheOtherDialects) {
+    AddAds(0, "A1", "http://a.example/");
+    // A first page stores the guest record, so that the pages below read no row of their own.
+    Show("9999");
+    const std::vector<std::pair<int32_t, std::string>> cases = {
+        {0, "SELECT TOP 1 *,RND(SeqId) FROM ZAVIO_ADS ORDER BY RND(SeqId)"},
+        {1, "SELECT TOP 1 * FROM ZAVIO_ADS ORDER BY NEWID()"},
+        {2, "SELECT * FROM (SELECT * FROM ZAVIO_ADS ORDER BY SYS_GUID()) WHERE ROWNUM<=1"},
+    };
+    for (const auto& [dialect, statement] : cases) {
+        site_.SetEntry("Zavio.DataType", Variant(dialect));
+        auto page = site_.Open(RequestBuilder("/index.asp").Build(), "/index.asp");
+        try {
+            page.core->ExportAds("");
+            ADD_FAILURE() << "dialect " << dialect << " ran on this engine";
+        } catch (const platform::db::DbError& e) {
+            EXPECT_EQ(e.Statement(), statement);
+        }
+        if (dialect == 1) {
+            try {
+                page.core->ExportAds("7");
+            } catch (const platform::db::DbError& e) {
+                EXPECT_EQ(e.Statement(), "SELECT TOP 1 * FROM ZAVIO_ADS WHERE SeqId=7");
+            }
+        }
+        page.core->SetExport(false);
+        page.core->Terminate();
+        page.End();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdsTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
