@@ -43,7 +43,7 @@ std::string Str(const std::shared_ptr<runtime::ITable>& row, std::string_view co
     return shared::ToStr(row->Item(column));
 }
 
-std::string QueryValue(std::string_view key) { return shared::Req().QueryString().Get(key); }
+std::string QueryValue(std::string_view key) { return satellite::QueryText(key); }
 
 }  // namespace
 
@@ -130,7 +130,7 @@ int32_t IMsgbox::GetSystemMsgCount() {
 
 void IMsgbox::ShowList() {
     ICore& core = *core_;
-    const int16_t box = shared::ToInt(Variant(QueryValue("Category")));
+    const int32_t box = satellite::QueryNumber("Category");
     const std::string user_id = std::to_string(Lng(user_, "UserId"));
     runtime::IPage page;
     page.SetPageName("Page");
@@ -170,7 +170,7 @@ void IMsgbox::ShowList() {
 }
 
 IMsgbox::TablePtr IMsgbox::LoadMessage() const {
-    const int32_t seq_id = shared::ToLng(Variant(QueryValue("SeqId")));
+    const int32_t seq_id = satellite::QueryNumber("SeqId");
     TablePtr message = Kernel().Table(kMsgTable);
     if (!message->Exec("*", "SeqId=" + std::to_string(seq_id))) return nullptr;
     return message;
@@ -270,7 +270,7 @@ void IMsgbox::RemoveMessage() {
 }
 
 std::string IMsgbox::LoadTarget() {
-    const int32_t target_id = shared::ToLng(Variant(QueryValue("UserId")));
+    const int32_t target_id = satellite::QueryNumber("UserId");
     target_ = Kernel().Table(kUserTable);
     if (!target_->Exec("*", "UserId=" + std::to_string(target_id)) || Lng(target_, "Status") < kRegistered) {
         return "找不到您要发送短信的目标用户";

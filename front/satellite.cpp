@@ -2,9 +2,11 @@
 #include "satellite.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "module_state.hpp"
 #include "zv/markup/ixml.hpp"
+#include "zv/platform/convert.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/shared/host_state.hpp"
@@ -70,6 +72,14 @@ std::string FillTemplate(std::string_view text,
     out.append(text.substr(std::min(pos, text.size())));
     return out;
 }
+
+int32_t QueryNumber(std::string_view key) {
+    const std::optional<double> number = platform::ParseNumber(QueryText(key));
+    if (!number || !(*number > -2147483648.5 && *number < 2147483647.5)) return 0;
+    return platform::RoundToLong(*number);
+}
+
+std::string QueryText(std::string_view key) { return shared::Req().QueryString().Get(key); }
 
 bool IsPost() { return shared::Req().ServerVariables("REQUEST_METHOD") == "POST"; }
 

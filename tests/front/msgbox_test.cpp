@@ -113,6 +113,7 @@ TEST_P(MsgboxTest, EachBoxListsItsOwnMessages) {
         {"Handle=VIEW&Category=1", "[发件箱]", "from-alice"},
         {"Handle=view&Category=abc", "[收件箱]", "to-alice"},
         {"Handle=View&Category=7", "[系统消息]", "system"},
+        {"Handle=View&Category=-3", "[系统消息]", "system"},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.query);
@@ -147,7 +148,9 @@ TEST_P(MsgboxTest, OnlyTheTwoMembersOpenAPrivateMessage) {
     EXPECT_NE(sent.xml.find("返回发件箱"), std::string::npos);
     // The sender's look does not read the message.
     EXPECT_EQ(Counter(kAlice, "MsgNew"), "1");
-    EXPECT_NE(Get("Handle=Detail&SeqId=99999", kAlice).xml.find("找不到您要查看的消息"), std::string::npos);
+    for (const char* seq : {"99999", "-1", "99999999999", "x"}) {
+        EXPECT_NE(Get(std::string("Handle=Detail&SeqId=") + seq, kAlice).xml.find("找不到您要查看的消息"), std::string::npos);
+    }
 }
 
 TEST_P(MsgboxTest, ReadingTwiceCountsTheMessageReadOnce) {
