@@ -1,7 +1,9 @@
 // ICore: the addresses of front links, built once with the carried parameters as placeholders
 // and filled per visitor when the page ends; the element builders, the rewriting of links and
 // images inside texts and advertisements, and the publish link of a section.
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "address.hpp"
 #include "module_state.hpp"
@@ -35,14 +37,72 @@ std::size_t IFind(std::string_view text, std::string_view needle, std::size_t fr
     return std::string_view::npos;
 }
 
+// The address with character references read as a browser reads them in markup that goes out
+// unescaped (a text element): "&#47;", "&#x2F;", "&sol;" are "/", and so on.
+std::string DecodeReferences(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '&') {
+            out.push_back(text[i++]);
+            continue;
+        }
+        std::size_t j = i + 1;
+        uint32_t code = 0;
+        bool numeric = j < text.size() && text[j] == '#';
+        if (numeric) {
+            ++j;
+            const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
+            if (hex) ++j;
+            const std::size_t digits = j;
+            while (j < text.size() && code < 0x110000) {
+                const char c = text[j];
+                int d = -1;
+                if (c >= '0' && c <= '9') d = c - '0';
+                if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+                if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                if (d < 0) break;
+                code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+                ++j;
+            }
+            if (j == digits || code == 0 || code > 0x7F) {
+                out.push_back(text[i++]);
+                continue;
+            }
+        } else {
+            static constexpr std::pair<std::string_view, char> kNamed[] = {
+                {"sol", '/'}, {"bsol", '\\'}, {"colon", ':'}, {"Tab", '\t'}, {"NewLine", '\n'}, {"amp", '&'}};
+            bool found = false;
+            for (const auto& [name, c] : kNamed) {
+                if (text.substr(j, name.size()) == name) {
+                    code = static_cast<unsigned char>(c);
+                    j += name.size();
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                out.push_back(text[i++]);
+                continue;
+            }
+        }
+        if (j < text.size() && text[j] == ';') ++j;
+        out.push_back(static_cast<char>(code));
+        i = j;
+    }
+    return out;
+}
+
 }  // namespace
 
 AddressKind ClassifyAddress(std::string_view address, bool image) {
+    const std::string decoded = DecodeReferences(address);
+    const std::string_view d = decoded;
     std::size_t start = 0;
-    while (start < address.size() && IsBlankOrControl(address[start])) ++start;
+    while (start < d.size() && IsBlankOrControl(d[start])) ++start;
     // Handsets and browsers drop tabs and line ends inside an address before they read it.
     std::string a;
-    for (char c : address.substr(start)) {
+    for (char c : d.substr(start)) {
         if (c != '\t' && c != '\r' && c != '\n') a.push_back(c);
     }
     if (a.size() >= 2 && IsSlash(a[0]) && IsSlash(a[1])) return AddressKind::kOutside;

@@ -68,6 +68,12 @@ TEST_F(LinksTest, BuildMode) {
              Case{"java\tscript:alert(1)", ""},
              Case{"data:text/html,<b>x</b>", ""},
              Case{"ftp://files.example/f", ""},
+             // Character references count as the characters they stand for in markup of texts.
+             Case{"/&#47;other.example/x", "/&#47;other.example/x"},
+             Case{"&sol;&sol;other.example/x", "&sol;&sol;other.example/x"},
+             Case{"javascript&#x3A;alert(1)", ""},
+             Case{"&#106;avascript:alert(1)", ""},
+             Case{"a&amp;b.asp", "/a&amp;b.asp?" + carried},
              Case{"a.asp?next=http://x", "/a.asp?next=http://x&" + carried},
          }) {
         EXPECT_EQ(core.FormatURL(c.in), c.out) << c.in;

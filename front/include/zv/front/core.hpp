@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -139,9 +140,16 @@ private:
     void FindCoopRoot();
 
     // variables.cpp
-    enum class ValueEscape { kPlain, kXml };
+    // One visitor or request value of the page's end; no value when it could not be read.
+    struct PageValue {
+        std::string placeholder;  // "" stands for the time placeholders
+        std::optional<std::string> value;
+    };
     std::string FillSiteValues(std::string text) const;
-    std::string FillVisitorValues(std::string text, ValueEscape escape) const;
+    std::string FillVisitorValues(std::string text) const;
+    // The visitor values in the order they are filled. tolerant false: the first value that
+    // cannot be read raises its error; true: it is logged and left without a value.
+    std::vector<PageValue> ReadVisitorValues(bool tolerant) const;
     static std::string ReplaceTimeVariables(platform::Date date, std::string_view text);
     static std::string BuildLinkMarkup(std::string_view address, std::string_view text, std::string_view image,
                                        bool encode);
@@ -159,6 +167,12 @@ private:
 
     // placeholders.cpp
     std::string FillPlaceholders(std::string text);
+    // The values that the page's end fills, each escaped for the place it goes in the XML text.
+    std::string FillPageValues(const std::string& text) const;
+    // The back-link placeholder that ResolveBackLink fills: "," and ")" in the fields are
+    // written so that they never end a field or the placeholder.
+    static std::string MakeBackLinkPlaceholder(std::string_view name, std::string_view prefix,
+                                               std::string_view address, std::string_view title);
     std::string ResolveBackLink(std::string_view name, std::string text);
     std::string RewriteImageSources(std::string_view text, bool escaped);
     std::string FillContentPhone(std::string text);
