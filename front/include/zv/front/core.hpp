@@ -90,13 +90,16 @@ public:
 
     // ---- Front URLs and links (links.cpp) ----
 
-    // Build mode: a site path gets every carried key with its placeholder and the site root.
+    // Build mode: a site path gets every carried key with its placeholder and the site root; an
+    // http, https or wtai address or a "//" network path stays as it is (no carried values go to
+    // another host); an address of any other scheme (javascript:, data:, ...) gives "".
     // Fill mode (fill true): the placeholders of the carried keys get the visitor's values.
     std::string FormatURL(std::string_view in, bool fill = false);
     using ElementPtr = std::shared_ptr<platform::xml::Element>;
     // The image type to use for this handset.
     std::string getImageExt(std::string_view ext) const;
-    // The address to put into an image element (a site image in a type the handset accepts).
+    // The address to put into an image element (a site image in a type the handset accepts);
+    // "" for an address of a scheme other than http and https.
     std::string getImagePath(std::string_view path);
     // New elements, not yet in the page. img: an element, an image address, or the empty value.
     ElementPtr CreateA(std::string_view href, std::string_view title, const platform::Variant& img);
@@ -105,6 +108,9 @@ public:
 
     // ---- Section checks, partner elements and paid sections (checks.cpp) ----
 
+    // Load Staple, Mapping and Content on first use and answer whether the page may show them:
+    // the section of "StapleId" exists and is not hidden; a content of "ContentId" exists, is
+    // not hidden, is approved and belongs to that section or to the section it shows.
     bool CheckStaple();
     bool CheckMapping();
     bool CheckContent();
@@ -166,6 +172,8 @@ private:
     std::string GetHandsetImagePath(std::string_view address);
 
     // placeholders.cpp
+    // Every per-visitor placeholder of the page's XML text filled; a step that fails leaves
+    // only its own placeholders.
     std::string FillPlaceholders(std::string text);
     // The values that the page's end fills, each escaped for the place it goes in the XML text.
     std::string FillPageValues(const std::string& text) const;
@@ -179,6 +187,7 @@ private:
     void ExportLogBeacon();
 
     // checks.cpp
+    // The partner's links, texts and images for the current page, as markup text.
     // One row of the paid-section list: SeqId, Title, Mark, MISC_Visit, MISC_Fee, MISC_Type,
     // MISC_Code, MISC_Confirm.
     using MiscRow = std::vector<platform::Variant>;
