@@ -93,6 +93,79 @@ std::string DecodeReferences(std::string_view text) {
     return out;
 }
 
+bool IsAttributeNameChar(char c) {
+    return IsSchemeChar(c) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The attributes that name an address a browser follows or loads.
+bool IsAddressAttribute(std::string_view name) {
+    for (std::string_view a : {"href", "src", "action", "formaction", "background", "poster", "lowsrc", "dynsrc"}) {
+        if (platform::IEquals(name, a)) return true;
+    }
+    return false;
+}
+
+// Every address attribute of the markup's tags, in any quoting, emptied when its address has a
+// scheme that no handset link may use; the links and images rewritten before keep theirs.
+std::string DropUnsafeAddresses(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t lt = text.find('<', pos);
+        if (lt == std::string_view::npos || lt + 1 >= text.size()) break;
+        if (!IsAlpha(text[lt + 1])) {
+            out.append(text.substr(pos, lt + 1 - pos));
+            pos = lt + 1;
+            continue;
+        }
+        out.append(text.substr(pos, lt - pos));
+        std::size_t i = lt + 1;
+        while (i < text.size() && IsAttributeNameChar(text[i])) ++i;  // the element's name
+        out.append(text.substr(lt, i - lt));
+        while (i < text.size() && text[i] != '>') {
+            if (!IsAttributeNameChar(text[i])) {
+                out.push_back(text[i++]);
+                continue;
+            }
+            const std::size_t name_start = i;
+            while (i < text.size() && IsAttributeNameChar(text[i])) ++i;
+            const std::string_view name = text.substr(name_start, i - name_start);
+            std::size_t j = i;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
+            if (j >= text.size() || text[j] != '=') {
+                out.append(text.substr(name_start, i - name_start));
+                continue;
+            }
+            ++j;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
+            std::size_t value_start = j;
+            std::size_t value_end;
+            std::size_t after;
+            if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
+                value_start = j + 1;
+                value_end = std::min(text.find(text[j], value_start), text.size());
+                after = std::min(value_end + 1, text.size());
+            } else {
+                value_end = j;
+                while (value_end < text.size() && text[value_end] != '>' && !IsBlankOrControl(text[value_end])) ++value_end;
+                after = value_end;
+            }
+            const std::string_view value = text.substr(value_start, value_end - value_start);
+            if (IsAddressAttribute(name) && ClassifyAddress(value) == AddressKind::kRefused) {
+                out.append(text.substr(name_start, value_start - name_start));
+                out.append(text.substr(value_end, after - value_end));
+            } else {
+                out.append(text.substr(name_start, after - name_start));
+            }
+            i = after;
+        }
+        pos = i;
+    }
+    out.append(text.substr(std::min(pos, text.size())));
+    return out;
+}
+
 }  // namespace
 
 AddressKind ClassifyAddress(std::string_view address, bool image) {
@@ -212,6 +285,7 @@ ICore::ElementPtr ICore::createText(std::string_view in) {
     std::string text = Replace(in, "\n", "<br/>");
     text = RewriteLinks(text);
     text = RewriteImages(text);
+    text = DropUnsafeAddresses(text);
     text = getVariables(text);
     return Tree().CreateText(text);
 }

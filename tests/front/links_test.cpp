@@ -209,6 +209,13 @@ TEST_F(LinksTest, TextsKeepTheirMarkupWithRewrittenLinksAndImages) {
              Case{"<img src=\"p.gif\" width=\"3\">", "<img src=\"p.gif\" alt=\"\" />"},
              Case{"<img src=\"data:image/gif;base64,R0\" />x", "x"},
              Case{"<img src=\"p.gif", "<img src=\"p.gif"},
+             // Addresses in markup of any other form lose an unsafe scheme too.
+             Case{"<a href='javascript:alert(1)' class=k>x</a>", "<a href='' class=k>x</a>"},
+             Case{"<A  HREF = \"data:text/html,x\">y</A>", "<A  HREF = \"\">y</A>"},
+             Case{"<iframe src=javascript:alert(1)>", "<iframe src=>"},
+             Case{"<form action=\"&#106;avascript:x\"><b title='javascript:ok'>", "<form action=\"\"><b title='javascript:ok'>"},
+             Case{"1 < 2 <a", "1 < 2 <a"},
+             Case{"<a href='http://o.example/'>o</a>", "<a href='http://o.example/'>o</a>"},
          }) {
         EXPECT_EQ(core.createText(c.in)->Text(), c.markup) << c.in;
     }
