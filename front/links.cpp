@@ -306,7 +306,7 @@ std::string ICore::RewriteLinks(std::string_view text) {
         const std::size_t close = text.find('>', quote + 1);
         if (close == std::string_view::npos) continue;
         const std::size_t lt = text.find('<', close + 1);
-        if (lt == std::string_view::npos || lt == close + 1 || IFind(text, "</a>", lt) != lt) continue;
+        if (lt == std::string_view::npos || lt == close + 1 || !platform::IEquals(text.substr(lt, 4), "</a>")) continue;
 
         const std::string_view link_text = text.substr(close + 1, lt - close - 1);
         out.append(text.substr(copied, open - copied));
@@ -371,7 +371,7 @@ void ICore::RewriteAdsLinks(int32_t id, std::string_view text) {
             continue;
         }
         const std::size_t href = open + 3;
-        if (IFind(text, "href=\"", href) != href) continue;
+        if (!platform::IEquals(text.substr(href, 6), "href=\"")) continue;
         const std::size_t value = href + 6;
         const std::size_t quote = text.find('"', value);
         if (quote == std::string_view::npos || quote == value) continue;
