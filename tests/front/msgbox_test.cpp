@@ -72,6 +72,15 @@ TEST_P(MsgboxTest, ClosedPageAndGuestsSeeNoBox) {
     EXPECT_NE(guest.xml.find("只有注册用户才能使用短信功能"), std::string::npos);
     EXPECT_NE(guest.xml.find("register.asp"), std::string::npos);
     EXPECT_EQ(guest.xml.find("[收件箱]"), std::string::npos);
+    // Only the two links of the prompt carry the way back to this page.
+    const std::string body = guest.response.body;
+    const auto link = [&](std::string_view page) {
+        const std::size_t at = body.find(page);
+        return at == std::string::npos ? std::string() : body.substr(at, body.find('"', at) - at);
+    };
+    EXPECT_NE(link("/register.asp").find("Referer=%2Fmsgbox%2Easp"), std::string::npos) << body;
+    EXPECT_NE(link("/login.asp").find("Referer="), std::string::npos) << body;
+    EXPECT_EQ(link("/console.asp").find("Referer="), std::string::npos) << body;
     const auto visitor = Post("Handle=Send&UserId=20002", "Title=a&Content=b", 20009);
     EXPECT_NE(visitor.xml.find("只有注册用户才能使用短信功能"), std::string::npos);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_MSGBOX"), "0");
