@@ -2,6 +2,7 @@
 // component between Initialize and Terminate, and the advertisements' click counter.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "zv/front/msgbox.hpp"
 #include "zv/front/trade.hpp"
 #include "zv/front/upload.hpp"
+#include "zv/platform/convert.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -71,7 +73,9 @@ void Ads(platform::ScriptingContext& context) {
     auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
     if (!kernel) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     platform::Request& request = *context.Request();
-    const int32_t id = shared::ToLng(platform::Variant(request.QueryString().Get("id")));
+    // Any id that is no advertisement's (a word, a sign, a huge number) leads to the home page.
+    const std::optional<double> number = platform::ParseNumber(request.QueryString().Get("id"));
+    const int32_t id = number && *number >= 1 && *number < 2147483647.5 ? platform::RoundToLong(*number) : 0;
     const std::shared_ptr<runtime::ITable> ads = kernel->Table("ZAVIO_ADS");
     std::string target;
     if (id > 0 && ads->Exec("*", "SeqId=" + std::to_string(id))) {

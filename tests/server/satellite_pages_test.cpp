@@ -209,6 +209,8 @@ TEST_F(SatellitePagesTest, ClickCounterLeadsOnlyToTheAdvertisedAddress) {
         {"id=2&URL=http%3A%2F%2Fevil.example%2F", "http://one.example/"},
         {"id=9&URL=http%3A%2F%2Fevil.example%2F", "/index.asp"},
         {"URL=http%3A%2F%2Fevil.example%2F", "/index.asp"},
+        {"id=abc&URL=http%3A%2F%2Fevil.example%2F", "/index.asp"},
+        {"id=99999999999&URL=x", "/index.asp"},
     };
     for (const Case& c : cases) {
         const auto r = Send("GET", "/ads.asp?" + c.query);
