@@ -29,25 +29,36 @@ bool Named(const StoredPage& page) { return page.kind == "index" || page.id > 0;
 
 StoredPage HomePage() { return StoredPage{"index"}; }
 
-StoredPage PageCache::SectionPage() {
-    const int32_t id = shared::ToLng(platform::Variant(context_.Request()->QueryString().Get("StapleId")));
-    if (id <= 0) return StoredPage{"staple"};
-    const front::ICore::TablePtr& row = core_.Staple();
-    if (!row || shared::ToLng(row->Item("SeqId")) != id) {
-        if (!kernel_.Table("ZAVIO_STAPLE")->Exec("SeqId", "SeqId=" + std::to_string(id))) return StoredPage{"staple"};
-    }
-    return StoredPage{"staple", id};
+int32_t PageCache::QueryNumber(const char* key) const {
+    return shared::ToLng(platform::Variant(context_.Request()->QueryString().Get(key)));
 }
 
-StoredPage PageCache::ContentPage() {
-    const int32_t id = shared::ToLng(platform::Variant(context_.Request()->QueryString().Get("ContentId")));
-    if (id <= 0) return StoredPage{"content"};
-    front::ICore::TablePtr row = core_.Content();
-    if (!row || shared::ToLng(row->Item("SeqId")) != id) {
-        row = kernel_.Table("ZAVIO_CONTENT");
-        if (!row->Exec("SeqId,StapleId,Intime", "SeqId=" + std::to_string(id))) return StoredPage{"content"};
+StoredPage PageCache::SectionPage() const { return StoredPage{"staple", QueryNumber("StapleId")}; }
+
+StoredPage PageCache::ContentPage() const {
+    const int32_t id = QueryNumber("ContentId");
+    const front::ICore::TablePtr& row = core_.Content();
+    if (row && id > 0 && shared::ToLng(row->Item("SeqId")) == id) {
+        return StoredPage{"content", id, shared::ToLng(row->Item("StapleId")), shared::ToLng(row->Item("Intime"))};
     }
-    return StoredPage{"content", id, shared::ToLng(row->Item("StapleId")), shared::ToLng(row->Item("Intime"))};
+    return StoredPage{"content", id, QueryNumber("StapleId"), QueryNumber("Intime")};
+}
+
+StoredPage PageCache::Verified(const StoredPage& page) const {
+    if (page.kind == "index") return page;
+    if (page.id <= 0) return StoredPage{};
+    const std::string where = "SeqId=" + std::to_string(page.id);
+    if (page.kind == "staple") {
+        const front::ICore::TablePtr& row = core_.Staple();
+        if (row && shared::ToLng(row->Item("SeqId")) == page.id) return page;
+        return kernel_.Table("ZAVIO_STAPLE")->Exec("SeqId", where) ? page : StoredPage{};
+    }
+    front::ICore::TablePtr row = core_.Content();
+    if (!row || shared::ToLng(row->Item("SeqId")) != page.id) {
+        row = kernel_.Table("ZAVIO_CONTENT");
+        if (!row->Exec("SeqId,StapleId,Intime", where)) return StoredPage{};
+    }
+    return StoredPage{"content", page.id, shared::ToLng(row->Item("StapleId")), shared::ToLng(row->Item("Intime"))};
 }
 
 int32_t PageCache::Lifetime(const StoredPage& page) const {
@@ -102,7 +113,7 @@ bool PageCache::ServeFromFile(const StoredPage& page, int32_t minutes) {
 }
 
 bool PageCache::Serve(const StoredPage& page) {
-    if (!Named(page)) return false;
+    if (!Named(page) || core_.Coop()) return false;
     const int32_t minutes = Lifetime(page);
     if (minutes == 0) return false;
     return InApplication(page) ? ServeFromApplication(page) : ServeFromFile(page, minutes);
@@ -112,7 +123,9 @@ void PageCache::Store(const StoredPage& page) {
     if (!Named(page)) return;
     const int32_t minutes = Lifetime(page);
     if (minutes == 0) return;
-    core_.SetExpires(page.kind, minutes, InApplication(page), page.id, page.follow, page.time);
+    const StoredPage stored = Verified(page);
+    if (stored.kind.empty()) return;
+    core_.SetExpires(stored.kind, minutes, InApplication(stored), stored.id, stored.follow, stored.time);
 }
 
 }  // namespace zv::server::pages

@@ -42,23 +42,29 @@ public:
     PageCache(platform::ScriptingContext& context, runtime::IRuntime& kernel, front::ICore& core)
         : context_(context), kernel_(kernel), core_(core) {}
 
-    // The list page of the section id in the request ("StapleId") when that section exists (the
-    // row ICore loaded, else read now), so that no visitor makes folders for sections that are not.
-    StoredPage SectionPage();
-    // The content page of the content id in the request ("ContentId"), its folder from its row
-    // (the one ICore loaded, else read now), so that its file lies where ClearCache looks.
-    StoredPage ContentPage();
+    // The stored page that the request names, from the request alone so that a stored page is
+    // served without a query: the section of "StapleId"; the content of "ContentId" in the
+    // folder of "StapleId" and "Intime", as the site's content links carry them (the row ICore
+    // loaded, when it did, gives the folder instead).
+    StoredPage SectionPage() const;
+    StoredPage ContentPage() const;
 
     // When the kind is cached and a live stored copy exists, puts it into the page in place of
     // the page built so far and gives true: the page then goes straight to Terminate. A stored
-    // copy that is no page tree is dropped, and the page is built afresh.
+    // copy that is no page tree is dropped, and the page is built afresh. A visitor who came
+    // through a partner always gets a page built for him, since his back links depend on where
+    // the section lies under the partner's.
     bool Serve(const StoredPage& page);
-    // When the kind is cached, stores the finished page (SetExpires). Call it last, before
-    // Terminate.
+    // When the kind is cached and the section or content exists, stores the finished page
+    // (SetExpires); a content page goes into the folder of the content's own section and day,
+    // where ClearCache looks for it. Call it last, before Terminate.
     void Store(const StoredPage& page);
 
 private:
     int32_t Lifetime(const StoredPage& page) const;
+    int32_t QueryNumber(const char* key) const;
+    // The page as it is to be stored, kind "" when its section or content does not exist.
+    StoredPage Verified(const StoredPage& page) const;
     int32_t PageNumber(const StoredPage& page) const;
     std::string StoredFile(const StoredPage& page) const;
     bool ServeFromApplication(const StoredPage& page);

@@ -146,24 +146,39 @@ TEST_F(PageCacheTest, EachListPageOfASectionIsStoredOnItsOwn) {
 }
 
 TEST_F(PageCacheTest, AContentPageLiesInItsOwnSectionsDayFolder) {
+    const std::string link = "/content.asp?StapleId=5&ContentId=8&Intime=" + std::to_string(kIntime);
     Setting("SiteName", "内容页");
-    // The section in the query is the list the visitor came from; the file goes by the content's own.
+    // A list of a mapped section links with its own id: the file still goes by the content's.
     EXPECT_TRUE(Shows(Get("/content.asp?StapleId=3&ContentId=8&PageId=2"), "内容页"));
     const std::string file = "cache/staple5/20231115/content_8_2.xml";
     EXPECT_TRUE(Exists(file));
     EXPECT_FALSE(Exists("cache/staple3"));
 
     Setting("SiteName", "改了");
-    EXPECT_TRUE(Shows(Get("/content.asp?ContentId=8&PageId=2"), "内容页"));
-    EXPECT_TRUE(Shows(Get("/content.asp?ContentId=8"), "改了"));
+    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "内容页"));
+    EXPECT_TRUE(Shows(Get(link), "改了"));  // page 1 is not page 2
+    // A link that names another folder finds no copy and gets the page built.
+    EXPECT_TRUE(Shows(Get("/content.asp?StapleId=3&ContentId=8&PageId=2"), "改了"));
+    Setting("SiteName", "又改了");
+    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "改了"));
     // A copy older than the lifetime is built again and replaced.
     Setting("CacheContent", "10");
     ASSERT_TRUE(platform::fs::SetModifiedTime(root_ + "/" + file, platform::UnixNow() - 600));
-    EXPECT_TRUE(Shows(Get("/content.asp?ContentId=8&PageId=2"), "改了"));
-    EXPECT_TRUE(Shows(Get("/content.asp?ContentId=8&PageId=2"), "改了"));
+    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "又改了"));
+    Setting("SiteName", "再改");
+    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "又改了"));
 
-    EXPECT_TRUE(Shows(Get("/content.asp?ContentId=77"), "改了"));  // no such content: nothing stored
+    EXPECT_TRUE(Shows(Get("/content.asp?ContentId=77"), "再改"));  // no such content: nothing stored
     EXPECT_EQ(platform::fs::ListFolder(root_ + "/cache").folders.size(), 1u);
+}
+
+TEST_F(PageCacheTest, AVisitorFromAPartnerGetsAPageBuiltForHim) {
+    Setting("SiteName", "旧");
+    Get("/staple.asp?StapleId=5");
+    Setting("SiteName", "新");
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5&CoopId=3"), "新"));
+    // What it built is unfilled like any other page, and stored for the next visitor.
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5"), "新"));
 }
 
 TEST_F(PageCacheTest, KindsTheSettingsLeaveUncachedAreBuiltEveryTime) {
