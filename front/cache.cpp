@@ -40,9 +40,13 @@ void MakeFolder(const std::string& path) {
 void ICore::SetExpires(std::string_view name, int32_t minutes, bool cache, int32_t id, int32_t follow,
                        int32_t time) {
     markup::IXML& tree = Tree();
-    decorated_ = true;
-    ApplyBodyStyle();
-    ExportLogBeacon();
+    // Once per page: a page stored twice (or served from a stored copy and stored again) must
+    // not carry two beacons, which would count its views twice, or two body styles.
+    if (!decorated_) {
+        decorated_ = true;
+        ApplyBodyStyle();
+        ExportLogBeacon();
+    }
 
     const std::string kind = platform::LCase(name);
     const int32_t page = kind == "content" ? page_id_ : page_no_;

@@ -160,6 +160,7 @@ TEST_F(PageCacheTest, DecorationsComeOnceWhateverTheName) {
     for (const char* name : {"other", "index"}) {
         const std::string out = Page(RequestBuilder("/").Build(), "/index.asp", [&](ICore& core) {
             core.SetExpires(name, 10, true);
+            core.SetExpires(name, 10, false);  // stored twice, decorated once
         });
         EXPECT_EQ(Count(out, "background-color:#FFFFFF;"), 1u) << name << "\n" << out;
     }
