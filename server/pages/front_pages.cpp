@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "zv/front/core.hpp"
+#include "page_cache.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -15,10 +16,12 @@ namespace zv::server::pages {
 namespace {
 
 // Steps 1 and 2 of every front page: the kernel, then ICore, both through the host.
-std::shared_ptr<front::ICore> StartFrontPage(platform::ScriptingContext& context) {
+std::shared_ptr<front::ICore> StartFrontPage(platform::ScriptingContext& context,
+                                             std::shared_ptr<runtime::IRuntime>* kernel_out = nullptr) {
     auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
     auto core = context.Server()->CreateObjectAs<front::ICore>("ZVFront.ICore");
     if (!kernel || !core) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+    if (kernel_out) *kernel_out = kernel;
     core->SetKernel(std::move(kernel));
     core->Initialize();
     return core;
@@ -35,20 +38,38 @@ void WriteSiteName(front::ICore& core) {
 }  // namespace
 
 void Index(platform::ScriptingContext& context) {
-    const std::shared_ptr<front::ICore> core = StartFrontPage(context);
-    WriteSiteName(*core);
+    std::shared_ptr<runtime::IRuntime> kernel;
+    const std::shared_ptr<front::ICore> core = StartFrontPage(context, &kernel);
+    PageCache cache(context, *kernel, *core);
+    const StoredPage stored = HomePage();
+    if (!cache.Serve(stored)) {
+        WriteSiteName(*core);
+        cache.Store(stored);
+    }
     core->Terminate();
 }
 
 void Staple(platform::ScriptingContext& context) {
-    const std::shared_ptr<front::ICore> core = StartFrontPage(context);
-    WriteSiteName(*core);
+    std::shared_ptr<runtime::IRuntime> kernel;
+    const std::shared_ptr<front::ICore> core = StartFrontPage(context, &kernel);
+    PageCache cache(context, *kernel, *core);
+    const StoredPage stored = cache.SectionPage();
+    if (!cache.Serve(stored)) {
+        WriteSiteName(*core);
+        cache.Store(stored);
+    }
     core->Terminate();
 }
 
 void Content(platform::ScriptingContext& context) {
-    const std::shared_ptr<front::ICore> core = StartFrontPage(context);
-    WriteSiteName(*core);
+    std::shared_ptr<runtime::IRuntime> kernel;
+    const std::shared_ptr<front::ICore> core = StartFrontPage(context, &kernel);
+    PageCache cache(context, *kernel, *core);
+    const StoredPage stored = cache.ContentPage();
+    if (!cache.Serve(stored)) {
+        WriteSiteName(*core);
+        cache.Store(stored);
+    }
     core->Terminate();
 }
 
