@@ -127,7 +127,7 @@ TEST_F(SatellitePagesTest, MembersSendAndReadMessages) {
     const std::string alice = LogIn(50001, "alice");
     const std::string bob = LogIn(50002, "bob");
     const auto sent = Send("POST", "/msgbox.asp?Handle=Send&UserId=50002&MEMID=" + alice,
-                           "application/x-www-form-urlencoded", "Title=%3Chi%3E&Content=%E4%BD%A0%E5%A5%BD");
+                           "application/x-www-form-urlencoded", "Title=%3Chi%3E%24%28MEMID%29&Content=%E4%BD%A0%E5%A5%BD");
     ExpectPage(sent);
     EXPECT_NE(sent->body.find("短信发送成功"), std::string::npos) << sent->body;
 
@@ -135,6 +135,8 @@ TEST_F(SatellitePagesTest, MembersSendAndReadMessages) {
     ExpectPage(inbox);
     EXPECT_NE(inbox->body.find("1.&lt;hi&gt;"), std::string::npos) << inbox->body;
     EXPECT_EQ(inbox->body.find("<hi>"), std::string::npos);
+    // A placeholder typed into the title stays text (the page check above finds no "$(" left).
+    EXPECT_EQ(inbox->body.find("&gt;" + bob), std::string::npos);
     // Every link of the page carries the member's memory id.
     EXPECT_NE(inbox->body.find("MEMID=" + bob), std::string::npos);
 
