@@ -8,11 +8,14 @@
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/runtime/runtime.hpp"
+#include "zv/runtime/table.hpp"
 #include "zv/shared/translate.hpp"
 
 namespace zv::server::pages {
 
 namespace {
+
+using platform::Variant;
 
 // Steps 1 and 2 of every front page: the kernel, then ICore, both through the host.
 std::shared_ptr<front::ICore> StartFrontPage(platform::ScriptingContext& context) {
@@ -28,8 +31,25 @@ std::shared_ptr<front::ICore> StartFrontPage(platform::ScriptingContext& context
 void WriteSiteName(front::ICore& core) {
     const auto& tree = core.XMLParser();
     tree->SetAlign("center");
-    tree->Println(platform::Variant(core.getVariables("$(SiteName)")));
+    tree->Println(Variant(core.getVariables("$(SiteName)")));
     tree->SetAlign("left");
+}
+
+// A line of its own, in a left-aligned paragraph.
+void WriteLine(front::ICore& core, std::string_view text) {
+    core.XMLParser()->SetAlign("left");
+    core.XMLParser()->Println(Variant(text));
+}
+
+// The links back that close every page below the home page.
+void WriteBackLinks(front::ICore& core) {
+    const auto& tree = core.XMLParser();
+    tree->SetAlign("left");
+    core.ExportBackStaple("1", "返回$(StapleName)");
+    tree->Println(Variant(""));
+    core.ExportBackTheme("1", "返回$(ThemeName)");
+    tree->Println(Variant(""));
+    core.ExportBackHome("1", "返回$(SiteName)");
 }
 
 }  // namespace
@@ -37,18 +57,54 @@ void WriteSiteName(front::ICore& core) {
 void Index(platform::ScriptingContext& context) {
     const std::shared_ptr<front::ICore> core = StartFrontPage(context);
     WriteSiteName(*core);
+    // Guests see register and login, members their mailbox and the way out.
+    core->ExportUserEntry("注册&&register.asp||登录&&login.asp", "我的信箱&&msgbox.asp||退出&&logout.asp", " | ");
+    core->XMLParser()->Println(Variant(""));
+    core->ExportThemes("1", "", "", "【", "】", "6", " | ", "");
+    WriteLine(*core, "最新内容");
+    core->ExportContentX("0", "5", "x", "1", "", "", "", "", "24");
     core->Terminate();
 }
 
 void Staple(platform::ScriptingContext& context) {
     const std::shared_ptr<front::ICore> core = StartFrontPage(context);
     WriteSiteName(*core);
+    if (!core->CheckMapping()) {
+        WriteLine(*core, "您访问的栏目不存在或已被隐藏。");
+        core->ExportBackHome("1", "返回$(SiteName)");
+        core->Terminate();
+        return;
+    }
+    core->XMLParser()->SetTitle(shared::ToStr(core->Staple()->Item("Title")));
+    core->XMLParser()->SetAlign("center");
+    core->ExportStapleLogoOrTitle("", "");
+    core->XMLParser()->SetAlign("left");
+    core->ExportStapleContent("", "");
+    core->XMLParser()->Println(Variant(""));
+    core->ExportStaples(" | ");
+    core->XMLParser()->Println(Variant(""));
+    core->ExportContents("0", "", "($(Hit))", "1", "", "24");
+    WriteBackLinks(*core);
     core->Terminate();
 }
 
 void Content(platform::ScriptingContext& context) {
     const std::shared_ptr<front::ICore> core = StartFrontPage(context);
     WriteSiteName(*core);
+    if (!core->CheckContent()) {
+        WriteLine(*core, "您访问的内容不存在或已被隐藏。");
+        if (core->CheckStaple()) WriteBackLinks(*core);
+        else core->ExportBackHome("1", "返回$(SiteName)");
+        core->Terminate();
+        return;
+    }
+    core->XMLParser()->SetTitle(shared::ToStr(core->Content()->Item("Title")));
+    core->XMLParser()->SetAlign("center");
+    core->ExportContentTitle("", "");
+    core->ExportContent();
+    core->XMLParser()->Println(Variant(""));
+    core->ExportContentOwner();
+    WriteBackLinks(*core);
     core->Terminate();
 }
 

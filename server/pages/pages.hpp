@@ -9,5 +9,7 @@ namespace zv::server::pages {
 void Index(platform::ScriptingContext& context);
 void Staple(platform::ScriptingContext& context);
 void Content(platform::ScriptingContext& context);
+// The media page: view.asp and the path form of media links (view/... and download/...).
+void View(platform::ScriptingContext& context);
 
 }  // namespace zv::server::pages
