@@ -1,20 +1,75 @@
 // ICore: the addresses of front links, built once with the carried parameters as placeholders
-// and filled per visitor when the page ends.
+// and filled per visitor when the page ends; the element builders, the rewriting of links and
+// images inside texts and advertisements, and the publish link of a section.
+#include <optional>
+
+#include "address.hpp"
 #include "module_state.hpp"
 #include "zv/front/core.hpp"
+#include "zv/markup/ixml.hpp"
+#include "zv/platform/convert.hpp"
 #include "zv/platform/utf8.hpp"
+#include "zv/platform/xml.hpp"
 #include "zv/runtime/runtime.hpp"
+#include "zv/runtime/table.hpp"
 #include "zv/shared/translate.hpp"
 
 namespace zv::front {
 
 using platform::Replace;
+using platform::Variant;
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool IsSlash(char c) { return c == '/' || c == '\\'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsSchemeChar(char c) { return IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+// The position of the first case-insensitive occurrence of the ASCII needle at or after from.
+std::size_t IFind(std::string_view text, std::string_view needle, std::size_t from) {
+    if (needle.empty() || text.size() < needle.size()) return std::string_view::npos;
+    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+        if (platform::IEquals(text.substr(i, needle.size()), needle)) return i;
+    }
+    return std::string_view::npos;
+}
 
 }  // namespace
+
+AddressKind ClassifyAddress(std::string_view address, bool image) {
+    std::size_t start = 0;
+    while (start < address.size() && IsBlankOrControl(address[start])) ++start;
+    // Handsets and browsers drop tabs and line ends inside an address before they read it.
+    std::string a;
+    for (char c : address.substr(start)) {
+        if (c != '\t' && c != '\r' && c != '\n') a.push_back(c);
+    }
+    if (a.size() >= 2 && IsSlash(a[0]) && IsSlash(a[1])) return AddressKind::kOutside;
+    if (a.empty() || !IsAlpha(a[0])) return AddressKind::kSitePath;
+    std::size_t i = 1;
+    while (i < a.size() && IsSchemeChar(a[i])) ++i;
+    if (i >= a.size() || a[i] != ':') return AddressKind::kSitePath;
+    const std::string scheme = platform::LCase(std::string_view(a).substr(0, i));
+    if (scheme == "http" || scheme == "https") return AddressKind::kOutside;
+    if (scheme == "wtai" && !image) return AddressKind::kOutside;
+    return AddressKind::kRefused;
+}
+
+bool CutSiteBase(std::string_view address, std::string_view site_base, std::string& rest) {
+    if (site_base.empty() || address.size() < site_base.size() ||
+        !platform::IEquals(address.substr(0, site_base.size()), site_base)) {
+        return false;
+    }
+    const std::string_view after = address.substr(site_base.size());
+    if (after.empty() || after.front() == '?' || after.front() == '#') {
+        rest = "/" + std::string(after);
+        return true;
+    }
+    if (after.front() != '/' || (after.size() >= 2 && IsSlash(after[1]))) return false;
+    rest = std::string(after);
+    return true;
+}
 
 std::string ICore::FormatURL(std::string_view in, bool fill) {
     platform::Server& server = shared::Srv();
@@ -33,19 +88,184 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
     }
 
     std::string url(in);
-    if (StartsWith(platform::LCase(url), platform::LCase(site_base_))) url.erase(0, site_base_.size());
-    const std::string lower = platform::LCase(url);
-    if (!StartsWith(lower, "wtai://") && !StartsWith(lower, "http://")) {
-        // A site path: every carried key with its placeholder, then the site root.
-        std::string separator = url.find('?') == std::string::npos ? "?" : "&";
-        for (const auto& entry : query_) {
-            url += separator + server.URLEncode(entry.first) + "=" + server.URLEncode("$(" + entry.first + ")");
-            separator = "&";
+    if (std::string rest; CutSiteBase(url, site_base_, rest)) url = std::move(rest);
+    switch (ClassifyAddress(url)) {
+        case AddressKind::kRefused:
+            return {};
+        case AddressKind::kOutside:
+            // Another host never sees the visitor's memory id or partner.
+            break;
+        case AddressKind::kSitePath: {
+            std::string separator = url.find('?') == std::string::npos ? "?" : "&";
+            for (const auto& entry : query_) {
+                url += separator + server.URLEncode(entry.first) + "=" + server.URLEncode("$(" + entry.first + ")");
+                separator = "&";
+            }
+            url = Kernel().PathName(url);
+            break;
         }
-        url = Kernel().PathName(url);
     }
     if (!url.empty() && url.back() == '?') url.pop_back();
     return url;
+}
+
+std::string ICore::getImageExt(std::string_view ext) const {
+    const std::string e = platform::LCase(ext);
+    if ((e == "gif" && accept_gif_) || (e == "png" && accept_png_) || (e == "jpg" && accept_jpg_) ||
+        (e == "wbmp" && accept_wbmp_)) {
+        return e;
+    }
+    if (accept_gif_) return "gif";
+    if (accept_png_) return "png";
+    if (accept_jpg_) return "jpg";
+    if (accept_wbmp_) return "wbmp";
+    return "gif";
+}
+
+std::string ICore::getImagePath(std::string_view path) {
+    std::string address(path);
+    if (std::string rest; CutSiteBase(address, site_base_, rest)) address = std::move(rest);
+    switch (ClassifyAddress(address, true)) {
+        case AddressKind::kRefused: return {};
+        case AddressKind::kOutside: return address;
+        case AddressKind::kSitePath: break;
+    }
+    if (address.empty() || address.front() != '/') address = Kernel().PathName("images/" + address);
+    return GetHandsetImagePath(address);
+}
+
+ICore::ElementPtr ICore::CreateA(std::string_view href, std::string_view title, const Variant& img) {
+    markup::IXML& tree = Tree();
+    const std::string address = FormatURL(href);
+    const std::string text = getVariables(title);
+    if (img.IsObject() || img.IsEmpty()) return tree.CreateA(address, text, img);
+    const std::string src = shared::ToStr(img);
+    if (src.empty()) return tree.CreateA(address, text, Variant());
+    return tree.CreateA(address, text, Variant(CreateImg(src, "")));
+}
+
+ICore::ElementPtr ICore::CreateImg(std::string_view src, std::string_view title) {
+    return Tree().CreateImg(src, title, -1, -1);
+}
+
+ICore::ElementPtr ICore::createText(std::string_view in) {
+    std::string text = Replace(in, "\n", "<br/>");
+    text = RewriteLinks(text);
+    text = RewriteImages(text);
+    text = getVariables(text);
+    return Tree().CreateText(text);
+}
+
+std::string ICore::RewriteLinks(std::string_view text) {
+    // <a href="([^"]+?)"([^>]*)>([^<]+?)</a>, every match, without regard to case.
+    constexpr std::string_view kOpen = "<a href=\"";
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t open = IFind(text, kOpen, from);
+        if (open == std::string_view::npos) break;
+        from = open + 1;
+        const std::size_t href = open + kOpen.size();
+        const std::size_t quote = text.find('"', href);
+        if (quote == std::string_view::npos || quote == href) continue;
+        const std::size_t close = text.find('>', quote + 1);
+        if (close == std::string_view::npos) continue;
+        const std::size_t lt = text.find('<', close + 1);
+        if (lt == std::string_view::npos || lt == close + 1 || IFind(text, "</a>", lt) != lt) continue;
+
+        const std::string_view link_text = text.substr(close + 1, lt - close - 1);
+        out.append(text.substr(copied, open - copied));
+        const std::string address = FormatURL(text.substr(href, quote - href));
+        if (address.empty()) {
+            // An address no handset link may carry: the link goes, its text stays.
+            out.append(link_text);
+        } else {
+            out += "<a href=\"" + Replace(address, "&", "&amp;") + "\" title=\"确定\">";
+            out.append(link_text);
+            out += "</a>";
+        }
+        copied = lt + 4;
+        from = copied;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::string ICore::RewriteImages(std::string_view text) {
+    // <img src="([^"]+?)"([^>]*)>, every match, without regard to case.
+    constexpr std::string_view kOpen = "<img src=\"";
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t open = IFind(text, kOpen, from);
+        if (open == std::string_view::npos) break;
+        from = open + 1;
+        const std::size_t src = open + kOpen.size();
+        const std::size_t quote = text.find('"', src);
+        if (quote == std::string_view::npos || quote == src) continue;
+        const std::size_t close = text.find('>', quote + 1);
+        if (close == std::string_view::npos) continue;
+        out.append(text.substr(copied, open - copied));
+        const std::string_view address = text.substr(src, quote - src);
+        if (ClassifyAddress(address, true) != AddressKind::kRefused) {
+            out += "<img src=\"";
+            out.append(address);
+            out += "\" alt=\"\" />";
+        }
+        copied = close + 1;
+        from = copied;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+void ICore::RewriteAdsLinks(int32_t id, std::string_view text) {
+    markup::IXML& tree = Tree();
+    platform::Server& server = shared::Srv();
+    // Each link of the markup, <a\shref="([^"]+)"[^>]*>(.+?)</a> on one line, goes through the
+    // site's click counter; the text around the links stays text.
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t open = IFind(text, "<a", from);
+        if (open == std::string_view::npos) break;
+        from = open + 1;
+        if (open + 2 >= text.size() || !(text[open + 2] == ' ' || text[open + 2] == '\t' || text[open + 2] == '\r' ||
+                                         text[open + 2] == '\n' || text[open + 2] == '\f' || text[open + 2] == '\v')) {
+            continue;
+        }
+        const std::size_t href = open + 3;
+        if (IFind(text, "href=\"", href) != href) continue;
+        const std::size_t value = href + 6;
+        const std::size_t quote = text.find('"', value);
+        if (quote == std::string_view::npos || quote == value) continue;
+        const std::size_t line_end = std::min(text.find('\n', quote), text.size());
+        const std::size_t close = text.find('>', quote + 1);
+        if (close == std::string_view::npos || close >= line_end) continue;
+        const std::size_t end = IFind(text, "</a>", close + 2);
+        if (end == std::string_view::npos || end + 4 > line_end) continue;
+
+        if (open > copied) tree.Printf(Variant(createText(text.substr(copied, open - copied))));
+        const std::string target = server.URLEncode(text.substr(value, quote - value));
+        tree.Printf(Variant(CreateA("ads.asp?id=" + std::to_string(id) + "&URL=" + target,
+                                    text.substr(close + 1, end - close - 1), Variant())));
+        copied = end + 4;
+        from = copied;
+    }
+    tree.Printf(Variant(createText(text.substr(copied))));
+}
+
+void ICore::ExportPublishLink() {
+    if (!staple_ || shared::ToLng(staple_->Item("Publish")) == 0) return;
+    // The raw parameter as a page number: 0 when it is absent or no page number at all.
+    const std::optional<double> number = platform::ParseNumber(shared::Req().QueryString().Get("PageNo"));
+    int32_t page = 0;
+    if (number && *number > -0.5 && *number < 32767.5) page = platform::RoundToLong(*number);
+    Tree().Println(Variant(CreateA("upload.asp?StapleId=" + shared::ToStr(staple_->Item("SeqId")) +
+                                       "&PageNo=" + std::to_string(page),
+                                   "[发布内容]", Variant())));
 }
 
 }  // namespace zv::front

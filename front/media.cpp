@@ -1,15 +1,13 @@
 // ICore: media items as page elements (list thumbnail, preview, file details and download
 // links) and the renderer of the bracket tags that content bodies hold.
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "module_state.hpp"
 #include "zv/front/core.hpp"
+#include "zv/front/images.hpp"
 #include "zv/markup/ixml.hpp"
-#include "zv/platform/image.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
@@ -58,27 +56,6 @@ std::optional<int32_t> ParseHexMark(std::string_view text) {
         value = value * 16 + static_cast<uint32_t>(digit);
     }
     return static_cast<int32_t>(value);
-}
-
-// A size variant beside the item's file: its name followed by the variant letter.
-std::string VariantURL(int16_t category, shared::Timeval intime, int32_t mark, std::string_view letter,
-                       std::string_view ext) {
-    std::string url = shared::GetMatterURL(category, intime, mark, ext);
-    const std::size_t dot = url.rfind('.');
-    url.insert(dot == std::string::npos ? url.size() : dot, letter);
-    return url;
-}
-
-// The source picture written into the target's type (its first frame), or copied when both
-// types are the same. False when the source is missing or the conversion fails.
-bool MakeVariantFile(const std::string& source, const std::string& target) {
-    if (!shared::FileExists(source)) return false;
-    if (platform::LCase(shared::GetFileExt(source)) != platform::LCase(shared::GetFileExt(target))) {
-        return platform::image::Convert(source, target);
-    }
-    std::error_code ec;
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
-    return !ec;
 }
 
 // The number of kilobytes with two decimals and the thousands grouped, as the host's Chinese
@@ -156,9 +133,9 @@ std::string ICore::GetMatterVariant(runtime::ITable& row, std::string_view lette
     const shared::Timeval intime = Long(row, "Intime");
     const int32_t mark = Long(row, "Mark");
     const std::string source_url = shared::GetMatterURL(category, intime, mark, source_ext);
-    const std::string variant_url = VariantURL(category, intime, mark, letter, target_ext);
+    const std::string variant_url = GetMatterVariantURL(category, intime, mark, letter, target_ext);
     const std::string variant_path = kernel.MapPath(variant_url);
-    if (!shared::FileExists(variant_path) && !MakeVariantFile(kernel.MapPath(source_url), variant_path)) {
+    if (!shared::FileExists(variant_path) && !ConvertImage(kernel.MapPath(source_url), variant_path)) {
         return kernel.PathName(source_url);
     }
     shared::FitImage(variant_path, shared::ToInt(kernel.Config(width_key)), shared::ToInt(kernel.Config(height_key)));

@@ -42,6 +42,21 @@ struct ICoreInternals {
         return ICore::BuildImageMarkup(a, alt, e);
     }
     static std::string EscapeXML(std::string_view t) { return ICore::EscapeXML(t); }
+    static void RewriteAdsLinks(ICore& c, int32_t id, std::string_view t) { c.RewriteAdsLinks(id, t); }
+    static void ExportPublishLink(ICore& c) { c.ExportPublishLink(); }
+    static std::string GetCoopElements(ICore& c) { return c.GetCoopElements(); }
+    static bool FindMiscBySeqId(const ICore& c, int32_t id, ICore::MiscRow& row) { return c.FindMiscBySeqId(id, row); }
+    static bool FindMiscByMark(const ICore& c, std::string_view mark, ICore::MiscRow& row) {
+        return c.FindMiscByMark(mark, row);
+    }
+    static void ExportMiscHome(ICore& c, std::string_view t, int32_t id) { c.ExportMiscHome(t, id); }
+    static void ExportMiscStaple(ICore& c, std::string_view t, int32_t id, std::string_view m) {
+        c.ExportMiscStaple(t, id, m);
+    }
+    static std::string ResolveBackLink(ICore& c, std::string_view name, std::string t) {
+        return c.ResolveBackLink(name, std::move(t));
+    }
+    static void ExportLogBeacon(ICore& c) { c.ExportLogBeacon(); }
 };
 
 }  // namespace zv::front

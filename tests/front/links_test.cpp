@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "front_site.hpp"
+#include "images.hpp"
+#include "zv/markup/ixml.hpp"
+#include "zv/platform/fs.hpp"
+#include "zv/platform/utf8.hpp"
+#include "zv/platform/xml.hpp"
 #include "zv/shared/translate.hpp"
 
 namespace zv::front {
@@ -48,7 +53,22 @@ TEST_F(LinksTest, BuildMode) {
              Case{"wtai://wp/mc;13900000000", "wtai://wp/mc;13900000000"},
              Case{"a.asp?", "/a.asp?&" + carried},
              Case{"/root.asp", "/root.asp?" + carried},
-             Case{"ftp://files.example/f", "/ftp://files.example/f?" + carried},  // only http:// and wtai:// leave
+             Case{"https://other.example/x.asp", "https://other.example/x.asp"},
+             Case{"HTTPS://other.example/", "HTTPS://other.example/"},
+             Case{"//other.example/x.asp", "//other.example/x.asp"},
+             Case{"/\\other.example/x", "/\\other.example/x"},  // "\" is "/" to a browser
+             Case{"http://wap.example//other.example/x", "http://wap.example//other.example/x"},
+             Case{"http://wap.example.other/x", "http://wap.example.other/x"},
+             Case{"http://wap.example@other.example/", "http://wap.example@other.example/"},
+             Case{"http://wap.example", "/?" + carried},
+             Case{"http://wap.example?a=1", "/?a=1&" + carried},
+             // No scheme but http, https and wtai is kept; the address goes.
+             Case{"javascript:alert(1)", ""},
+             Case{" JavaScript:alert(1)", ""},
+             Case{"java\tscript:alert(1)", ""},
+             Case{"data:text/html,<b>x</b>", ""},
+             Case{"ftp://files.example/f", ""},
+             Case{"a.asp?next=http://x", "/a.asp?next=http://x&" + carried},
          }) {
         EXPECT_EQ(core.FormatURL(c.in), c.out) << c.in;
     }
@@ -79,6 +99,140 @@ TEST_F(LinksTest, FillMode) {
     const std::string filled = core.FormatURL(entry + " " + "%24%28Refer%29", true);
     EXPECT_EQ(filled, "/login.asp?MEMID=" + memid + "&CoopId=0&Word=a+b%26c&Referer=%2Fstaple%2Easp%3FStapleId%3D5 " +
                           "%2Fstaple%2Easp%3FStapleId%3D5");
+}
+
+TEST_F(LinksTest, ImageTypeOfTheHandset) {
+    struct Case {
+        std::string accept;
+        std::string ext;
+        std::string out;
+    };
+    for (const Case& c : {
+             Case{"image/gif,image/png", "PNG", "png"},
+             Case{"image/vnd.wap.wbmp", "JPG", "wbmp"},
+             Case{"", "jpg", "gif"},
+             Case{"image/jpeg", "jpg", "jpg"},
+             Case{"image/jpeg", "jpeg", "jpg"},  // "jpeg" is replaced like any other extension
+             Case{"image/png,image/jpg", "gif", "png"},
+             Case{"text/html", "bmp", "gif"},
+         }) {
+        auto page = site_.Open(RequestBuilder("/").Header("Accept", c.accept).Build(), "/index.asp");
+        EXPECT_EQ(page.core->getImageExt(c.ext), c.out) << c.accept << " " << c.ext;
+        page.core->SetExport(false);
+        page.core->Terminate();
+        page.End();
+    }
+}
+
+class ImagePathTest : public LinksTest {
+protected:
+    ICore& OpenWith(std::string accept) {
+        site_.Setting("AllowImage", "gif|jpg|png|wbmp");
+        page_ = site_.Open(RequestBuilder("/").Header("Host", "wap.example").Header("Accept", accept).Build(),
+                           "/index.asp");
+        return *page_.core;
+    }
+};
+
+TEST_F(ImagePathTest, AddressesOfImages) {
+    ICore& core = OpenWith("image/gif");
+    for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+             {"logo.gif", "/images/logo.gif"},
+             {"/skin/a.gif", "/skin/a.gif"},
+             {"http://wap.example/skin/a.gif", "/skin/a.gif"},
+             {"http://other.example/a.png", "http://other.example/a.png"},
+             {"https://other.example/a.png", "https://other.example/a.png"},
+             {"//other.example/a.png", "//other.example/a.png"},
+             {"javascript:alert(1)", ""},
+             {"data:image/gif;base64,R0lGOD", ""},
+         }) {
+        EXPECT_EQ(core.getImagePath(in), out) << in;
+    }
+}
+
+TEST_F(ImagePathTest, AHandsetGetsTheTypeItAccepts) {
+    site_.Site().dir.Write("images/photo.gif", testing::MakePicture("GIF", 8, 6));
+    site_.Site().dir.Write("images/page.asp", "<% x %>");
+    {
+        ICore& core = OpenWith("image/vnd.wap.wbmp");
+        EXPECT_EQ(core.getImagePath("photo.gif"), "/images/photo.wbmp");
+        const testing::PictureInfo info = testing::InspectPicture(site_.Site().dir / "images/photo.wbmp");
+        EXPECT_EQ(info.format, "WBMP");
+        EXPECT_EQ(info.width, 8);
+        // A query stays with the address; the file is the one without it.
+        EXPECT_EQ(core.getImagePath("photo.gif?v=2"), "/images/photo.wbmp?v=2");
+        EXPECT_EQ(core.getImagePath("page.asp"), "/images/page.asp");  // not an image type of the site
+        EXPECT_EQ(core.getImagePath("missing.gif"), "/images/missing.gif");
+        EXPECT_EQ(core.getImagePath("/../outside.gif"), "/../outside.gif");  // outside the site root
+        TearDown();
+    }
+    // The next handset of that kind gets the file made before.
+    site_.Site().dir.Write("images/photo.wbmp", "kept");
+    ICore& core = OpenWith("image/vnd.wap.wbmp");
+    EXPECT_EQ(core.getImagePath("photo.gif"), "/images/photo.wbmp");
+    EXPECT_EQ(*platform::fs::ReadFile(site_.Site().dir / "images/photo.wbmp"), "kept");
+}
+
+TEST_F(LinksTest, ElementBuilders) {
+    ICore& core = Open();
+    const std::string carried = kCarried;
+    EXPECT_EQ(core.CreateA("a.asp", "$(SiteName)", Variant("logo.gif"))->Xml(),
+              "<a href=\"/a.asp?" + platform::Replace(carried, "&", "&amp;") +
+                  "\" title=\"确定\"><img src=\"logo.gif\" alt=\"\"/>测试站</a>");
+    EXPECT_EQ(core.CreateA("http://other.example/", "x", Variant(""))->Xml(),
+              "<a href=\"http://other.example/\" title=\"确定\">x</a>");
+    // An element given as the image goes in as it is.
+    EXPECT_EQ(core.CreateA("http://o.example/", "x", Variant(core.CreateImg("i.png", "t")))->Xml(),
+              "<a href=\"http://o.example/\" title=\"确定\"><img src=\"i.png\" alt=\"t\"/>x</a>");
+    EXPECT_EQ(core.CreateImg("a b.gif", "t")->Xml(), "<img src=\"a b.gif\" alt=\"t\"/>");
+}
+
+TEST_F(LinksTest, TextsKeepTheirMarkupWithRewrittenLinksAndImages) {
+    ICore& core = Open();
+    const std::string carried = platform::Replace(kCarried, "&", "&amp;");
+    struct Case {
+        std::string in;
+        std::string markup;  // the text of the element
+    };
+    for (const Case& c : {
+             Case{"one\n<A HREF=\"b.asp?x=1\" class=\"k\">two</a> $(SiteName)",
+                  "one<br/><a href=\"/b.asp?x=1&amp;" + carried + "\" title=\"确定\">two</a> 测试站"},
+             Case{"<a href=\"http://other.example/\">o</a>", "<a href=\"http://other.example/\" title=\"确定\">o</a>"},
+             Case{"<a href=\"javascript:alert(1)\">bad</a>!", "bad!"},
+             Case{"<a href=\"x.asp\"><b>no</b></a>", "<a href=\"x.asp\"><b>no</b></a>"},  // markup inside: left
+             Case{"<img src=\"p.gif\" width=\"3\">", "<img src=\"p.gif\" alt=\"\" />"},
+             Case{"<img src=\"data:image/gif;base64,R0\" />x", "x"},
+             Case{"<img src=\"p.gif", "<img src=\"p.gif"},
+         }) {
+        EXPECT_EQ(core.createText(c.in)->Text(), c.markup) << c.in;
+    }
+}
+
+TEST_F(LinksTest, AdvertisementMarkup) {
+    ICore& core = Open();
+    const std::string carried = platform::Replace(kCarried, "&", "&amp;");
+    const auto body = [&] { return core.XMLParser()->Body()->Xml(); };
+    ICoreInternals::RewriteAdsLinks(core, 7, "plain & simple");
+    EXPECT_EQ(body(), "<body><p align=\"left\"><text>plain &amp; simple</text></p></body>");
+    ICoreInternals::RewriteAdsLinks(core, 8, "Buy <a href=\"http://shop.example/?a=1&b=2\" class=\"x\">now</a>!");
+    ICoreInternals::RewriteAdsLinks(core, 9, "<a href=\"u1\">A</a> or <a href=\"u2\">B</a>");
+    EXPECT_EQ(body(), "<body><p align=\"left\"><text>plain &amp; simple</text><text>Buy </text><a href=\"/ads.asp?id=8&amp;URL="
+                      "http%3A%2F%2Fshop%2Eexample%2F%3Fa%3D1%26b%3D2&amp;" + carried + "\" title=\"确定\">now</a>"
+                      "<text>!</text><a href=\"/ads.asp?id=9&amp;URL=u1&amp;" + carried + "\" title=\"确定\">A</a>"
+                      "<text> or </text><a href=\"/ads.asp?id=9&amp;URL=u2&amp;" + carried + "\" title=\"确定\">B</a>"
+                      "<text/></p></body>");
+}
+
+TEST_F(LinksTest, PublishLinkOfASection) {
+    site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Publish,Mark) VALUES ('s',1,'1')");
+    site_.SetEntry("Zavio.Home", Variant("/"));
+    page_ = site_.Open(RequestBuilder("/staple.asp?StapleId=1&PageNo=3").Build(), "/staple.asp");
+    ICore& core = *page_.core;
+    ASSERT_TRUE(core.CheckStaple());
+    ICoreInternals::ExportPublishLink(core);
+    const std::string xml = core.XMLParser()->Body()->Xml();
+    EXPECT_NE(xml.find("<a href=\"/upload.asp?StapleId=1&amp;PageNo=3&amp;MEMID="), std::string::npos) << xml;
+    EXPECT_NE(xml.find(">[发布内容]</a><br/>"), std::string::npos) << xml;
 }
 
 }  // namespace
