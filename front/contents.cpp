@@ -25,9 +25,10 @@ constexpr const char* kListColumns = "SeqId,StapleId,StapleTitle,Title,Matter,Hi
 std::string Text(const runtime::ITable& row, std::string_view column) { return shared::ToStr(row.Item(column)); }
 int32_t Long(const runtime::ITable& row, std::string_view column) { return shared::ToLng(row.Item(column)); }
 
-// The contents of a section and of every section below it.
+// The contents of a section and of every section below it. The LIMIT dialect takes the SUBSTR
+// form too: its engines here (SQLite, PostgreSQL) read LEFT as a keyword or lack it.
 std::string SubtreeCondition(std::string_view mark) {
-    std::string condition = DataType() == 2 ? " AND (Mark='$(Mark)' OR SUBSTR(Mark,1,$(MarkLength))='$(Mark)_')"
+    std::string condition = DataType() >= 2 ? " AND (Mark='$(Mark)' OR SUBSTR(Mark,1,$(MarkLength))='$(Mark)_')"
                                             : " AND (Mark='$(Mark)' OR LEFT(Mark,$(MarkLength))='$(Mark)_')";
     condition = platform::Replace(condition, "$(Mark)", shared::QuoteSQL(mark));
     return platform::Replace(condition, "$(MarkLength)", std::to_string(mark.size() + 1));
