@@ -40,6 +40,7 @@ struct MediaRequest {
     int32_t width = 0;
     int32_t height = 0;
     std::string ext;  // empty: the item's own type
+    std::string accept;  // the handset's Accept header
 };
 
 int32_t Number(std::string_view text) {
@@ -88,6 +89,7 @@ std::optional<MediaRequest> ReadRequest(platform::ScriptingContext& context) {
     const std::string script = request.ServerVariables("SCRIPT_NAME");
     const std::string& home = context.Server()->Site().virtual_root;
     MediaRequest out;
+    out.accept = request.ServerVariables("HTTP_ACCEPT");
     if (platform::IEquals(script, home + "view.asp")) {
         const auto& query = request.QueryString();
         out.kind = Number(query.Get("Type"));
@@ -157,6 +159,25 @@ bool IsOfferedSize(runtime::IRuntime& kernel, int32_t width, int32_t height) {
 
 bool IsPictureType(std::string_view ext) { return ext == "gif" || ext == "png" || ext == "jpg" || ext == "wbmp"; }
 
+// The picture type for a view.asp link, which names none: the stored one when the handset takes
+// it (or takes any picture), else the first of gif, png, jpg and wbmp that it names.
+std::string HandsetPictureType(std::string_view accept_header, const std::string& stored_ext) {
+    const std::string accept = platform::LCase(accept_header);
+    const auto takes = [&](std::string_view ext) {
+        if (ext == "jpg") return accept.find("image/jpeg") != std::string::npos || accept.find("image/jpg") != std::string::npos;
+        if (ext == "wbmp") return accept.find("image/vnd.wap.wbmp") != std::string::npos;
+        return accept.find("image/" + std::string(ext)) != std::string::npos;
+    };
+    if (accept.empty() || accept.find("*/*") != std::string::npos || accept.find("image/*") != std::string::npos ||
+        takes(stored_ext)) {
+        return stored_ext;
+    }
+    for (std::string_view ext : {"gif", "png", "jpg", "wbmp"}) {
+        if (takes(ext)) return std::string(ext);
+    }
+    return stored_ext;
+}
+
 // The physical file that answers the request for the item, made when it is a derived picture;
 // "" when the request asks for a type or size the site does not offer.
 std::string ResolveFile(runtime::IRuntime& kernel, const runtime::ITable& matter, const MediaRequest& request) {
@@ -174,7 +195,9 @@ std::string ResolveFile(runtime::IRuntime& kernel, const runtime::ITable& matter
         return kernel.MapPath("images/" + folder + "/" + day + "/" + std::string(name));
     };
     const std::string stored = path_of(Hex(mark) + "." + stored_ext);
-    const std::string ext = request.ext.empty() ? stored_ext : request.ext;
+    const std::string ext = !request.ext.empty() ? request.ext
+                            : category == 1       ? HandsetPictureType(request.accept, stored_ext)
+                                                  : stored_ext;
 
     if (category != 1) {
         if (ext == stored_ext) return stored;
