@@ -107,8 +107,7 @@ std::string ICore::GetCoopElements() {
     int32_t staple = 0;
     if (partner_root_ >= 1) {
         staple = partner_root_;
-    } else if (script == kernel.PathName("register.asp") || script == kernel.PathName("login.asp") ||
-               script == kernel.PathName("forget.asp")) {
+    } else if (is_page("register.asp") || is_page("login.asp") || is_page("forget.asp")) {
         const std::string staples = shared::ToStr(coop_->Item("Staple"));
         staple = staples.empty() ? 0 : shared::ToLng(Variant(staples.substr(0, staples.find(','))));
     } else if (bbs && script.substr(0, 5) == "/bbs/") {

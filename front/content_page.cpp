@@ -212,8 +212,8 @@ void ICore::ExportBackStaple(std::string_view prefix, std::string_view title) {
         ExportMiscHome("返回$(StapleName)", shared::ToLng(misc[0]));
         return;
     }
-    Tree().Printf(Variant("$(BackStaple," + std::string(prefix) + "," + FormatURL("staple.asp?StapleId=" + parent) +
-                          "," + getVariables(text) + ")"));
+    Tree().Printf(Variant(MakeBackLinkPlaceholder("BackStaple", prefix, FormatURL("staple.asp?StapleId=" + parent),
+                                                  getVariables(text))));
 }
 
 void ICore::ExportBackTheme(std::string_view prefix, std::string_view title) {
@@ -224,14 +224,13 @@ void ICore::ExportBackTheme(std::string_view prefix, std::string_view title) {
     if (text.find("$(ThemeName)") != std::string::npos) {
         text = platform::Replace(text, "$(ThemeName)", Text(*shared::GetStaple(Variant(theme), 0, 0), "Title"));
     }
-    Tree().Printf(Variant("$(BackTheme," + std::string(prefix) + "," + FormatURL("staple.asp?StapleId=" + theme) + "," +
-                          getVariables(text) + ")"));
+    Tree().Printf(Variant(MakeBackLinkPlaceholder("BackTheme", prefix, FormatURL("staple.asp?StapleId=" + theme),
+                                                  getVariables(text))));
 }
 
 void ICore::ExportBackHome(std::string_view prefix, std::string_view title) {
     const std::string text = platform::Replace(title, "$(SiteName)", shared::ToStr(Kernel().Config("SiteName")));
-    Tree().Printf(
-        Variant("$(BackHome," + std::string(prefix) + "," + FormatURL("index.asp") + "," + getVariables(text) + ")"));
+    Tree().Printf(Variant(MakeBackLinkPlaceholder("BackHome", prefix, FormatURL("index.asp"), getVariables(text))));
 }
 
 }  // namespace zv::front

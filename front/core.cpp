@@ -368,8 +368,7 @@ void ICore::ApplyBodyStyle() {
     std::string style;
     if (!back_color_.empty()) style += "background-color:" + back_color_ + ";";
     if (!back_image_.empty()) {
-        // The image goes as given until the handset's image choice joins (getImagePath).
-        style += "background-image:url('" + back_image_ +
+        style += "background-image:url('" + getImagePath(back_image_) +
                  "');background-repeat:no-repeat;background-attachment:fixed;background-position:center;";
     }
     Tree().SetStyle("body", style);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "module_state.hpp"
 #include "zv/front/core.hpp"

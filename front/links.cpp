@@ -1,7 +1,9 @@
 // ICore: the addresses of front links, built once with the carried parameters as placeholders
 // and filled per visitor when the page ends; the element builders, the rewriting of links and
 // images inside texts and advertisements, and the publish link of a section.
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "address.hpp"
 #include "module_state.hpp"
@@ -35,14 +37,145 @@ std::size_t IFind(std::string_view text, std::string_view needle, std::size_t fr
     return std::string_view::npos;
 }
 
+// The address with character references read as a browser reads them in markup that goes out
+// unescaped (a text element): "&#47;", "&#x2F;", "&sol;" are "/", and so on.
+std::string DecodeReferences(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '&') {
+            out.push_back(text[i++]);
+            continue;
+        }
+        std::size_t j = i + 1;
+        uint32_t code = 0;
+        bool numeric = j < text.size() && text[j] == '#';
+        if (numeric) {
+            ++j;
+            const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
+            if (hex) ++j;
+            const std::size_t digits = j;
+            while (j < text.size() && code < 0x110000) {
+                const char c = text[j];
+                int d = -1;
+                if (c >= '0' && c <= '9') d = c - '0';
+                if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+                if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                if (d < 0) break;
+                code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+                ++j;
+            }
+            if (j == digits || code == 0 || code > 0x7F) {
+                out.push_back(text[i++]);
+                continue;
+            }
+        } else {
+            static constexpr std::pair<std::string_view, char> kNamed[] = {
+                {"sol", '/'}, {"bsol", '\\'}, {"colon", ':'}, {"Tab", '\t'}, {"NewLine", '\n'}, {"amp", '&'}};
+            bool found = false;
+            for (const auto& [name, c] : kNamed) {
+                if (text.substr(j, name.size()) == name) {
+                    code = static_cast<unsigned char>(c);
+                    j += name.size();
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                out.push_back(text[i++]);
+                continue;
+            }
+        }
+        if (j < text.size() && text[j] == ';') ++j;
+        out.push_back(static_cast<char>(code));
+        i = j;
+    }
+    return out;
+}
+
+bool IsAttributeNameChar(char c) {
+    return IsSchemeChar(c) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The attributes that name an address a browser follows or loads.
+bool IsAddressAttribute(std::string_view name) {
+    for (std::string_view a : {"href", "src", "action", "formaction", "background", "poster", "lowsrc", "dynsrc"}) {
+        if (platform::IEquals(name, a)) return true;
+    }
+    return false;
+}
+
+// Every address attribute of the markup's tags, in any quoting, emptied when its address has a
+// scheme that no handset link may use; the links and images rewritten before keep theirs.
+std::string DropUnsafeAddresses(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t lt = text.find('<', pos);
+        if (lt == std::string_view::npos || lt + 1 >= text.size()) break;
+        if (!IsAlpha(text[lt + 1])) {
+            out.append(text.substr(pos, lt + 1 - pos));
+            pos = lt + 1;
+            continue;
+        }
+        out.append(text.substr(pos, lt - pos));
+        std::size_t i = lt + 1;
+        while (i < text.size() && IsAttributeNameChar(text[i])) ++i;  // the element's name
+        out.append(text.substr(lt, i - lt));
+        while (i < text.size() && text[i] != '>') {
+            if (!IsAttributeNameChar(text[i])) {
+                out.push_back(text[i++]);
+                continue;
+            }
+            const std::size_t name_start = i;
+            while (i < text.size() && IsAttributeNameChar(text[i])) ++i;
+            const std::string_view name = text.substr(name_start, i - name_start);
+            std::size_t j = i;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
+            if (j >= text.size() || text[j] != '=') {
+                out.append(text.substr(name_start, i - name_start));
+                continue;
+            }
+            ++j;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
+            std::size_t value_start = j;
+            std::size_t value_end;
+            std::size_t after;
+            if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
+                value_start = j + 1;
+                value_end = std::min(text.find(text[j], value_start), text.size());
+                after = std::min(value_end + 1, text.size());
+            } else {
+                value_end = j;
+                while (value_end < text.size() && text[value_end] != '>' && !IsBlankOrControl(text[value_end])) ++value_end;
+                after = value_end;
+            }
+            const std::string_view value = text.substr(value_start, value_end - value_start);
+            if (IsAddressAttribute(name) && ClassifyAddress(value) == AddressKind::kRefused) {
+                out.append(text.substr(name_start, value_start - name_start));
+                out.append(text.substr(value_end, after - value_end));
+            } else {
+                out.append(text.substr(name_start, after - name_start));
+            }
+            i = after;
+        }
+        pos = i;
+    }
+    out.append(text.substr(std::min(pos, text.size())));
+    return out;
+}
+
 }  // namespace
 
 AddressKind ClassifyAddress(std::string_view address, bool image) {
+    const std::string decoded = DecodeReferences(address);
+    const std::string_view d = decoded;
     std::size_t start = 0;
-    while (start < address.size() && IsBlankOrControl(address[start])) ++start;
+    while (start < d.size() && IsBlankOrControl(d[start])) ++start;
     // Handsets and browsers drop tabs and line ends inside an address before they read it.
     std::string a;
-    for (char c : address.substr(start)) {
+    for (char c : d.substr(start)) {
         if (c != '\t' && c != '\r' && c != '\n') a.push_back(c);
     }
     if (a.size() >= 2 && IsSlash(a[0]) && IsSlash(a[1])) return AddressKind::kOutside;
@@ -152,6 +285,7 @@ ICore::ElementPtr ICore::createText(std::string_view in) {
     std::string text = Replace(in, "\n", "<br/>");
     text = RewriteLinks(text);
     text = RewriteImages(text);
+    text = DropUnsafeAddresses(text);
     text = getVariables(text);
     return Tree().CreateText(text);
 }
@@ -172,7 +306,7 @@ std::string ICore::RewriteLinks(std::string_view text) {
         const std::size_t close = text.find('>', quote + 1);
         if (close == std::string_view::npos) continue;
         const std::size_t lt = text.find('<', close + 1);
-        if (lt == std::string_view::npos || lt == close + 1 || IFind(text, "</a>", lt) != lt) continue;
+        if (lt == std::string_view::npos || lt == close + 1 || !platform::IEquals(text.substr(lt, 4), "</a>")) continue;
 
         const std::string_view link_text = text.substr(close + 1, lt - close - 1);
         out.append(text.substr(copied, open - copied));
@@ -237,7 +371,7 @@ void ICore::RewriteAdsLinks(int32_t id, std::string_view text) {
             continue;
         }
         const std::size_t href = open + 3;
-        if (IFind(text, "href=\"", href) != href) continue;
+        if (!platform::IEquals(text.substr(href, 6), "href=\"")) continue;
         const std::size_t value = href + 6;
         const std::size_t quote = text.find('"', value);
         if (quote == std::string_view::npos || quote == value) continue;

@@ -1,11 +1,13 @@
 // ICore: the site and visitor values that front texts name as placeholders, and the small
 // markup builders and XML escape that the page's end and the partner elements use.
 #include <algorithm>
+#include <exception>
 
 #include "module_state.hpp"
 #include "zv/front/core.hpp"
 #include "zv/platform/clock.hpp"
 #include "zv/platform/error.hpp"
+#include "zv/platform/log.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
@@ -20,23 +22,6 @@ using platform::Variant;
 
 namespace {
 
-// A visitor value as it goes into the page's XML text: &, <, > and the double quote as entity
-// references, so that a name like "<&>" shows as written and keeps the page well-formed.
-std::string EscapeXmlValue(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out.push_back(c); break;
-        }
-    }
-    return out;
-}
-
 // An element of an Application array that the site's statistics pages keep.
 std::string StatisticsElement(std::string_view entry, int32_t index) {
     const Variant value = shared::GetAppCache(entry);
@@ -49,7 +34,7 @@ std::string StatisticsElement(std::string_view entry, int32_t index) {
 }  // namespace
 
 std::string ICore::getVariables(std::string_view in, bool visitor) {
-    if (visitor) return FillVisitorValues(std::string(in), ValueEscape::kPlain);
+    if (visitor) return FillVisitorValues(std::string(in));
     return FillSiteValues(std::string(in));
 }
 
@@ -57,56 +42,76 @@ std::string ICore::FillSiteValues(std::string text) const {
     runtime::IRuntime& kernel = Kernel();
     const auto setting = [&](std::string_view key) { return shared::ToStr(kernel.Config(key)); };
     text = Replace(text, "$(SiteName)", setting("SiteName"));
-    text = Replace(text, "$(ServerName)", shared::Req().ServerVariables("SERVER_NAME"));
+    // "$(ServerName)" and "$(HomeAddr)" come from the request's Host header: they stay in the
+    // page and are filled on every delivery, so that a stored page never keeps one visitor's host.
     const std::string logo = setting("SiteLogo");
     text = Replace(text, "$(SiteLogo)", logo.empty() ? std::string() : "logo." + logo);
     text = Replace(text, "$(SiteIntro)", setting("SiteIntro"));
     text = Replace(text, "$(SiteEmail)", setting("SiteEmail"));
     text = Replace(text, "$(SitePhone)", setting("SitePhone"));
-    text = Replace(text, "$(SiteCopy)", setting("SiteCopy"));
-    return Replace(text, "$(HomeAddr)", site_base_ + kernel.PathName("index.asp"));
+    return Replace(text, "$(SiteCopy)", setting("SiteCopy"));
 }
 
-std::string ICore::FillVisitorValues(std::string text, ValueEscape escape) const {
+std::string ICore::FillVisitorValues(std::string text) const {
+    const platform::Date now = platform::Now();
+    for (const PageValue& v : ReadVisitorValues(false)) {
+        text = v.placeholder.empty() ? ReplaceTimeVariables(now, text) : Replace(text, v.placeholder, *v.value);
+    }
+    return text;
+}
+
+std::vector<ICore::PageValue> ICore::ReadVisitorValues(bool tolerant) const {
     if (!user_) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: User", "ICore");
-    const auto put = [&](std::string_view value) {
-        return escape == ValueEscape::kXml ? EscapeXmlValue(value) : std::string(value);
+    std::vector<PageValue> values;
+    const auto read = [&](std::string_view placeholder, auto&& produce) {
+        PageValue v{std::string(placeholder), std::nullopt};
+        if (!tolerant) {
+            v.value = produce();
+        } else {
+            try {
+                v.value = produce();
+            } catch (const std::exception& e) {
+                platform::LogWarning("page value " + v.placeholder + " left unfilled: " + e.what());
+            }
+        }
+        values.push_back(std::move(v));
     };
-    text = Replace(text, "$(UserCount)", put(StatisticsElement("Zavio.Env.Day", 2)));
-    text = Replace(text, "$(UserName)", put(shared::ToStr(user_->Item("Nick"))));
-    text = Replace(text, "$(VisitCount)", std::to_string(std::max(0, GetVisitCount())));
-    text = Replace(text, "$(OnlineCount)", put(StatisticsElement("Zavio.Env.Minute", 0)));
-    // The format of a time placeholder stands in the text already in the text's own form, and
-    // the date fields are digits, so the formatted time goes in as it is.
-    text = ReplaceTimeVariables(platform::Now(), text);
-    return Replace(text, "$(SMSCount)", std::to_string(std::max(0, shared::ToLng(user_->Item("MsgNew")))));
+    read("$(UserCount)", [] { return StatisticsElement("Zavio.Env.Day", 2); });
+    read("$(UserName)", [&] { return shared::ToStr(user_->Item("Nick")); });
+    read("$(VisitCount)", [&] { return std::to_string(std::max(0, GetVisitCount())); });
+    read("$(OnlineCount)", [] { return StatisticsElement("Zavio.Env.Minute", 0); });
+    values.push_back(PageValue{"", std::string()});
+    read("$(SMSCount)", [&] { return std::to_string(std::max(0, shared::ToLng(user_->Item("MsgNew")))); });
+    return values;
 }
 
 std::string ICore::ReplaceTimeVariables(platform::Date date, std::string_view text) {
-    // Every match of \$\(Time\((.*)\)\) without regard to case, "." not crossing a line feed: on
-    // each line the first "$(Time(" up to the last "))" of that line is one match, its inside the
-    // format.
+    // Each "$(Time(" without regard to case up to the first "))" after it, its inside the format.
+    // The format never runs over a line feed, into markup or into another placeholder, so that
+    // one placeholder cannot swallow the text that follows it.
     constexpr std::string_view kOpen = "$(time(";
+    const std::string lower = platform::LCase(text);
     std::string out;
     out.reserve(text.size());
-    std::size_t line_start = 0;
+    std::size_t copied = 0;
+    std::size_t from = 0;
     while (true) {
-        const std::size_t feed = text.find('\n', line_start);
-        const std::string_view line =
-            text.substr(line_start, feed == std::string_view::npos ? std::string_view::npos : feed - line_start);
-        const std::size_t open = platform::LCase(line).find(kOpen);
-        const std::size_t close = open == std::string_view::npos ? std::string_view::npos : line.rfind("))");
-        if (close != std::string_view::npos && close >= open + kOpen.size()) {
-            out.append(line.substr(0, open));
-            out += shared::FormatDate(date, line.substr(open + kOpen.size(), close - open - kOpen.size()));
-            out.append(line.substr(close + 2));
-        } else {
-            out.append(line);
+        const std::size_t open = lower.find(kOpen, from);
+        if (open == std::string::npos) break;
+        const std::size_t start = open + kOpen.size();
+        const std::size_t close = text.find("))", start);
+        if (close == std::string_view::npos) break;
+        const std::string_view format = text.substr(start, close - start);
+        if (format.find_first_of("\n<") != std::string_view::npos || format.find("$(") != std::string_view::npos) {
+            from = open + 1;
+            continue;
         }
-        if (feed == std::string_view::npos) break;
-        out.push_back('\n');
-        line_start = feed + 1;
+        out.append(text.substr(copied, open - copied));
+        out += shared::FormatDate(date, format);
+        copied = close + 2;
+        from = copied;
     }
+    out.append(text.substr(copied));
     return out;
 }
 

@@ -1,4 +1,5 @@
-// Section and content checks, the partner's page elements and the paid-section list.
+// Section and content checks, the partner's page elements and the paid-section list, on both
+// database engines.
 #include <gtest/gtest.h>
 
 #include "front_site.hpp"
@@ -14,9 +15,10 @@ using platform::Variant;
 using testing::FrontSite;
 using testing::RequestBuilder;
 
-class ChecksTest : public ::testing::Test {
+class ChecksTest : public ::testing::TestWithParam<platform::db::Engine> {
 protected:
     void SetUp() override {
+        ZV_SKIP_UNLESS_AVAILABLE(site_);
         // 1 a theme, 2 hidden, 3 mapped onto 1, 4 mapped onto the hidden 2, 5 mapped onto nothing,
         // 6 another section.
         site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Mark) VALUES ('theme','1')");
@@ -46,11 +48,11 @@ protected:
         page_.End();
         page_ = {};
     }
-    FrontSite site_;
+    FrontSite site_{GetParam()};
     testing::FrontPage page_;
 };
 
-TEST_F(ChecksTest, Sections) {
+TEST_P(ChecksTest, Sections) {
     for (const char* id : {"0", "-1", "abc", "", "99999999999"}) {
         ICore& core = Open(std::string("/staple.asp?StapleId=") + id);
         EXPECT_FALSE(core.CheckStaple()) << id;
@@ -71,7 +73,7 @@ TEST_F(ChecksTest, Sections) {
     EXPECT_EQ(plain.Mapping(), plain.Staple());
 }
 
-TEST_F(ChecksTest, MappedSections) {
+TEST_P(ChecksTest, MappedSections) {
     struct Case {
         std::string id;
         std::string mapped_title;
@@ -85,7 +87,7 @@ TEST_F(ChecksTest, MappedSections) {
     }
 }
 
-TEST_F(ChecksTest, Contents) {
+TEST_P(ChecksTest, Contents) {
     struct Case {
         std::string query;
         bool shown;
@@ -123,6 +125,7 @@ class CoopElementsTest : public ChecksTest {
 protected:
     void SetUp() override {
         ChecksTest::SetUp();
+        if (IsSkipped()) return;
         // Partner 1 shares sections 12 and 30; partner 2 shows elements only on search pages.
         site_.Sql("INSERT INTO ZAVIO_COOP (UserId,Staple,IsBBS,IsBook,IsQuery) VALUES ('p1','12,30',1,0,0)");
         site_.Sql("INSERT INTO ZAVIO_COOP (UserId,Staple,IsBBS,IsBook,IsQuery) VALUES ('p2','',0,0,1)");
@@ -143,7 +146,7 @@ protected:
     }
 };
 
-TEST_F(CoopElementsTest, ElementsOfThePagesSection) {
+TEST_P(CoopElementsTest, ElementsOfThePagesSection) {
     const std::string carried = "MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29";
     ICore& login = Open("/login.asp?CoopId=1", "/login.asp");
     EXPECT_EQ(ICoreInternals::GetCoopElements(login),
@@ -173,7 +176,7 @@ TEST_F(CoopElementsTest, ElementsOfThePagesSection) {
     EXPECT_EQ(ICoreInternals::GetCoopElements(nobody), "");
 }
 
-TEST_F(ChecksTest, PaidSections) {
+TEST_P(ChecksTest, PaidSections) {
     site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Mark,IsMISC,MISC_Visit,MISC_Fee,MISC_Type) "
               "VALUES ('paid','3',1,'/a/','/a/fee/',1)");  // SeqId 7
     ICore& core = Open("/staple.asp");
@@ -199,7 +202,7 @@ TEST_F(ChecksTest, PaidSections) {
                   "\" title=\"确定\"><img src=\"staple.gif\" alt=\"\"/>返回</a></p></body>");
 }
 
-TEST_F(ChecksTest, ASiteWithoutPaidSections) {
+TEST_P(ChecksTest, ASiteWithoutPaidSections) {
     ICore& core = Open("/staple.asp");
     std::vector<Variant> row;
     EXPECT_FALSE(ICoreInternals::FindMiscByMark(core, "1_2", row));
@@ -212,6 +215,9 @@ TEST_F(ChecksTest, ASiteWithoutPaidSections) {
     ICore& reloaded = Open("/staple.asp");
     EXPECT_TRUE(ICoreInternals::FindMiscByMark(reloaded, "1_2", row));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChecksTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, CoopElementsTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::front

@@ -69,6 +69,10 @@ struct ICoreInternals {
         return c.ResolveBackLink(name, std::move(t));
     }
     static void ExportLogBeacon(ICore& c) { c.ExportLogBeacon(); }
+    static std::string MakeBackLinkPlaceholder(std::string_view n, std::string_view p, std::string_view a,
+                                               std::string_view t) {
+        return ICore::MakeBackLinkPlaceholder(n, p, a, t);
+    }
 };
 
 }  // namespace zv::front

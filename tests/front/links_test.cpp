@@ -68,6 +68,12 @@ TEST_F(LinksTest, BuildMode) {
              Case{"java\tscript:alert(1)", ""},
              Case{"data:text/html,<b>x</b>", ""},
              Case{"ftp://files.example/f", ""},
+             // Character references count as the characters they stand for in markup of texts.
+             Case{"/&#47;other.example/x", "/&#47;other.example/x"},
+             Case{"&sol;&sol;other.example/x", "&sol;&sol;other.example/x"},
+             Case{"javascript&#x3A;alert(1)", ""},
+             Case{"&#106;avascript:alert(1)", ""},
+             Case{"a&amp;b.asp", "/a&amp;b.asp?" + carried},
              Case{"a.asp?next=http://x", "/a.asp?next=http://x&" + carried},
          }) {
         EXPECT_EQ(core.FormatURL(c.in), c.out) << c.in;
@@ -203,6 +209,13 @@ TEST_F(LinksTest, TextsKeepTheirMarkupWithRewrittenLinksAndImages) {
              Case{"<img src=\"p.gif\" width=\"3\">", "<img src=\"p.gif\" alt=\"\" />"},
              Case{"<img src=\"data:image/gif;base64,R0\" />x", "x"},
              Case{"<img src=\"p.gif", "<img src=\"p.gif"},
+             // Addresses in markup of any other form lose an unsafe scheme too.
+             Case{"<a href='javascript:alert(1)' class=k>x</a>", "<a href='' class=k>x</a>"},
+             Case{"<A  HREF = \"data:text/html,x\">y</A>", "<A  HREF = \"\">y</A>"},
+             Case{"<iframe src=javascript:alert(1)>", "<iframe src=>"},
+             Case{"<form action=\"&#106;avascript:x\"><b title='javascript:ok'>", "<form action=\"\"><b title='javascript:ok'>"},
+             Case{"1 < 2 <a", "1 < 2 <a"},
+             Case{"<a href='http://o.example/'>o</a>", "<a href='http://o.example/'>o</a>"},
          }) {
         EXPECT_EQ(core.createText(c.in)->Text(), c.markup) << c.in;
     }

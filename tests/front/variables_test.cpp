@@ -54,10 +54,11 @@ TEST_F(VariablesTest, Table) {
     ICore& core = Open();
     for (const VariableCase& c : {
              VariableCase{"$(SiteName)", false, "测试站"},
-             VariableCase{"$(ServerName)", false, "wap.example"},
+             // The request's host is filled when the page ends (placeholders).
+             VariableCase{"$(ServerName)", false, "$(ServerName)"},
              VariableCase{"$(SiteLogo)", false, "logo.gif"},
              VariableCase{"$(SiteIntro)|$(SiteEmail)|$(SitePhone)|$(SiteCopy)", false, "简介|a@b.example|010-1234|(c) 2024"},
-             VariableCase{"$(HomeAddr)", false, "http://wap.example:8080/index.asp"},
+             VariableCase{"$(HomeAddr)", false, "$(HomeAddr)"},
              VariableCase{"$(SiteName)$(SiteName) $(sitename)", false, "测试站测试站 $(sitename)"},
              VariableCase{"$(UserName) $(SiteName)", false, "$(UserName) 测试站"},  // each mode its own values
              VariableCase{"$(UserCount)", true, "30"},
@@ -67,8 +68,8 @@ TEST_F(VariablesTest, Table) {
              VariableCase{"$(SMSCount)", true, "3"},
              VariableCase{"$(Time(YYYY-MM-DD))", true, "2024-02-29"},
              VariableCase{"at $(TIME(HH24:MI)) now", true, "at 12:34 now"},
-             // Two on one line are one match, its format from the first HH to the last MI.
-             VariableCase{"$(Time(HH)):$(Time(MI))", true, "00)):$(Time(34"},
+             // Each placeholder ends at its own "))".
+             VariableCase{"$(Time(HH24)):$(Time(MI))", true, "12:34"},
              VariableCase{"$(Time(HH24))\n$(Time(MI))", true, "12\n34"},
              VariableCase{"$(Time(YYYY)", true, "$(Time(YYYY)"},
              VariableCase{"$(SiteName) $(VisitCount)", true, "$(SiteName) 1"},
@@ -103,6 +104,7 @@ TEST_F(VariablesTest, TimeVariablesAcrossLines) {
     EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, "$(Time()))"), ")");
     EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, "))$(Time(x"), "))$(Time(x");
     EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, ""), "");
+    EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, "$(Time(DD) x $(Time(MM))"), "$(Time(DD) x 02");
 }
 
 TEST_F(VariablesTest, MarkupSnippets) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,13 +90,16 @@ public:
 
     // ---- Front URLs and links (links.cpp) ----
 
-    // Build mode: a site path gets every carried key with its placeholder and the site root.
+    // Build mode: a site path gets every carried key with its placeholder and the site root; an
+    // http, https or wtai address or a "//" network path stays as it is (no carried values go to
+    // another host); an address of any other scheme (javascript:, data:, ...) gives "".
     // Fill mode (fill true): the placeholders of the carried keys get the visitor's values.
     std::string FormatURL(std::string_view in, bool fill = false);
     using ElementPtr = std::shared_ptr<platform::xml::Element>;
     // The image type to use for this handset.
     std::string getImageExt(std::string_view ext) const;
-    // The address to put into an image element (a site image in a type the handset accepts).
+    // The address to put into an image element (a site image in a type the handset accepts);
+    // "" for an address of a scheme other than http and https.
     std::string getImagePath(std::string_view path);
     // New elements, not yet in the page. img: an element, an image address, or the empty value.
     ElementPtr CreateA(std::string_view href, std::string_view title, const platform::Variant& img);
@@ -104,6 +108,9 @@ public:
 
     // ---- Section checks, partner elements and paid sections (checks.cpp) ----
 
+    // Load Staple, Mapping and Content on first use and answer whether the page may show them:
+    // the section of "StapleId" exists and is not hidden; a content of "ContentId" exists, is
+    // not hidden, is approved and belongs to that section or to the section it shows.
     bool CheckStaple();
     bool CheckMapping();
     bool CheckContent();
@@ -189,9 +196,16 @@ private:
     void FindCoopRoot();
 
     // variables.cpp
-    enum class ValueEscape { kPlain, kXml };
+    // One visitor or request value of the page's end; no value when it could not be read.
+    struct PageValue {
+        std::string placeholder;  // "" stands for the time placeholders
+        std::optional<std::string> value;
+    };
     std::string FillSiteValues(std::string text) const;
-    std::string FillVisitorValues(std::string text, ValueEscape escape) const;
+    std::string FillVisitorValues(std::string text) const;
+    // The visitor values in the order they are filled. tolerant false: the first value that
+    // cannot be read raises its error; true: it is logged and left without a value.
+    std::vector<PageValue> ReadVisitorValues(bool tolerant) const;
     static std::string ReplaceTimeVariables(platform::Date date, std::string_view text);
     static std::string BuildLinkMarkup(std::string_view address, std::string_view text, std::string_view image,
                                        bool encode);
@@ -208,13 +222,22 @@ private:
     std::string GetHandsetImagePath(std::string_view address);
 
     // placeholders.cpp
+    // Every per-visitor placeholder of the page's XML text filled; a step that fails leaves
+    // only its own placeholders.
     std::string FillPlaceholders(std::string text);
+    // The values that the page's end fills, each escaped for the place it goes in the XML text.
+    std::string FillPageValues(const std::string& text) const;
+    // The back-link placeholder that ResolveBackLink fills: "," and ")" in the fields are
+    // written so that they never end a field or the placeholder.
+    static std::string MakeBackLinkPlaceholder(std::string_view name, std::string_view prefix,
+                                               std::string_view address, std::string_view title);
     std::string ResolveBackLink(std::string_view name, std::string text);
     std::string RewriteImageSources(std::string_view text, bool escaped);
     std::string FillContentPhone(std::string text);
     void ExportLogBeacon();
 
     // checks.cpp
+    // The partner's links, texts and images for the current page, as markup text.
     // One row of the paid-section list: SeqId, Title, Mark, MISC_Visit, MISC_Fee, MISC_Type,
     // MISC_Code, MISC_Confirm.
     using MiscRow = std::vector<platform::Variant>;
