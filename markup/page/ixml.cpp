@@ -316,4 +316,27 @@ void IXML::Save(const std::string& path) noexcept {
     }
 }
 
+bool IXML::LoadStored(std::string_view text) {
+    auto doc = std::make_shared<platform::xml::Document>();
+    if (!doc->LoadXml(text)) return false;
+    return Adopt(std::move(doc));
+}
+
+bool IXML::LoadStoredFile(const std::string& path) {
+    auto doc = std::make_shared<platform::xml::Document>();
+    if (!doc->Load(path)) return false;
+    return Adopt(std::move(doc));
+}
+
+bool IXML::Adopt(std::shared_ptr<platform::xml::Document> doc) {
+    const ElementPtr root = doc->DocumentElement();
+    if (!root || root->Name() != "xml" || !root->ChildElement("head") || !root->ChildElement("body")) return false;
+    // A new document rather than a reload of the old one, so that a text that fails leaves the
+    // page as it was.
+    doc_ = std::move(doc);
+    root_.reset();
+    Refresh();
+    return true;
+}
+
 }  // namespace zv::markup

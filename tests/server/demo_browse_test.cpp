@@ -143,6 +143,13 @@ TEST_F(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
             std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             in.close();
             xml = platform::Replace(xml, "<IsRewrite>0</IsRewrite>", "<IsRewrite>1</IsRewrite>");
+            // The pages stored so far hold the other form of the links: this round builds its own.
+            for (const char* kind : {"CacheIndex", "CacheStaple", "CacheContent"}) {
+                const std::size_t open = xml.find("<" + std::string(kind) + ">");
+                const std::size_t close = xml.find("</" + std::string(kind) + ">");
+                ASSERT_NE(open, std::string::npos);
+                xml.replace(open, close - open, "<" + std::string(kind) + ">0");
+            }
             std::ofstream(config) << xml;
             application_->Remove(shared::GetAppCacheKey("Zavio.Config"));
         }

@@ -115,11 +115,26 @@ public:
     bool CheckMapping();
     bool CheckContent();
 
-    // The list page and the body page of the request, 1 or more; ExportContents and
-    // ExportContent set them to the pages they show.
+    // ---- Page caching (cache.cpp) ----
+
+    // Decorates the finished page at once (body style, hit beacon) and stores it unfilled, by
+    // name "index", "staple" or "content" (any letter case; any other stores nothing): with cache
+    // true in the Application store for minutes, else as a file under cache/. id is the section
+    // ("staple") or content ("content") id; follow and time are the content's section id and
+    // Intime (its folder). A folder that cannot be made raises the error to the page.
+    void SetExpires(std::string_view name, int32_t minutes, bool cache = false, int32_t id = 0, int32_t follow = 0,
+                    int32_t time = 0);
+    // A stored page in place of the page built so far, already decorated, so that Terminate only
+    // fills it for this visitor: the XML text of the Application form, or the file of the file
+    // form. False, with the page unchanged, when it is not a stored page tree.
+    bool LoadStoredPage(std::string_view text);
+    bool LoadStoredFile(const std::string& path);
+    // The list page and the content page of the request (1 to 32767), which key stored pages.
     int16_t PageNo() const noexcept { return page_no_; }
-    void SetPageNo(int16_t value) noexcept { page_no_ = value; }
     int16_t PageId() const noexcept { return page_id_; }
+
+    // ExportContents and ExportContent set them to the pages they show.
+    void SetPageNo(int16_t value) noexcept { page_no_ = value; }
     void SetPageId(int16_t value) noexcept { page_id_ = value; }
 
     // ---- Theme and section lists (lists.cpp) ----

@@ -71,11 +71,19 @@ public:
     void SetExport(platform::Response& response);
     // Writes the tree to the file in its declared encoding; failures are ignored.
     void Save(const std::string& path) noexcept;
+    // A stored page back in place of the tree: the XML text, or the file that Save wrote. The
+    // output kind, content type and stylesheet folder stay those of this page. False, with the
+    // tree unchanged, when the text is not a page tree (not well-formed, or no xml root with its
+    // head and body).
+    bool LoadStored(std::string_view text);
+    bool LoadStoredFile(const std::string& path);
 
 private:
     // The cached elements again after the document was loaded anew (the current paragraph,
     // form and select of the old tree are then gone).
     void Refresh() const;
+    // Takes the loaded document as the page tree when it is one.
+    bool Adopt(std::shared_ptr<platform::xml::Document> doc);
     ElementPtr CurrentParagraph();
     void AppendText(const ElementPtr& element, std::string_view text);
     ElementPtr NewElement(std::string_view name);

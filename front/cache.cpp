@@ -1,0 +1,91 @@
+// ICore: storing the finished page unfilled (SetExpires) and taking a stored page back.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "module_state.hpp"
+#include "zv/front/core.hpp"
+#include "zv/markup/ixml.hpp"
+#include "zv/platform/clock.hpp"
+#include "zv/platform/error.hpp"
+#include "zv/platform/fs.hpp"
+#include "zv/platform/utf8.hpp"
+#include "zv/platform/xml.hpp"
+#include "zv/runtime/runtime.hpp"
+#include "zv/shared/app_cache.hpp"
+#include "zv/shared/page_cache.hpp"
+#include "zv/shared/time.hpp"
+
+namespace zv::front {
+
+namespace {
+
+// Makes the folder when it is missing; its parent must exist (cache/ itself is never made here).
+// A folder made meanwhile by another page is no error.
+void MakeFolder(const std::string& path) {
+    if (platform::fs::IsDirectory(path)) return;
+    if (::mkdir(path.c_str(), 0755) == 0) return;
+    const int e = errno;
+    if (e == EEXIST && platform::fs::IsDirectory(path)) return;
+    int32_t number = platform::err::kPathFileAccess;
+    if (e == ENOENT || e == ENOTDIR) number = platform::err::kPathNotFound;
+    if (e == EEXIST) number = platform::err::kFileExists;
+    if (e == EACCES || e == EPERM || e == EROFS) number = platform::err::kPermissionDenied;
+    throw platform::ComError(number, "无法创建文件夹: " + path, "ICore");
+}
+
+}  // namespace
+
+void ICore::SetExpires(std::string_view name, int32_t minutes, bool cache, int32_t id, int32_t follow,
+                       int32_t time) {
+    markup::IXML& tree = Tree();
+    // Once per page: a page stored twice (or served from a stored copy and stored again) must
+    // not carry two beacons, which would count its views twice, or two body styles.
+    if (!decorated_) {
+        decorated_ = true;
+        ApplyBodyStyle();
+        ExportLogBeacon();
+    }
+
+    const std::string kind = platform::LCase(name);
+    const int32_t page = kind == "content" ? page_id_ : page_no_;
+    if (kind != "index" && kind != "staple" && kind != "content") return;
+
+    if (cache) {
+        const std::string entry = shared::StoredPageName(kind, id, page);
+        shared::SetAppCache(entry, platform::Variant(tree.Core()->Xml()));
+        const platform::Date expires{platform::Now().seconds + int64_t{minutes} * 60};
+        shared::SetAppCache(entry + ".Expires", platform::Variant(expires));
+        return;
+    }
+
+    runtime::IRuntime& kernel = Kernel();
+    if (kind == "index") {
+        tree.Save(kernel.MapPath("cache/index.xml"));
+    } else if (kind == "staple") {
+        const std::string folder = kernel.MapPath("cache/staple" + std::to_string(id));
+        MakeFolder(folder);
+        tree.Save(folder + "/index_" + std::to_string(page) + ".xml");
+    } else {
+        const std::string section = kernel.MapPath("cache/staple" + std::to_string(follow));
+        MakeFolder(section);
+        const std::string day = section + "/" + shared::FormatDate(shared::StampToDate(time), "YYYYMMDD");
+        MakeFolder(day);
+        tree.Save(day + "/content_" + std::to_string(id) + "_" + std::to_string(page) + ".xml");
+    }
+}
+
+bool ICore::LoadStoredPage(std::string_view text) {
+    if (!Tree().LoadStored(text)) return false;
+    decorated_ = true;  // the stored page carries its body style and hit beacon
+    return true;
+}
+
+bool ICore::LoadStoredFile(const std::string& path) {
+    if (!Tree().LoadStoredFile(path)) return false;
+    decorated_ = true;
+    return true;
+}
+
+}  // namespace zv::front

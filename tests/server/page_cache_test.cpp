@@ -1,0 +1,207 @@
+// The site's front pages and the page cache, without sockets: the home page kept in the
+// Application store, section and content pages as files, each page number on its own, copies
+// that are too old or damaged built afresh, and kinds the settings leave uncached.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testing.hpp"
+#include "zv/front/register.hpp"
+#include "zv/markup/register.hpp"
+#include "zv/platform/clock.hpp"
+#include "zv/platform/db.hpp"
+#include "zv/platform/fs.hpp"
+#include "zv/platform/xml.hpp"
+#include "zv/runtime/runtime.hpp"
+#include "zv/server/dispatcher.hpp"
+#include "zv/server/site_init.hpp"
+#include "zv/server/startup.hpp"
+#include "zv/shared/app_cache.hpp"
+#include "zv/shared/translate.hpp"
+
+namespace zv::server {
+namespace {
+
+using platform::Variant;
+using testing::RequestBuilder;
+
+constexpr int32_t kIntime = 1700000000;  // 2023-11-15 in Asia/Shanghai
+
+class PageCacheTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        runtime::RegisterClasses();
+        markup::RegisterClasses();
+        front::RegisterClasses();
+    }
+
+    void SetUp() override {
+        InitOptions init;
+        init.root = root_;
+        init.source = zv::testing::SourceDir() + "/site";
+        InitSite(init);
+        auto site = std::make_shared<platform::SiteInfo>();
+        site->root = root_;
+        StartupOptions startup;
+        startup.root = root_;
+        PlaceStartupSettings(*application_, startup);
+        auto pages = std::make_shared<PageTable>();
+        RegisterSitePages(*pages);
+        dispatcher_ = std::make_unique<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
+                                                   std::make_shared<StaticFiles>(root_));
+        // Section 5 lists one content per page over three pages, and content 8 has two body
+        // pages, so that the pages shown are the pages asked for; section 3 shows section 5's
+        // contents.
+        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark,ContentPage) VALUES (5,'栏目','5',1)");
+        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark,Category,Mapping) VALUES (3,'映射','3',2,5)");
+        Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Title,Content,Length,Examine,Intime) VALUES "
+            "(8,5,'内容','一二三四五六七八九十一二三四五六七八九十',10,1," + std::to_string(kIntime) + ")");
+        for (const char* id : {"9", "10"}) {
+            Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Title,Examine,Intime) VALUES (" + std::string(id) +
+                ",5,'内容',1," + std::to_string(kIntime) + ")");
+        }
+    }
+
+    void Sql(const std::string& sql) const {
+        platform::db::Connection c;
+        c.Open("sqlite:" + root_ + "/data/zavio.db");
+        c.Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
+    }
+
+    // Changes a setting: in the shared settings document once a page loaded it, else in the file.
+    void Setting(const std::string& key, const std::string& value) const {
+        const Variant loaded = application_->Get(shared::GetAppCacheKey("Zavio.Config"));
+        if (const auto doc = loaded.IsObject() ? loaded.ObjectAs<platform::xml::Document>() : nullptr) {
+            doc->SetChildText(key, value);
+            return;
+        }
+        platform::xml::Document file;
+        ASSERT_TRUE(file.Load(root_ + "/config/config.xml"));
+        file.SetChildText(key, value);
+        ASSERT_TRUE(file.Save(root_ + "/config/config.xml"));
+    }
+
+    // The page's answer body; the handset takes WML.
+    std::string Get(const std::string& target, const std::string& cookie = "") const {
+        RequestBuilder request(target);
+        request.Header("Accept", "text/vnd.wap.wml");
+        if (!cookie.empty()) request.Header("Cookie", cookie);
+        const Reply reply = dispatcher_->Handle(request.Build());
+        EXPECT_EQ(reply.response.status, 200) << target;
+        return reply.response.body;
+    }
+    static bool Shows(const std::string& body, const std::string& text) {
+        return body.find(text) != std::string::npos;
+    }
+    bool Exists(const std::string& rel) const { return platform::fs::Exists(root_ + "/" + rel); }
+
+    zv::testing::TempDir tmp_;
+    std::string root_ = tmp_ / "site";
+    std::shared_ptr<platform::Application> application_ = std::make_shared<platform::Application>();
+    std::unique_ptr<Dispatcher> dispatcher_;
+};
+
+TEST_F(PageCacheTest, TheHomePageIsServedFromTheApplicationStoreUntilCleared) {
+    Setting("SiteName", "旧站名");
+    EXPECT_TRUE(Shows(Get("/"), "旧站名"));
+    const Variant stored = application_->Get(shared::GetAppCacheKey("Zavio.Index"));
+    ASSERT_TRUE(stored.IsString());
+    EXPECT_TRUE(application_->Get(shared::GetAppCacheKey("Zavio.Index.Expires")).Type() == platform::VarType::kDate);
+    EXPECT_FALSE(Exists("cache/index.xml"));
+
+    Setting("SiteName", "新站名");
+    const std::string served = Get("/");
+    EXPECT_TRUE(Shows(served, "旧站名")) << served;
+    EXPECT_FALSE(Shows(served, "$(")) << served;
+    // Served, not stored again, and the visits still count.
+    EXPECT_EQ(application_->Get(shared::GetAppCacheKey("Zavio.Index")).AsString(), stored.AsString());
+    EXPECT_EQ(shared::ToLng(application_->Get(shared::GetAppCacheKey("Zavio.VisitCount"))), 2);
+
+    application_->Remove(shared::GetAppCacheKey("Zavio.Index.Expires"));  // as when it runs out
+    EXPECT_TRUE(Shows(Get("/"), "新站名"));
+}
+
+TEST_F(PageCacheTest, ADamagedStoredPageIsDroppedAndBuiltAfresh) {
+    Setting("SiteName", "站名");
+    application_->Set(shared::GetAppCacheKey("Zavio.Index"), Variant("<xml><head>"));
+    application_->Set(shared::GetAppCacheKey("Zavio.Index.Expires"), Variant(platform::Date{platform::Now().seconds + 60}));
+    EXPECT_TRUE(Shows(Get("/"), "站名"));
+    platform::xml::Document again;
+    EXPECT_TRUE(again.LoadXml(application_->Get(shared::GetAppCacheKey("Zavio.Index")).AsString()));
+
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5"), "站名"));
+    ASSERT_TRUE(platform::fs::WriteFileAtomic(root_ + "/cache/staple5/index_1.xml", "<xml><body>"));
+    Setting("SiteName", "新站名");
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5"), "新站名"));
+    platform::xml::Document file;
+    EXPECT_TRUE(file.Load(root_ + "/cache/staple5/index_1.xml"));
+}
+
+TEST_F(PageCacheTest, EachListPageOfASectionIsStoredOnItsOwn) {
+    Setting("SiteName", "第三页");
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5&PageNo=3"), "第三页"));
+    EXPECT_TRUE(Exists("cache/staple5/index_3.xml"));
+    EXPECT_FALSE(Exists("cache/staple5/index_1.xml"));
+
+    Setting("SiteName", "第一页");
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5"), "第一页"));
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5&PageNo=3"), "第三页"));
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5&PageNo=1"), "第一页"));
+
+    // A section that does not exist gets no folder.
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=99"), "第一页"));
+    EXPECT_FALSE(Exists("cache/staple99"));
+}
+
+TEST_F(PageCacheTest, AContentPageLiesInItsOwnSectionsDayFolder) {
+    const std::string link = "/content.asp?StapleId=5&ContentId=8&Intime=" + std::to_string(kIntime);
+    Setting("SiteName", "内容页");
+    // A list of a mapped section links with its own id: the file still goes by the content's.
+    EXPECT_TRUE(Shows(Get("/content.asp?StapleId=3&ContentId=8&PageId=2"), "内容页"));
+    const std::string file = "cache/staple5/20231115/content_8_2.xml";
+    EXPECT_TRUE(Exists(file));
+    EXPECT_FALSE(Exists("cache/staple3"));
+
+    Setting("SiteName", "改了");
+    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "内容页"));
+    EXPECT_TRUE(Shows(Get(link), "改了"));  // page 1 is not page 2
+    // A link that names another folder finds no copy and gets the page built.
+    EXPECT_TRUE(Shows(Get("/content.asp?StapleId=3&ContentId=8&PageId=2"), "改了"));
+    Setting("SiteName", "又改了");
+    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "改了"));
+    // A copy older than the lifetime is built again and replaced.
+    Setting("CacheContent", "10");
+    ASSERT_TRUE(platform::fs::SetModifiedTime(root_ + "/" + file, platform::UnixNow() - 600));
+    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "又改了"));
+    Setting("SiteName", "再改");
+    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "又改了"));
+
+    EXPECT_TRUE(Shows(Get("/content.asp?ContentId=77"), "再改"));  // no such content: nothing stored
+    EXPECT_EQ(platform::fs::ListFolder(root_ + "/cache").folders.size(), 1u);
+}
+
+TEST_F(PageCacheTest, AVisitorFromAPartnerGetsAPageBuiltForHim) {
+    Setting("SiteName", "旧");
+    Get("/staple.asp?StapleId=5");
+    Setting("SiteName", "新");
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5&CoopId=3"), "新"));
+    // What it built is unfilled like any other page, and stored for the next visitor.
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5"), "新"));
+}
+
+TEST_F(PageCacheTest, KindsTheSettingsLeaveUncachedAreBuiltEveryTime) {
+    for (const char* key : {"CacheIndex", "CacheStaple", "CacheContent"}) Setting(key, "0");
+    Setting("SiteName", "一");
+    Get("/");
+    Get("/staple.asp?StapleId=5");
+    Get("/content.asp?ContentId=8");
+    Setting("SiteName", "二");
+    EXPECT_TRUE(Shows(Get("/"), "二"));
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5"), "二"));
+    EXPECT_TRUE(Shows(Get("/content.asp?ContentId=8"), "二"));
+    EXPECT_TRUE(application_->Get(shared::GetAppCacheKey("Zavio.Index")).IsEmpty());
+    EXPECT_TRUE(platform::fs::ListFolder(root_ + "/cache").folders.empty());
+}
+
+}  // namespace
+}  // namespace zv::server
