@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: zavio serve --root DIR --listen HOST:PORT [--threads N] [--timezone TZ]\n"
     "                   [--trusted-proxy ADDR]... [--connection STR] [--home /PATH/]\n"
-    "       zavio init --root DIR [--source SITE_DIR] [--admin-password PW]\n";
+    "       zavio init --root DIR [--source SITE_DIR] [--admin-password PW] [--demo]\n";
 
 // A mistake on the command line: reported with the usage text, exit code 2.
 struct UsageError : std::runtime_error {
@@ -217,9 +217,14 @@ std::string DefaultSource() {
     return ZV_DEFAULT_SITE_DIR;
 }
 
-int Init(const std::vector<std::string>& args) {
+int Init(std::vector<std::string> args) {
+    // --demo is the one option without a value.
+    const auto demo = std::remove(args.begin() + 1, args.end(), std::string("--demo"));
+    const bool with_demo = demo != args.end();
+    args.erase(demo, args.end());
     const Options options = ReadOptions(args, {"root", "source", "admin-password"});
     InitOptions init;
+    init.demo = with_demo;
     init.root = Required(options, "root");
     init.source = Single(options, "source").value_or(DefaultSource());
     init.admin_password = Single(options, "admin-password").value_or("");

@@ -11,6 +11,9 @@ namespace zv::server {
 namespace {
 
 constexpr std::string_view kHomePage = "index.asp";
+constexpr std::string_view kMediaPage = "view.asp";
+constexpr std::string_view kViewFolder = "view/";
+constexpr std::string_view kDownloadFolder = "download/";
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -79,6 +82,12 @@ Reply Dispatcher::Handle(platform::HttpRequest request) const {
         }
         if (path->compare(0, home.size(), home) != 0) return StatusReply(404);
         const std::string_view rest = std::string_view(*path).substr(home.size());
+        // The path form of media links is answered by the media page.
+        if (rest.starts_with(kViewFolder) || rest.starts_with(kDownloadFolder)) {
+            const Page* page = pages_->Pages().Find(kMediaPage);
+            if (!page) return StatusReply(404);
+            return Reply{pages_->Run(*page, kMediaPage, std::move(request), *path), {}, 0};
+        }
         if (rest.find('/') == std::string_view::npos) {
             const Page* page = pages_->Pages().Find(rest);
             if (!page) return StatusReply(404);

@@ -10,6 +10,7 @@
 
 #include "zv/platform/variant.hpp"
 #include "zv/runtime/schema.hpp"
+#include "zv/server/demo_site.hpp"
 #include "zv/shared/md5.hpp"
 
 namespace zv::server {
@@ -53,6 +54,7 @@ void InitSite(const InitOptions& options) {
         runtime::FirstAdmin admin;
         admin.passwd = shared::GetMD5(platform::Variant(password));
         runtime::CreateDatabase("sqlite:" + (work / "data/zavio.db").string(), schema, admin);
+        if (options.demo) SeedDemoSite(work.string(), "sqlite:" + (work / "data/zavio.db").string());
         if (generated) {
             std::printf("zavio init: the first administrator is \"%s\" with the password %s (shown only now)\n",
                         admin.name.c_str(), password.c_str());

@@ -111,6 +111,13 @@ void Exec(sqlite3* db, const char* sql) {
 }  // namespace
 
 std::unique_ptr<Backend> OpenSqlite(const std::string& path, OpenMode mode) {
+    // Every page opens its own connection; without this, each allocation of every connection
+    // would take the library's one memory-statistics lock, and pages would queue on it.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::kCreate) {
         flags |= SQLITE_OPEN_CREATE;

@@ -5,6 +5,7 @@
 
 #include "zv/front/core.hpp"
 #include "zv/platform/clock.hpp"
+#include "zv/platform/convert.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/log.hpp"
 #include "zv/runtime/cache.hpp"
@@ -30,7 +31,10 @@ bool Named(const StoredPage& page) { return page.kind == "index" || page.id > 0;
 StoredPage HomePage() { return StoredPage{"index"}; }
 
 int32_t PageCache::QueryNumber(const char* key) const {
-    return shared::ToLng(platform::Variant(context_.Request()->QueryString().Get(key)));
+    // A visitor's id beyond 32 bits names no stored page rather than an error page.
+    const std::optional<double> n = platform::ParseNumber(context_.Request()->QueryString().Get(key));
+    if (!n || !(*n > -2147483648.5 && *n < 2147483647.5)) return 0;
+    return platform::RoundToLong(*n);
 }
 
 StoredPage PageCache::SectionPage() const { return StoredPage{"staple", QueryNumber("StapleId")}; }

@@ -9,6 +9,8 @@ namespace zv::server::pages {
 void Index(platform::ScriptingContext& context);
 void Staple(platform::ScriptingContext& context);
 void Content(platform::ScriptingContext& context);
+// The media page: view.asp and the path form of media links (view/... and download/...).
+void View(platform::ScriptingContext& context);
 
 // The satellite pages (messages, orders, publishing) and the advertisements' click counter.
 void Msgbox(platform::ScriptingContext& context);

@@ -8,6 +8,7 @@ void RegisterSitePages(PageTable& table) {
     table.Add("index.asp", pages::Index);
     table.Add("staple.asp", pages::Staple);
     table.Add("content.asp", pages::Content);
+    table.Add("view.asp", pages::View);
     table.Add("msgbox.asp", pages::Msgbox);
     table.Add("trade.asp", pages::Trade);
     table.Add("upload.asp", pages::Upload);

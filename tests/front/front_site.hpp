@@ -45,6 +45,18 @@ struct ICoreInternals {
     static void RewriteAdsLinks(ICore& c, int32_t id, std::string_view t) { c.RewriteAdsLinks(id, t); }
     static void ExportPublishLink(ICore& c) { c.ExportPublishLink(); }
     static std::string GetCoopElements(ICore& c) { return c.GetCoopElements(); }
+    // Media rendering and the content markup.
+    static void RenderContentBody(ICore& c, std::string_view body) { c.RenderContentBody(body); }
+    static void ExportContentMatter(ICore& c) { c.ExportContentMatter(); }
+    static std::string EncodeFileName(std::string_view t) { return ICore::EncodeFileName(t); }
+    static std::string FormatSuffix(int32_t hit, int32_t time, std::string_view s) {
+        return ICore::FormatSuffix(hit, time, s);
+    }
+    static std::string ViewURL(ICore& c, runtime::ITable& row, int32_t staple, int32_t content, int16_t w, int16_t h,
+                               std::string_view ext, std::string_view mark) {
+        return c.getMatterViewURL(row, 1, staple, content, w, h, ext, mark);
+    }
+    static void SetContent(ICore& c, ICore::TablePtr row) { c.content_ = std::move(row); }
     static bool FindMiscBySeqId(const ICore& c, int32_t id, ICore::MiscRow& row) { return c.FindMiscBySeqId(id, row); }
     static bool FindMiscByMark(const ICore& c, std::string_view mark, ICore::MiscRow& row) {
         return c.FindMiscByMark(mark, row);

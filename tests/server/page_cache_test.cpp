@@ -49,9 +49,17 @@ protected:
         RegisterSitePages(*pages);
         dispatcher_ = std::make_unique<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
                                                    std::make_shared<StaticFiles>(root_));
-        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark) VALUES (5,'栏目','5')");
-        Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Title,Examine,Intime) VALUES (8,5,'内容',1," +
-            std::to_string(kIntime) + ")");
+        // Section 5 lists one content per page over three pages, and content 8 has two body
+        // pages, so that the pages shown are the pages asked for; section 3 shows section 5's
+        // contents.
+        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark,ContentPage) VALUES (5,'栏目','5',1)");
+        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark,Category,Mapping) VALUES (3,'映射','3',2,5)");
+        Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Title,Content,Length,Examine,Intime) VALUES "
+            "(8,5,'内容','一二三四五六七八九十一二三四五六七八九十',10,1," + std::to_string(kIntime) + ")");
+        for (const char* id : {"9", "10"}) {
+            Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Title,Examine,Intime) VALUES (" + std::string(id) +
+                ",5,'内容',1," + std::to_string(kIntime) + ")");
+        }
     }
 
     void Sql(const std::string& sql) const {

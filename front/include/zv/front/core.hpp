@@ -133,6 +133,53 @@ public:
     int16_t PageNo() const noexcept { return page_no_; }
     int16_t PageId() const noexcept { return page_id_; }
 
+    // ExportContents and ExportContent set them to the pages they show.
+    void SetPageNo(int16_t value) noexcept { page_no_ = value; }
+    void SetPageId(int16_t value) noexcept { page_id_ = value; }
+
+    // ---- Theme and section lists (lists.cpp) ----
+
+    // Every argument is text as the page's template gives it; strStyle and strColor change nothing.
+    void ExportText(std::string_view in);
+    void ExportImage(std::string_view path, std::string_view title, std::string_view link);
+    void ExportLink(std::string_view title, std::string_view link);
+    // login_before / login_behind: "text&&address" items joined by "||".
+    void ExportUserEntry(std::string_view login_before, std::string_view login_behind, std::string_view space);
+    void ExportThemes(std::string_view icon_or_title, std::string_view style, std::string_view color,
+                      std::string_view prefix, std::string_view suffix, std::string_view count,
+                      std::string_view staple_space, std::string_view theme_space);
+    void ExportTheme(std::string_view seq_id, std::string_view icon_or_title, std::string_view style,
+                     std::string_view color, std::string_view prefix, std::string_view suffix, std::string_view count,
+                     std::string_view staple_space);
+    void ExportStapleLogoOrTitle(std::string_view style, std::string_view color);
+    void ExportStapleLogo();
+    void ExportStapleTitle(std::string_view style, std::string_view color);
+    void ExportStapleContent(std::string_view style, std::string_view color);
+    void ExportStaples(std::string_view space);
+
+    // ---- Content lists (contents.cpp) ----
+
+    void ExportContentX(std::string_view type, std::string_view count, std::string_view staple,
+                        std::string_view prefix_type, std::string_view prefix, std::string_view suffix,
+                        std::string_view attach, std::string_view space, std::string_view bytes);
+    void ExportContents(std::string_view prefix_type, std::string_view prefix, std::string_view suffix,
+                        std::string_view attach, std::string_view space, std::string_view bytes);
+
+    // ---- Content page and back links (content_page.cpp) ----
+
+    void ExportContentTitle(std::string_view style, std::string_view color);
+    void ExportContent();
+    void ExportContentOwner();
+    void ExportMarkerEntry(std::string_view prefix);
+    void ExportBackStaple(std::string_view prefix, std::string_view title);
+    void ExportBackTheme(std::string_view prefix, std::string_view title);
+    void ExportBackHome(std::string_view prefix, std::string_view title);
+
+    // ---- Media rendering and content markup (media.cpp) ----
+
+    // The site address of the media row's list thumbnail, made on first need.
+    std::string getMatterFront(runtime::ITable& row);
+
     // ---- Advertisements (ads.cpp) ----
 
     // The advertisement of that id, or one drawn at random for an id of 0 or less; each one
@@ -221,6 +268,38 @@ private:
     bool FindMiscByMark(std::string_view mark, MiscRow& row) const;
     void ExportMiscHome(std::string_view title, int32_t id);
     void ExportMiscStaple(std::string_view title, int32_t id, std::string_view mark);
+
+    // lists.cpp
+    ElementPtr CreateStapleLink(const runtime::ITable& row, std::string_view address);
+
+    // contents.cpp
+    struct ContentListStyle;
+    void PrepareListItem(runtime::ITable& content, runtime::ITable& matter, const ContentListStyle& style);
+
+    // content_page.cpp
+    // A content row that CheckContent let through: present, visible and approved.
+    bool ContentLoaded() const;
+    void ExportContentTrade();
+    void ExportNextContent();
+    void ExportPrevContent();
+    void ExportNeighbour(bool next);
+    std::string PaidPrefixOfStaple() const;
+
+    // media.cpp
+    using TagAttributes = std::vector<std::pair<std::string, std::string>>;
+    std::string GetMatterVariant(runtime::ITable& row, std::string_view letter, std::string_view width_key,
+                                 std::string_view height_key);
+    std::string getMatterPreview(runtime::ITable& row);
+    std::string getMatterViewURL(runtime::ITable& row, int16_t kind, int32_t staple_id, int32_t content_id,
+                                 int16_t width, int16_t height, std::string_view ext, std::string_view staple_mark);
+    static std::string EncodeFileName(std::string_view text);
+    static std::string FormatSuffix(int32_t hit, int32_t time, std::string_view suffix);
+    void ExportContentMatter();
+    void RenderContentBody(std::string_view body);
+    static TagAttributes ParseTagAttributes(std::string_view text);
+    static std::string GetTagAttribute(const TagAttributes& pairs, std::string_view key);
+    void RenderTag(std::string_view name, const TagAttributes& pairs, bool forced);
+    void RenderMatter(runtime::ITable& matter, const TagAttributes& pairs, bool forced);
 
     std::shared_ptr<markup::IXML> xml_;
     TablePtr user_;

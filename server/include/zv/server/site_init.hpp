@@ -9,6 +9,7 @@ struct InitOptions {
     std::string root;    // the new site root; must not exist or be empty
     std::string source;  // the default site folder (site/ of the checkout)
     std::string admin_password;  // the first administrator's password; "" to generate one
+    bool demo = false;           // also fill the site with the demonstration content
 };
 
 // The folders that the system writes, made in every new site root.

@@ -1,0 +1,263 @@
+// The demonstration site browsed over the real server on loopback, as a WML handset, an XHTML
+// Mobile Profile handset and a desktop browser: from the home page through every section and
+// content to the downloads, each page well-formed in its markup and every link and picture on
+// it answering; and the answers to ids and paths that name nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <regex>
+#include <set>
+
+#include "http_client.hpp"
+#include "testing.hpp"
+#include "zv/front/register.hpp"
+#include "zv/markup/register.hpp"
+#include "zv/platform/db.hpp"
+#include "zv/platform/utf8.hpp"
+#include "zv/platform/xml.hpp"
+#include "zv/runtime/runtime.hpp"
+#include "zv/server/dispatcher.hpp"
+#include "zv/server/http_server.hpp"
+#include "zv/server/site_init.hpp"
+#include "zv/server/startup.hpp"
+#include "zv/shared/app_cache.hpp"
+#include "zv/shared/translate.hpp"
+
+namespace zv::server {
+namespace {
+
+using testing::HttpClient;
+constexpr auto kCap = std::chrono::seconds(60);
+
+// Pages that the front pages link to and that belong to other parts of the site (members,
+// messages, orders, bookmarks): they are not followed here.
+const std::set<std::string> kOtherPages = {"register.asp", "login.asp", "logout.asp", "msgbox.asp",
+                                           "marker.asp",   "trade.asp", "upload.asp", "log.asp"};
+
+class DemoBrowseTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        runtime::RegisterClasses();
+        markup::RegisterClasses();
+        front::RegisterClasses();
+    }
+
+    void SetUp() override {
+        InitOptions init;
+        init.root = tmp_ / "site";
+        init.source = zv::testing::SourceDir() + "/site";
+        init.admin_password = "demo-password";
+        init.demo = true;
+        InitSite(init);
+        root_ = init.root;
+
+        auto site = std::make_shared<platform::SiteInfo>();
+        site->root = init.root;
+        StartupOptions startup;
+        startup.root = init.root;
+        PlaceStartupSettings(*application_, startup);
+        auto pages = std::make_shared<PageTable>();
+        RegisterSitePages(*pages);
+        auto dispatcher = std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
+                                                       std::make_shared<StaticFiles>(init.root));
+        ServerOptions options;
+        options.address = "127.0.0.1";
+        options.port = 0;
+        server_ = std::make_unique<HttpServer>(options, [dispatcher](platform::HttpRequest request) {
+            return dispatcher->Handle(std::move(request));
+        });
+        running_ = std::async(std::launch::async, [this] { server_->Run(); });
+    }
+
+    void TearDown() override {
+        server_->Stop();
+        EXPECT_EQ(running_.wait_for(kCap), std::future_status::ready);
+    }
+
+    std::optional<testing::ClientResponse> Get(const std::string& target, const std::string& accept) {
+        HttpClient c(server_->Port());
+        if (!c.Connected()) return std::nullopt;
+        if (!c.Send(HttpClient::Request("GET", target, "Accept: " + accept + "\r\n"))) return std::nullopt;
+        return c.Read();
+    }
+
+    int32_t Downloads(int32_t mark) const {
+        platform::db::Connection db;
+        db.Open("sqlite:" + root_ + "/data/zavio.db");
+        auto rs = db.Execute("SELECT Download FROM ZAVIO_MATTER WHERE Mark=" + std::to_string(mark));
+        const int32_t n = shared::ToLng(rs->Field("Download"));
+        db.Close();
+        return n;
+    }
+
+    zv::testing::TempDir tmp_;
+    std::string root_;
+    std::shared_ptr<platform::Application> application_ = std::make_shared<platform::Application>();
+    std::unique_ptr<HttpServer> server_;
+    std::future<void> running_;
+};
+
+struct Handset {
+    std::string name;
+    std::string accept;
+    std::string content_type;
+    std::string root;
+};
+
+const std::vector<Handset> kHandsets = {
+    {"WML", "text/vnd.wap.wml, image/vnd.wap.wbmp", "text/vnd.wap.wml", "wml"},
+    {"XHTML MP", "application/vnd.wap.xhtml+xml, application/xhtml+xml, text/html, image/gif",
+     "application/vnd.wap.xhtml+xml", "html"},
+    {"desktop", "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8", "application/xhtml+xml",
+     "html"},
+};
+
+// The addresses of the links and pictures of a page, entities resolved.
+std::vector<std::string> Addresses(const std::string& body) {
+    static const std::regex kAddress(R"re((?:href|src)="([^"]*)")re");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), kAddress); it != std::sregex_iterator(); ++it) {
+        out.push_back(platform::Replace((*it)[1].str(), "&amp;", "&"));
+    }
+    return out;
+}
+
+std::string PageName(const std::string& target) {
+    const std::string path = target.substr(0, target.find('?'));
+    return path.substr(path.rfind('/') + 1);
+}
+
+TEST_F(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
+    std::vector<Handset> rounds = kHandsets;
+    rounds.push_back(kHandsets[1]);
+    rounds.back().name = "XHTML MP, media links in path form";
+    for (const Handset& h : rounds) {
+        if (h.name.find("path form") != std::string::npos) {
+            // The settings document is read again by the next page.
+            const std::string config = root_ + "/config/config.xml";
+            std::ifstream in(config);
+            std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            xml = platform::Replace(xml, "<IsRewrite>0</IsRewrite>", "<IsRewrite>1</IsRewrite>");
+            // The pages stored so far hold the other form of the links: this round builds its own.
+            for (const char* kind : {"CacheIndex", "CacheStaple", "CacheContent"}) {
+                const std::size_t open = xml.find("<" + std::string(kind) + ">");
+                const std::size_t close = xml.find("</" + std::string(kind) + ">");
+                ASSERT_NE(open, std::string::npos);
+                xml.replace(open, close - open, "<" + std::string(kind) + ">0");
+            }
+            std::ofstream(config) << xml;
+            application_->Remove(shared::GetAppCacheKey("Zavio.Config"));
+        }
+        std::deque<std::string> queue = {"/"};
+        std::set<std::string> seen = {"/"};
+        std::set<std::string> kinds;  // the kinds of answers reached
+        while (!queue.empty()) {
+            const std::string target = queue.front();
+            queue.pop_front();
+            const auto r = Get(target, h.accept);
+            ASSERT_TRUE(r) << h.name << " " << target;
+            ASSERT_EQ(r->status, 200) << h.name << " " << target << "\n" << r->body;
+            const std::string name = PageName(target);
+            const bool media = name == "view.asp" || target.find("/download/") != std::string::npos;
+            if (media || target.starts_with("/images/")) {
+                EXPECT_FALSE(r->body.empty()) << target;
+                kinds.insert(media ? "download " + r->Header("Content-Type") : "picture");
+                continue;
+            }
+            kinds.insert(name.empty() ? "index.asp" : name);
+            EXPECT_EQ(r->Header("Content-Type"), h.content_type + "; charset=utf-8") << h.name << " " << target;
+            platform::xml::Document page;
+            ASSERT_TRUE(page.LoadXml(r->body)) << h.name << " " << target << ": " << page.ParseErrorReason() << "\n"
+                                               << r->body;
+            EXPECT_EQ(page.DocumentElement()->Name(), h.root) << h.name << " " << target;
+            // No placeholder is left; a WML form's own variables ($(id1), ...) are the card's.
+            EXPECT_FALSE(std::regex_search(r->body, std::regex(R"(\$\((?!id[0-9]+\)))")))
+                << h.name << " " << target << "\n" << r->body;
+            for (std::string address : Addresses(r->body)) {
+                // A form's action is relative to the page, which lies in the home folder.
+                if (!address.starts_with("/") && address.find("://") == std::string::npos) address = "/" + address;
+                ASSERT_TRUE(address.starts_with("/")) << h.name << " " << target << " links to " << address;
+                if (kOtherPages.contains(PageName(address))) continue;
+                // The visitor's memory id differs per link; the rest of the address names the page.
+                const std::string key = std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");
+                if (seen.insert(key).second) queue.push_back(address);
+            }
+            ASSERT_LT(seen.size(), 400U) << "the crawl does not end";
+        }
+        for (const char* kind : {"index.asp", "staple.asp", "content.asp", "picture"}) {
+            EXPECT_TRUE(kinds.contains(kind)) << h.name << " never reached " << kind;
+        }
+        // The query form of the media page names no type, so only the path form tells the JAD
+        // link from the JAR link.
+        std::vector<std::string> types = {"image/", "audio/midi", "application/java-archive"};
+        if (h.name.find("path form") != std::string::npos) types.push_back("text/vnd.sun.j2me.app-descriptor");
+        for (const std::string& type : types) {
+            const bool found = std::any_of(kinds.begin(), kinds.end(), [&](const std::string& k) {
+                return k.starts_with("download " + type);
+            });
+            EXPECT_TRUE(found) << h.name << " downloaded no " << type;
+        }
+        if (h.name == "WML") {
+            EXPECT_TRUE(kinds.contains("download image/vnd.wap.wbmp")) << "a WML handset gets its pictures as WBMP";
+        }
+    }
+    // Every download counted; the snake game (mark 0x1005) is linked from one content page.
+    EXPECT_GE(Downloads(0x1005), 4);
+}
+
+TEST_F(DemoBrowseTest, IdsAndPathsThatNameNothing) {
+    const std::string accept = kHandsets[1].accept;
+    for (const char* target : {"/staple.asp?StapleId=abc", "/staple.asp?StapleId=-1", "/staple.asp?StapleId=999999",
+                               "/staple.asp?StapleId=99999999999", "/staple.asp", "/content.asp?StapleId=2&ContentId=x",
+                               "/content.asp?StapleId=2&ContentId=999", "/content.asp?StapleId=2&ContentId=-4",
+                               "/content.asp?StapleId=6&ContentId=1", "/content.asp?ContentId=1"}) {
+        const auto r = Get(target, accept);
+        ASSERT_TRUE(r) << target;
+        EXPECT_EQ(r->status, 200) << target;
+        platform::xml::Document page;
+        EXPECT_TRUE(page.LoadXml(r->body)) << target << "\n" << r->body;
+        EXPECT_NE(r->body.find("不存在"), std::string::npos) << target << "\n" << r->body;
+    }
+    // A hidden content and a hidden media item are refused like missing ones.
+    {
+        platform::db::Connection db;
+        db.Open("sqlite:" + root_ + "/data/zavio.db");
+        db.Execute("UPDATE ZAVIO_CONTENT SET Hidden=1 WHERE SeqId=6", nullptr, platform::db::kCmdText | 128);
+        db.Execute("UPDATE ZAVIO_MATTER SET Hidden=1 WHERE Mark=4098", nullptr, platform::db::kCmdText | 128);
+        db.Close();
+    }
+    const auto hidden = Get("/content.asp?StapleId=6&ContentId=6", accept);
+    ASSERT_TRUE(hidden);
+    EXPECT_NE(hidden->body.find("不存在"), std::string::npos) << hidden->body;
+    for (const char* target : {
+             "/view.asp?Type=1&StapleId=6&ContentId=6&Matter=1001&Width=320&Height=240",  // hidden content
+             "/view.asp?Type=1&StapleId=6&ContentId=7&Matter=1002&Width=200&Height=150",  // hidden item
+             "/view.asp?Type=1&StapleId=6&ContentId=7&Matter=zz&Width=200&Height=150",
+             "/view.asp?Type=1&StapleId=6&ContentId=7&Matter=FFFFFFFFF",
+             "/view.asp?Type=1&StapleId=7&ContentId=8&Matter=1003&Width=7&Height=9",  // a size not offered
+             "/view.asp?Type=3&StapleId=7&ContentId=8&Matter=1003",
+             "/view.asp",
+             "/download/7/8/image/20000101/240/320/1003/x.exe",
+             "/download/7/8/image/20000101/240/320/1003",
+             "/download/7/8/../../../data/zavio.db/1/1/1003/x.db",
+             "/download/7/8/image/..%2F..%2F..%2Fdata/240/320/1003/zavio.db",
+         }) {
+        const auto r = Get(target, accept);
+        ASSERT_TRUE(r) << target;
+        EXPECT_EQ(r->status, 404) << target;
+        EXPECT_EQ(r->body.find("SQLite"), std::string::npos) << target;
+    }
+    // The same picture in an offered size and type is made once and served.
+    const auto sized = Get("/download/7/8/image/20000101/128/160/1003/x.gif", accept);
+    ASSERT_TRUE(sized);
+    EXPECT_EQ(sized->status, 200);
+    EXPECT_EQ(sized->Header("Content-Type"), "image/gif");
+}
+
+}  // namespace
+}  // namespace zv::server
