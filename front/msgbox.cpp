@@ -81,7 +81,7 @@ void IMsgbox::main() {
     if (!refer_.empty()) LinkLine(core, refer_, "快速返回", "back.gif");
     if (!handle_.empty()) LinkLine(core, "msgbox.asp", "返回" + title, "back.gif");
     LinkLine(core, "console.asp", "返回控制台", "back.gif");
-    // The home link (ICore.ExportBackHome "1", "返回首页") joins here with the back links.
+    core.ExportBackHome("1", "返回首页");
     xml_->Println(Variant(""));
 }
 

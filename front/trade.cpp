@@ -90,9 +90,12 @@ void ITrade::main() {
             }
             LinkLine(core, "content.asp?" + product_query_, "返回" + title, "back.gif");
         }
-        // The section back links (ICore.ExportBackStaple and ExportBackTheme, "1") join here.
+        core.ExportBackStaple("1", "返回$(StapleName)");
+        xml_->Println(Variant(""));
+        core.ExportBackTheme("1", "返回$(ThemeName)");
+        xml_->Println(Variant(""));
     }
-    // The home link (ICore.ExportBackHome "1", "返回首页") joins here with the back links.
+    core.ExportBackHome("1", "返回首页");
     xml_->Println(Variant(""));
 }
 

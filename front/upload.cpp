@@ -83,10 +83,10 @@ void IUpload::main() {
             ShowUploadForm();
         }
         LinkLine(core, "staple.asp?" + StapleQuery(staple_), "返回" + Str(staple_, "Title"), "staple.gif");
-        // The theme's back link (ICore.ExportBackTheme "1", "返回$(ThemeName)") joins here.
+        core.ExportBackTheme("1", "返回$(ThemeName)");
         xml_->Println(Variant(""));
     }
-    // The home link (ICore.ExportBackHome "1", "返回$(SiteName)") joins here with the back links.
+    core.ExportBackHome("1", "返回$(SiteName)");
     xml_->Println(Variant(""));
 }
 

@@ -91,6 +91,7 @@ TEST_P(MsgboxTest, ClosedPageAndGuestsSeeNoBox) {
         EXPECT_NE(closed.xml.find("该功能已被站长关闭"), std::string::npos);
         EXPECT_EQ(closed.xml.find("只有注册用户"), std::string::npos);
         EXPECT_NE(closed.xml.find("返回控制台"), std::string::npos);
+        EXPECT_NE(closed.xml.find("$(BackHome,1,"), std::string::npos);
     }
 }
 

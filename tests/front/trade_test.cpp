@@ -97,6 +97,20 @@ TEST_P(TradeTest, OnlyProductsOfASellingSectionThatHoldsThem) {
     EXPECT_EQ(Orders(), "0");
 }
 
+TEST_P(TradeTest, MissingProductKeepsTheSectionBackLinks) {
+    // Section 4 under the theme 1: its page leads back to the theme and home.
+    site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Follow,Mark) VALUES ('子店',1,1,1,'1_4')");
+    const auto page = Get(4, 99);
+    EXPECT_TRUE(Has(page, "找不到您要订购的产品2"));
+    EXPECT_TRUE(Has(page, "$(BackTheme,1,")) << page.xml;
+    EXPECT_TRUE(Has(page, "$(BackHome,1,"));
+    EXPECT_TRUE(Has(page, "返回首页"));
+    // Without a section only the home link follows.
+    const auto lost = Get(9, 1);
+    EXPECT_FALSE(Has(lost, "$(BackTheme"));
+    EXPECT_TRUE(Has(lost, "$(BackHome,1,"));
+}
+
 TEST_P(TradeTest, RefusedFormsComeBack) {
     const auto blank = Order(kMember, "Name=+++&Phone=1");
     EXPECT_TRUE(Has(blank, "请输入您的姓名"));

@@ -95,6 +95,8 @@ TEST_P(UploadTest, FormListsTheAllowedFormats) {
     EXPECT_TRUE(Has(page, "/upload.asp?StapleId=1&amp;PageNo=3"));
     EXPECT_TRUE(Has(page, "type=\"file\""));
     EXPECT_TRUE(Has(page, "返回开放"));
+    EXPECT_TRUE(Has(page, "/staple.asp?StapleId=1&amp;PageNo=3"));
+    EXPECT_TRUE(Has(page, "$(BackHome,1,"));
 }
 
 TEST_P(UploadTest, VisitorsGetThePromptAlsoOnAPost) {
