@@ -4,85 +4,38 @@
 // it answering; and the answers to ids and paths that name nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <deque>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <regex>
 #include <set>
 
-#include "http_client.hpp"
+#include "server_fixture.hpp"
 #include "testing.hpp"
-#include "zv/front/register.hpp"
-#include "zv/markup/register.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/xml.hpp"
-#include "zv/runtime/runtime.hpp"
-#include "zv/server/dispatcher.hpp"
-#include "zv/server/http_server.hpp"
-#include "zv/server/site_init.hpp"
-#include "zv/server/startup.hpp"
 #include "zv/shared/app_cache.hpp"
 #include "zv/shared/translate.hpp"
 
 namespace zv::server {
 namespace {
 
-using testing::HttpClient;
-constexpr auto kCap = std::chrono::seconds(60);
 
 // Pages that the front pages link to and that belong to other parts of the site (members,
 // messages, orders, bookmarks): they are not followed here.
 const std::set<std::string> kOtherPages = {"register.asp", "login.asp", "logout.asp", "msgbox.asp",
                                            "marker.asp",   "trade.asp", "upload.asp", "log.asp"};
 
-class DemoBrowseTest : public ::testing::Test {
+class DemoBrowseTest : public testing::LoopbackSiteTest {
 protected:
-    static void SetUpTestSuite() {
-        runtime::RegisterClasses();
-        markup::RegisterClasses();
-        front::RegisterClasses();
-    }
-
     void SetUp() override {
         InitOptions init;
         init.root = tmp_ / "site";
-        init.source = zv::testing::SourceDir() + "/site";
         init.admin_password = "demo-password";
         init.demo = true;
-        InitSite(init);
         root_ = init.root;
-
-        auto site = std::make_shared<platform::SiteInfo>();
-        site->root = init.root;
-        StartupOptions startup;
-        startup.root = init.root;
-        PlaceStartupSettings(*application_, startup);
-        auto pages = std::make_shared<PageTable>();
-        RegisterSitePages(*pages);
-        auto dispatcher = std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
-                                                       std::make_shared<StaticFiles>(init.root));
-        ServerOptions options;
-        options.address = "127.0.0.1";
-        options.port = 0;
-        server_ = std::make_unique<HttpServer>(options, [dispatcher](platform::HttpRequest request) {
-            return dispatcher->Handle(std::move(request));
-        });
-        running_ = std::async(std::launch::async, [this] { server_->Run(); });
-    }
-
-    void TearDown() override {
-        server_->Stop();
-        EXPECT_EQ(running_.wait_for(kCap), std::future_status::ready);
-    }
-
-    std::optional<testing::ClientResponse> Get(const std::string& target, const std::string& accept) {
-        HttpClient c(server_->Port());
-        if (!c.Connected()) return std::nullopt;
-        if (!c.Send(HttpClient::Request("GET", target, "Accept: " + accept + "\r\n"))) return std::nullopt;
-        return c.Read();
+        StartServer(init);
     }
 
     int32_t Downloads(int32_t mark) const {
@@ -94,11 +47,7 @@ protected:
         return n;
     }
 
-    zv::testing::TempDir tmp_;
     std::string root_;
-    std::shared_ptr<platform::Application> application_ = std::make_shared<platform::Application>();
-    std::unique_ptr<HttpServer> server_;
-    std::future<void> running_;
 };
 
 struct Handset {

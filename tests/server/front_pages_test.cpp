@@ -2,76 +2,23 @@
 // Mobile Profile handset and a desktop browser, each answer well-formed in its markup.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-
-#include "http_client.hpp"
+#include "server_fixture.hpp"
 #include "testing.hpp"
-#include "zv/front/register.hpp"
-#include "zv/markup/register.hpp"
 #include "zv/platform/xml.hpp"
-#include "zv/runtime/runtime.hpp"
-#include "zv/server/dispatcher.hpp"
-#include "zv/server/http_server.hpp"
-#include "zv/server/site_init.hpp"
-#include "zv/server/startup.hpp"
 #include "zv/shared/app_cache.hpp"
 #include "zv/shared/translate.hpp"
 
 namespace zv::server {
 namespace {
 
-using testing::HttpClient;
-constexpr auto kCap = std::chrono::seconds(60);
 
-class FrontPagesTest : public ::testing::Test {
+class FrontPagesTest : public testing::LoopbackSiteTest {
 protected:
-    static void SetUpTestSuite() {
-        runtime::RegisterClasses();
-        markup::RegisterClasses();
-        front::RegisterClasses();
-    }
-
     void SetUp() override {
         InitOptions init;
         init.root = tmp_ / "site";
-        init.source = zv::testing::SourceDir() + "/site";
-        InitSite(init);
-
-        auto site = std::make_shared<platform::SiteInfo>();
-        site->root = init.root;
-        StartupOptions startup;
-        startup.root = init.root;
-        PlaceStartupSettings(*application_, startup);
-        auto pages = std::make_shared<PageTable>();
-        RegisterSitePages(*pages);
-        auto dispatcher = std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
-                                                       std::make_shared<StaticFiles>(init.root));
-        ServerOptions options;
-        options.address = "127.0.0.1";
-        options.port = 0;
-        server_ = std::make_unique<HttpServer>(options, [dispatcher](platform::HttpRequest request) {
-            return dispatcher->Handle(std::move(request));
-        });
-        running_ = std::async(std::launch::async, [this] { server_->Run(); });
+        StartServer(init);
     }
-
-    void TearDown() override {
-        server_->Stop();
-        EXPECT_EQ(running_.wait_for(kCap), std::future_status::ready);
-    }
-
-    std::optional<testing::ClientResponse> Get(const std::string& target, const std::string& accept) {
-        HttpClient c(server_->Port());
-        if (!c.Connected()) return std::nullopt;
-        if (!c.Send(HttpClient::Request("GET", target, "Accept: " + accept + "\r\n"))) return std::nullopt;
-        return c.Read();
-    }
-
-    zv::testing::TempDir tmp_;
-    std::shared_ptr<platform::Application> application_ = std::make_shared<platform::Application>();
-    std::unique_ptr<HttpServer> server_;
-    std::future<void> running_;
 };
 
 struct Handset {

@@ -5,17 +5,12 @@
 
 #include <filesystem>
 
+#include "server_fixture.hpp"
 #include "testing.hpp"
-#include "zv/front/register.hpp"
-#include "zv/markup/register.hpp"
 #include "zv/platform/clock.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/xml.hpp"
-#include "zv/runtime/runtime.hpp"
-#include "zv/server/dispatcher.hpp"
-#include "zv/server/site_init.hpp"
-#include "zv/server/startup.hpp"
 #include "zv/shared/app_cache.hpp"
 #include "zv/shared/translate.hpp"
 
@@ -23,32 +18,16 @@ namespace zv::server {
 namespace {
 
 using platform::Variant;
-using testing::RequestBuilder;
+using zv::testing::RequestBuilder;
 
 constexpr int32_t kIntime = 1700000000;  // 2023-11-15 in Asia/Shanghai
 
-class PageCacheTest : public ::testing::Test {
+class PageCacheTest : public testing::SiteTest {
 protected:
-    static void SetUpTestSuite() {
-        runtime::RegisterClasses();
-        markup::RegisterClasses();
-        front::RegisterClasses();
-    }
-
     void SetUp() override {
         InitOptions init;
         init.root = root_;
-        init.source = zv::testing::SourceDir() + "/site";
-        InitSite(init);
-        auto site = std::make_shared<platform::SiteInfo>();
-        site->root = root_;
-        StartupOptions startup;
-        startup.root = root_;
-        PlaceStartupSettings(*application_, startup);
-        auto pages = std::make_shared<PageTable>();
-        RegisterSitePages(*pages);
-        dispatcher_ = std::make_unique<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
-                                                   std::make_shared<StaticFiles>(root_));
+        dispatcher_ = MakeDispatcher(init);
         // Section 5 lists one content per page over three pages, and content 8 has two body
         // pages, so that the pages shown are the pages asked for; section 3 shows section 5's
         // contents.
@@ -95,10 +74,8 @@ protected:
     }
     bool Exists(const std::string& rel) const { return platform::fs::Exists(root_ + "/" + rel); }
 
-    zv::testing::TempDir tmp_;
     std::string root_ = tmp_ / "site";
-    std::shared_ptr<platform::Application> application_ = std::make_shared<platform::Application>();
-    std::unique_ptr<Dispatcher> dispatcher_;
+    std::shared_ptr<Dispatcher> dispatcher_;
 };
 
 TEST_F(PageCacheTest, TheHomePageIsServedFromTheApplicationStoreUntilCleared) {

@@ -2,67 +2,28 @@
 // a guest's order, a member's publication as a multipart post, and the click counter.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 
-#include "http_client.hpp"
 #include "images.hpp"
+#include "server_fixture.hpp"
 #include "testing.hpp"
-#include "zv/front/register.hpp"
-#include "zv/markup/register.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/xml.hpp"
-#include "zv/runtime/runtime.hpp"
-#include "zv/server/dispatcher.hpp"
-#include "zv/server/http_server.hpp"
-#include "zv/server/site_init.hpp"
-#include "zv/server/startup.hpp"
 #include "zv/shared/translate.hpp"
 
 namespace zv::server {
 namespace {
 
 using testing::HttpClient;
-constexpr auto kCap = std::chrono::seconds(60);
 constexpr const char* kBoundary = "----zvsat";
 
-class SatellitePagesTest : public ::testing::Test {
+class SatellitePagesTest : public testing::LoopbackSiteTest {
 protected:
-    static void SetUpTestSuite() {
-        runtime::RegisterClasses();
-        markup::RegisterClasses();
-        front::RegisterClasses();
-    }
-
     void SetUp() override {
         InitOptions init;
         init.root = root_;
-        init.source = zv::testing::SourceDir() + "/site";
-        InitSite(init);
-
-        auto site = std::make_shared<platform::SiteInfo>();
-        site->root = init.root;
-        StartupOptions startup;
-        startup.root = init.root;
-        PlaceStartupSettings(*application_, startup);
-        auto pages = std::make_shared<PageTable>();
-        RegisterSitePages(*pages);
-        auto dispatcher = std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
-                                                       std::make_shared<StaticFiles>(init.root));
-        ServerOptions options;
-        options.address = "127.0.0.1";
-        options.port = 0;
-        server_ = std::make_unique<HttpServer>(options, [dispatcher](platform::HttpRequest request) {
-            return dispatcher->Handle(std::move(request));
-        });
-        running_ = std::async(std::launch::async, [this] { server_->Run(); });
-    }
-
-    void TearDown() override {
-        server_->Stop();
-        EXPECT_EQ(running_.wait_for(kCap), std::future_status::ready);
+        StartServer(init);
     }
 
     platform::db::ConnectionPtr Db() const {
@@ -116,11 +77,7 @@ protected:
         EXPECT_EQ(r->body.find("$("), std::string::npos) << r->body;
     }
 
-    zv::testing::TempDir tmp_;
     std::filesystem::path root_ = tmp_ / "site";
-    std::shared_ptr<platform::Application> application_ = std::make_shared<platform::Application>();
-    std::unique_ptr<HttpServer> server_;
-    std::future<void> running_;
 };
 
 TEST_F(SatellitePagesTest, MembersSendAndReadMessages) {

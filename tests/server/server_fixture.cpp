@@ -1,0 +1,61 @@
+// The fixtures shared by the server tests.
+#include "server_fixture.hpp"
+
+#include <chrono>
+
+#include "zv/front/register.hpp"
+#include "zv/markup/register.hpp"
+#include "zv/runtime/runtime.hpp"
+#include "zv/server/startup.hpp"
+
+namespace zv::server::testing {
+
+namespace {
+constexpr auto kCap = std::chrono::seconds(60);
+}  // namespace
+
+void SiteTest::SetUpTestSuite() {
+    runtime::RegisterClasses();
+    markup::RegisterClasses();
+    front::RegisterClasses();
+}
+
+std::shared_ptr<Dispatcher> SiteTest::MakeDispatcher(InitOptions init) {
+    init.source = zv::testing::SourceDir() + "/site";
+    InitSite(init);
+
+    auto site = std::make_shared<platform::SiteInfo>();
+    site->root = init.root;
+    StartupOptions startup;
+    startup.root = init.root;
+    PlaceStartupSettings(*application_, startup);
+    auto pages = std::make_shared<PageTable>();
+    RegisterSitePages(*pages);
+    return std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
+                                        std::make_shared<StaticFiles>(init.root));
+}
+
+void LoopbackSiteTest::StartServer(InitOptions init) {
+    auto dispatcher = MakeDispatcher(std::move(init));
+    ServerOptions options;
+    options.address = "127.0.0.1";
+    options.port = 0;
+    server_ = std::make_unique<HttpServer>(options, [dispatcher](platform::HttpRequest request) {
+        return dispatcher->Handle(std::move(request));
+    });
+    running_ = std::async(std::launch::async, [this] { server_->Run(); });
+}
+
+void LoopbackSiteTest::TearDown() {
+    server_->Stop();
+    EXPECT_EQ(running_.wait_for(kCap), std::future_status::ready);
+}
+
+std::optional<ClientResponse> LoopbackSiteTest::Get(const std::string& target, const std::string& accept) {
+    HttpClient c(server_->Port());
+    if (!c.Connected()) return std::nullopt;
+    if (!c.Send(HttpClient::Request("GET", target, "Accept: " + accept + "\r\n"))) return std::nullopt;
+    return c.Read();
+}
+
+}  // namespace zv::server::testing
