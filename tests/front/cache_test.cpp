@@ -24,10 +24,10 @@ namespace {
 
 using platform::Variant;
 using testing::FrontSite;
+using testing::kFixedNow;
 using testing::RequestBuilder;
 
-constexpr int64_t kFixedNow = 1709181296;  // 2024-02-29 12:34:56 in Asia/Shanghai
-constexpr int32_t kIntime = 1700000000;    // a Timeval on 2023-11-15
+constexpr int32_t kIntime = 1700000000;  // a Timeval on 2023-11-15
 
 // Occurrences of the piece in the text.
 std::size_t Count(std::string_view text, std::string_view piece) {
@@ -39,10 +39,8 @@ std::size_t Count(std::string_view text, std::string_view piece) {
 class PageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetTimeSourceForTesting([] { return kFixedNow; });
         std::filesystem::create_directories(std::filesystem::path(site_.Root()) / "cache");
     }
-    void TearDown() override { platform::SetTimeSourceForTesting(nullptr); }
 
     std::string Path(const std::string& rel) const { return site_.Root() + "/" + rel; }
 
@@ -63,6 +61,7 @@ protected:
     }
 
     FrontSite site_;
+    testing::FixedClock clock_;
 };
 
 TEST_F(PageCacheTest, ApplicationFormNamesEachPageWithItsExpiry) {

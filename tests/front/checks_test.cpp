@@ -42,10 +42,7 @@ protected:
         return *page_.core;
     }
     void End() {
-        if (!page_.core) return;
-        page_.core->SetExport(false);
-        page_.core->Terminate();
-        page_.End();
+        page_.EndUnsent();
         page_ = {};
     }
     FrontSite site_{GetParam()};

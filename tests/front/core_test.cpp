@@ -17,15 +17,8 @@ using platform::Variant;
 using testing::FrontSite;
 using testing::RequestBuilder;
 
-constexpr int64_t kFixedNow = 1709181296;  // 2024-02-29 12:34:56 in Asia/Shanghai
-
 class CoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::SetTimeSourceForTesting([] { return kFixedNow; });
-    }
-    void TearDown() override { platform::SetTimeSourceForTesting(nullptr); }
-
     // The Set-Cookie line of the cookie probe, "" when the answer sets none.
     static std::string ProbeCookie(const platform::HttpResponse& r) {
         for (const auto& [name, value] : r.headers) {
@@ -35,6 +28,7 @@ protected:
     }
 
     FrontSite site_;
+    testing::FixedClock clock_;
 };
 
 struct QueryCase {

@@ -21,6 +21,13 @@ platform::HttpResponse FrontPage::End() {
     return context->Response()->Finish();
 }
 
+void FrontPage::EndUnsent() {
+    if (!core) return;
+    core->SetExport(false);
+    core->Terminate();
+    End();
+}
+
 FrontSite::FrontSite(platform::db::Engine engine) : db_(engine) {
     static const bool registered = [] {
         runtime::RegisterClasses();

@@ -9,6 +9,7 @@
 #include "test_database.hpp"
 #include "testing.hpp"
 #include "zv/front/core.hpp"
+#include "zv/platform/clock.hpp"
 #include "zv/platform/host.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
@@ -87,6 +88,22 @@ struct FrontPage {
 
     // Ends the page as the host does (OnEndPage in reverse order of creation) and gives the answer.
     platform::HttpResponse End();
+    // Terminates and ends an open page with its output turned off, for tests that read the page
+    // tree rather than the answer; nothing when no page is open.
+    void EndUnsent();
+};
+
+// The moment the front tests' pages run at: 2024-02-29 12:34:56 in Asia/Shanghai.
+inline constexpr int64_t kFixedNow = 1709181296;
+
+// Holds the platform clock at kFixedNow while it lives. A fixture declares it after its site and
+// page, so that the clock is fixed after they are made and let go after TearDown ended the page.
+class FixedClock {
+public:
+    FixedClock() { platform::SetTimeSourceForTesting([] { return kFixedNow; }); }
+    ~FixedClock() { platform::SetTimeSourceForTesting(nullptr); }
+    FixedClock(const FixedClock&) = delete;
+    FixedClock& operator=(const FixedClock&) = delete;
 };
 
 class FrontSite {

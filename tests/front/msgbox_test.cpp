@@ -15,7 +15,6 @@ using testing::Occurrences;
 using testing::RequestBuilder;
 using testing::RunSatellite;
 
-constexpr int64_t kFixedNow = 1709181296;  // 2024-02-29 12:34:56 in Asia/Shanghai
 constexpr int32_t kAlice = 20001;
 constexpr int32_t kBob = 20002;
 constexpr int32_t kCarol = 20003;
@@ -24,7 +23,6 @@ class MsgboxTest : public ::testing::TestWithParam<platform::db::Engine> {
 protected:
     void SetUp() override {
         ZV_SKIP_UNLESS_AVAILABLE(site_);
-        platform::SetTimeSourceForTesting([] { return kFixedNow; });
         site_.Setting("IsMsgbox", "1");
         site_.Setting("MsgboxTitle", "短信箱");
         testing::AddMember(site_, kAlice, "阿丽");
@@ -32,7 +30,6 @@ protected:
         testing::AddMember(site_, kCarol, "Carol");
         testing::AddMember(site_, 20009, "visitor", 100);
     }
-    void TearDown() override { platform::SetTimeSourceForTesting(nullptr); }
 
     testing::SatelliteOutcome Get(const std::string& query, int32_t member) {
         return RunSatellite<IMsgbox>(site_, RequestBuilder("/msgbox.asp?" + query).Build(), "/msgbox.asp",
@@ -65,6 +62,7 @@ protected:
     }
 
     FrontSite site_{GetParam()};
+    testing::FixedClock clock_;
 };
 
 TEST_P(MsgboxTest, ClosedPageAndGuestsSeeNoBox) {

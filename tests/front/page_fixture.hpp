@@ -33,12 +33,7 @@ protected:
         xml = platform::Replace(xml, "</body>", "");
         return xml;
     }
-    void TearDown() override {
-        if (!page_.core) return;
-        page_.core->SetExport(false);
-        page_.core->Terminate();
-        page_.End();
-    }
+    void TearDown() override { page_.EndUnsent(); }
     // A section row; the other columns keep their defaults.
     void AddStaple(int id, int follow, const std::string& mark, const std::string& title, const std::string& more = "",
                    const std::string& values = "") {

@@ -15,15 +15,9 @@ using platform::Variant;
 using testing::FrontSite;
 using testing::RequestBuilder;
 
-constexpr int64_t kFixedNow = 1709181296;  // 2024-02-29 12:34:56 in Asia/Shanghai
-
 class PlaceholdersTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetTimeSourceForTesting([] { return kFixedNow; }); }
-    void TearDown() override {
-        End();
-        platform::SetTimeSourceForTesting(nullptr);
-    }
+    void TearDown() override { End(); }
     ICore& Open(const std::string& target, const std::string& script = "/staple.asp",
                 const std::string& host = "wap.example") {
         End();
@@ -31,10 +25,7 @@ protected:
         return *page_.core;
     }
     void End() {
-        if (!page_.core) return;
-        page_.core->SetExport(false);
-        page_.core->Terminate();
-        page_.End();
+        page_.EndUnsent();
         page_ = {};
     }
     std::string Fill(const std::string& text) { return ICoreInternals::FillPlaceholders(*page_.core, text); }
@@ -42,6 +33,7 @@ protected:
 
     FrontSite site_;
     testing::FrontPage page_;
+    testing::FixedClock clock_;
 };
 
 TEST_F(PlaceholdersTest, EntryLinksByMemberLevel) {

@@ -18,14 +18,12 @@ using testing::Part;
 using testing::RequestBuilder;
 using testing::RunSatellite;
 
-constexpr int64_t kFixedNow = 1709181296;  // 2024-02-29 12:34:56 in Asia/Shanghai
 constexpr int32_t kMember = 40001;
 
 class UploadTest : public ::testing::TestWithParam<platform::db::Engine> {
 protected:
     void SetUp() override {
         ZV_SKIP_UNLESS_AVAILABLE(site_);
-        platform::SetTimeSourceForTesting([] { return kFixedNow; });
         std::filesystem::create_directories(std::filesystem::path(site_.Root()) / "images");
         site_.Setting("AllowImage", "gif|jpg");
         site_.Setting("AllowRing", "mp3");
@@ -41,7 +39,6 @@ protected:
         // The next media number is 5001 (hexadecimal 1389).
         site_.SetEntry("Zavio.Matter", Variant(int32_t{5000}));
     }
-    void TearDown() override { platform::SetTimeSourceForTesting(nullptr); }
 
     void AddStaple(const std::string& title, int32_t category, int32_t publish, int32_t examine) {
         site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Category,Publish,Examine,ContentTemplet,GroupId,Mark) VALUES ('" + title +
@@ -79,6 +76,7 @@ protected:
     }
 
     FrontSite site_{GetParam()};
+    testing::FixedClock clock_;
 };
 
 TEST_P(UploadTest, SectionsThatTakeNoPublication) {

@@ -12,27 +12,18 @@ namespace {
 
 using platform::Variant;
 using testing::FrontSite;
+using testing::kFixedNow;
 using testing::RequestBuilder;
-
-constexpr int64_t kFixedNow = 1709181296;  // 2024-02-29 12:34:56 in Asia/Shanghai
 
 class VariablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetTimeSourceForTesting([] { return kFixedNow; });
         site_.Setting("SiteIntro", "简介");
         site_.Setting("SiteEmail", "a@b.example");
         site_.Setting("SitePhone", "010-1234");
         site_.Setting("SiteCopy", "(c) 2024");
     }
-    void TearDown() override {
-        if (page_.core) {
-            page_.core->SetExport(false);
-            page_.core->Terminate();
-            page_.End();
-        }
-        platform::SetTimeSourceForTesting(nullptr);
-    }
+    void TearDown() override { page_.EndUnsent(); }
     ICore& Open(std::string script = "/index.asp") {
         page_ = site_.Open(RequestBuilder(script).Header("Host", "wap.example:8080").Build(), script);
         return *page_.core;
@@ -40,6 +31,7 @@ protected:
 
     FrontSite site_;
     testing::FrontPage page_;
+    testing::FixedClock clock_;
 };
 
 struct VariableCase {

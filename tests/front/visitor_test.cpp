@@ -12,17 +12,12 @@ namespace {
 
 using platform::Variant;
 using testing::FrontSite;
+using testing::kFixedNow;  // also the Timeval of that moment
 using testing::RequestBuilder;
-
-constexpr int64_t kFixedNow = 1709181296;  // 2024-02-29 12:34:56 in Asia/Shanghai, also its Timeval
 
 class VisitorTest : public ::testing::TestWithParam<platform::db::Engine> {
 protected:
-    void SetUp() override {
-        ZV_SKIP_UNLESS_AVAILABLE(site_);
-        platform::SetTimeSourceForTesting([] { return kFixedNow; });
-    }
-    void TearDown() override { platform::SetTimeSourceForTesting(nullptr); }
+    void SetUp() override { ZV_SKIP_UNLESS_AVAILABLE(site_); }
 
     // A front page of the request whose visitor and partner the body inspects.
     template <class F>
@@ -53,6 +48,7 @@ protected:
     }
 
     FrontSite site_{GetParam()};
+    testing::FixedClock clock_;
 };
 
 TEST_P(VisitorTest, GuestComesFromTheRowOnceThenFromTheRecord) {
