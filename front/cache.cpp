@@ -1,7 +1,5 @@
 // ICore: storing the finished page unfilled (SetExpires) and taking a stored page back.
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <string>
 
 #include "module_state.hpp"
@@ -18,24 +16,6 @@
 #include "zv/shared/time.hpp"
 
 namespace zv::front {
-
-namespace {
-
-// Makes the folder when it is missing; its parent must exist (cache/ itself is never made here).
-// A folder made meanwhile by another page is no error.
-void MakeFolder(const std::string& path) {
-    if (platform::fs::IsDirectory(path)) return;
-    if (::mkdir(path.c_str(), 0755) == 0) return;
-    const int e = errno;
-    if (e == EEXIST && platform::fs::IsDirectory(path)) return;
-    int32_t number = platform::err::kPathFileAccess;
-    if (e == ENOENT || e == ENOTDIR) number = platform::err::kPathNotFound;
-    if (e == EEXIST) number = platform::err::kFileExists;
-    if (e == EACCES || e == EPERM || e == EROFS) number = platform::err::kPermissionDenied;
-    throw platform::ComError(number, "无法创建文件夹: " + path, "ICore");
-}
-
-}  // namespace
 
 void ICore::SetExpires(std::string_view name, int32_t minutes, bool cache, int32_t id, int32_t follow,
                        int32_t time) {
@@ -65,13 +45,13 @@ void ICore::SetExpires(std::string_view name, int32_t minutes, bool cache, int32
         tree.Save(kernel.MapPath("cache/index.xml"));
     } else if (kind == "staple") {
         const std::string folder = kernel.MapPath("cache/staple" + std::to_string(id));
-        MakeFolder(folder);
+        platform::fs::MakeFolder(folder, "ICore");
         tree.Save(folder + "/index_" + std::to_string(page) + ".xml");
     } else {
         const std::string section = kernel.MapPath("cache/staple" + std::to_string(follow));
-        MakeFolder(section);
+        platform::fs::MakeFolder(section, "ICore");
         const std::string day = section + "/" + shared::FormatDate(shared::StampToDate(time), "YYYYMMDD");
-        MakeFolder(day);
+        platform::fs::MakeFolder(day, "ICore");
         tree.Save(day + "/content_" + std::to_string(id) + "_" + std::to_string(page) + ".xml");
     }
 }

@@ -1,9 +1,7 @@
 // Media numbering, categories, folders and paths, and the stored picture size of an item.
 #include "zv/shared/matter.hpp"
 
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "zv/platform/clock.hpp"
@@ -53,19 +51,6 @@ std::string Hex(int32_t mark) {
 
 std::string DayFolder(Timeval intime) { return FormatDate(StampToDate(intime), "YYYYMMDD"); }
 
-// mkdir with the old file system's error numbers; a folder made meanwhile by another page is no
-// error, a file of that name is.
-void MakeFolder(const std::string& path) {
-    if (FileExists(path)) return;
-    if (::mkdir(path.c_str(), 0755) == 0) return;
-    const int e = errno;
-    if (e == EEXIST && platform::fs::IsDirectory(path)) return;
-    int32_t number = platform::err::kPathFileAccess;
-    if (e == ENOENT || e == ENOTDIR) number = platform::err::kPathNotFound;
-    if (e == EEXIST) number = platform::err::kFileExists;
-    if (e == EACCES || e == EPERM || e == EROFS) number = platform::err::kPermissionDenied;
-    throw platform::ComError(number, "无法创建文件夹: " + path, "MakeMatterFolder");
-}
 
 }  // namespace
 
@@ -139,8 +124,8 @@ std::string GetMatterTitle(int16_t category) {
 void MakeMatterFolder(int16_t category, Timeval intime) {
     runtime::IRuntime& kernel = Kernel();
     const std::string folder = "images/" + GetMatterFolder(category);
-    MakeFolder(kernel.MapPath(folder));
-    MakeFolder(kernel.MapPath(folder + "/" + DayFolder(intime)));
+    platform::fs::MakeFolder(kernel.MapPath(folder), "MakeMatterFolder");
+    platform::fs::MakeFolder(kernel.MapPath(folder + "/" + DayFolder(intime)), "MakeMatterFolder");
 }
 
 std::string GetMatterURL(int16_t category, Timeval intime, int32_t mark, std::string_view ext) {

@@ -8,19 +8,12 @@ namespace zv::markup::io {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The UTF-16 code unit of "%uXXXX" at pos, or -1 when the four digits are not there.
 int32_t CodeUnitAt(std::string_view text, std::size_t pos) {
     if (pos + 6 > text.size() || text[pos] != '%' || text[pos + 1] != 'u') return -1;
     int32_t unit = 0;
     for (std::size_t k = 2; k < 6; ++k) {
-        const int h = HexValue(text[pos + k]);
+        const int h = platform::HexDigitValue(text[pos + k]);
         if (h < 0) return -1;
         unit = unit * 16 + h;
     }
@@ -63,8 +56,8 @@ RawValue UrlDecode(std::string_view text) {
             }
             if (cp >= 0xD800 && cp <= 0xDFFF) cp = platform::kReplacementChar;
             out.named.emplace_back(out.bytes.size(), cp);
-        } else if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out.bytes.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        } else if (i + 2 < text.size() && platform::HexDigitValue(text[i + 1]) >= 0 && platform::HexDigitValue(text[i + 2]) >= 0) {
+            out.bytes.push_back(static_cast<char>(platform::HexDigitValue(text[i + 1]) * 16 + platform::HexDigitValue(text[i + 2])));
             i += 3;
         } else {
             break;

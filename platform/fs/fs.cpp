@@ -162,4 +162,16 @@ ComError FileError(const std::error_code& ec, std::string_view what) {
     return ComError(number, std::string(text) + ": " + std::string(what));
 }
 
+void MakeFolder(const std::string& path, std::string_view source) {
+    if (IsDirectory(path)) return;
+    if (::mkdir(path.c_str(), 0755) == 0) return;
+    const int e = errno;
+    if (e == EEXIST && IsDirectory(path)) return;
+    int32_t number = err::kPathFileAccess;
+    if (e == ENOENT || e == ENOTDIR) number = err::kPathNotFound;
+    if (e == EEXIST) number = err::kFileExists;
+    if (e == EACCES || e == EPERM || e == EROFS) number = err::kPermissionDenied;
+    throw ComError(number, "无法创建文件夹: " + path, std::string(source));
+}
+
 }  // namespace zv::platform::fs

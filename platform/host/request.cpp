@@ -10,13 +10,6 @@ namespace zv::platform {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string FindHeader(const HeaderList& headers, std::string_view name) {
     for (const auto& [k, v] : headers) {
         if (IEquals(k, name)) return v;
@@ -81,11 +74,11 @@ std::string UrlDecode(std::string_view text, int code_page) {
         if (c == '+') {
             pending.push_back(' ');
         } else if (c == '%' && i + 5 < text.size() && (text[i + 1] == 'u' || text[i + 1] == 'U') &&
-                   HexValue(text[i + 2]) >= 0 && HexValue(text[i + 3]) >= 0 && HexValue(text[i + 4]) >= 0 &&
-                   HexValue(text[i + 5]) >= 0) {
+                   HexDigitValue(text[i + 2]) >= 0 && HexDigitValue(text[i + 3]) >= 0 && HexDigitValue(text[i + 4]) >= 0 &&
+                   HexDigitValue(text[i + 5]) >= 0) {
             flush();
             char32_t cp = 0;
-            for (int k = 2; k <= 5; ++k) cp = cp * 16 + static_cast<char32_t>(HexValue(text[i + static_cast<std::size_t>(k)]));
+            for (int k = 2; k <= 5; ++k) cp = cp * 16 + static_cast<char32_t>(HexDigitValue(text[i + static_cast<std::size_t>(k)]));
             i += 5;
             // A surrogate pair written as two %u escapes.
             if (cp >= 0xD800 && cp <= 0xDBFF && i + 6 < text.size() && text[i + 1] == '%' &&
@@ -93,7 +86,7 @@ std::string UrlDecode(std::string_view text, int code_page) {
                 char32_t lo = 0;
                 bool ok = true;
                 for (int k = 3; k <= 6; ++k) {
-                    const int h = HexValue(text[i + static_cast<std::size_t>(k)]);
+                    const int h = HexDigitValue(text[i + static_cast<std::size_t>(k)]);
                     if (h < 0) ok = false;
                     lo = lo * 16 + static_cast<char32_t>(h < 0 ? 0 : h);
                 }
@@ -103,8 +96,8 @@ std::string UrlDecode(std::string_view text, int code_page) {
                 }
             }
             AppendUtf8(out, cp);
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            pending.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        } else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            pending.push_back(static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
             i += 2;
         } else {
             pending.push_back(c);

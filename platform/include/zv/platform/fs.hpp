@@ -45,4 +45,9 @@ ZV_PLATFORM_API std::error_code RemoveFile(const std::string& path);
 // reaches the page.
 ZV_PLATFORM_API ComError FileError(const std::error_code& ec, std::string_view what);
 
+// Makes the folder when it is missing (its parent must exist), raising the old file system's
+// numbered error otherwise; a folder another page made meanwhile is no error, a file of that
+// name is. source names the caller in the error.
+ZV_PLATFORM_API void MakeFolder(const std::string& path, std::string_view source);
+
 }  // namespace zv::platform::fs

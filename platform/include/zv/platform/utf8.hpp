@@ -30,6 +30,9 @@ ZV_PLATFORM_API std::string UCase(std::string_view text);
 ZV_PLATFORM_API std::string LCase(std::string_view text);
 ZV_PLATFORM_API bool IEquals(std::string_view a, std::string_view b) noexcept;
 
+// The value of a hexadecimal digit, -1 for any other character.
+ZV_PLATFORM_API int HexDigitValue(char c) noexcept;
+
 // Blanks (spaces) removed at both ends, as the old runtime's Trim.
 ZV_PLATFORM_API std::string Trim(std::string_view text);
 
