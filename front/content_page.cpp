@@ -3,6 +3,7 @@
 #include <string>
 
 #include "module_state.hpp"
+#include "pager.hpp"
 #include "zv/front/core.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/db.hpp"
@@ -66,19 +67,9 @@ void ICore::ExportContent() {
     const std::string intime = std::to_string(Long(*content_, "Intime"));
     const std::string address = "content.asp?StapleId=" + staple_id + "&PageNo=" + std::to_string(page_no_) +
                                 "&ContentId=" + content_id + "&Intime=" + intime + "&PageId=";
-    const auto page_link = [&](int64_t number, std::string_view title) {
-        return Variant(CreateA(address + std::to_string(number), title, Variant()));
-    };
-    if (page_id_ < pages) {
-        tree.Printf(page_link(page_id_ + 1, "下一页"));
-        tree.Printf(Variant("|"));
-        tree.Println(page_link(pages, "最末页"));
-    }
-    if (page_id_ > 1) {
-        tree.Printf(page_link(page_id_ - 1, "上一页"));
-        tree.Printf(Variant("|"));
-        tree.Println(page_link(1, "第一页"));
-    }
+    ExportPager(tree, page_id_, pages, [&](int64_t number, std::string_view title) {
+        return CreateA(address + std::to_string(number), title, Variant());
+    });
     if (pages > 2) {
         tree.SetForm("content.asp", "get", "", true);
         setQuery();

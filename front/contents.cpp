@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "module_state.hpp"
+#include "pager.hpp"
 #include "zv/front/core.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/db.hpp"
@@ -228,19 +229,9 @@ void ICore::ExportContents(std::string_view prefix_type, std::string_view prefix
 
     const std::string pager =
         platform::Replace(paid_prefix + "staple.asp?StapleId=$(StapleId)&PageNo=$(PageNo)", "$(StapleId)", staple_id);
-    const auto page_link = [&](int32_t number, std::string_view text) {
-        return Variant(CreateA(platform::Replace(pager, "$(PageNo)", std::to_string(number)), text, Variant()));
-    };
-    if (page_num < total_page) {
-        tree.Printf(page_link(page_num + 1, "下一页"));
-        tree.Printf(Variant("|"));
-        tree.Println(page_link(total_page, "最末页"));
-    }
-    if (page_num > 1) {
-        tree.Printf(page_link(page_num - 1, "上一页"));
-        tree.Printf(Variant("|"));
-        tree.Println(page_link(1, "第一页"));
-    }
+    ExportPager(tree, page_num, total_page, [&](int64_t number, std::string_view text) {
+        return CreateA(platform::Replace(pager, "$(PageNo)", std::to_string(number)), text, Variant());
+    });
 
     if (total_page > 2) {
         const std::string action =
