@@ -6,7 +6,6 @@
 #include "module_state.hpp"
 #include "zv/front/core.hpp"
 #include "zv/markup/ixml.hpp"
-#include "zv/platform/convert.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/xml.hpp"
@@ -34,12 +33,6 @@ constexpr int32_t kForumStaple = 999999;
 constexpr int32_t kGuestbookStaple = 999997;
 constexpr int32_t kSearchStaple = 999998;
 
-// A request value as a 32-bit whole number: 0 when it is not numeric or lies outside the range.
-int32_t RequestLong(std::string_view text) {
-    const std::optional<double> number = platform::ParseNumber(text);
-    if (!number || !(*number > -2147483648.5 && *number < 2147483647.5)) return 0;
-    return platform::RoundToLong(*number);
-}
 
 // The first row of the stored paid-section list that match accepts, copied into row.
 template <class Match>
@@ -60,7 +53,7 @@ bool FindMisc(std::vector<Variant>& row, Match&& match) {
 }  // namespace
 
 bool ICore::CheckStaple() {
-    const int32_t id = RequestLong(shared::Req().QueryString().Get("StapleId"));
+    const int32_t id = shared::RequestLong(shared::Req().QueryString().Get("StapleId"));
     if (id <= 0) return false;
     if (!staple_) staple_ = shared::GetStaple(Variant(id), 0, 0);
     if (shared::ToLng(staple_->Item("SeqId")) == 0 || shared::ToLng(staple_->Item("Hidden")) == 1) return false;
@@ -79,7 +72,7 @@ bool ICore::CheckMapping() {
 
 bool ICore::CheckContent() {
     if (!CheckMapping()) return false;
-    const int32_t id = RequestLong(shared::Req().QueryString().Get("ContentId"));
+    const int32_t id = shared::RequestLong(shared::Req().QueryString().Get("ContentId"));
     if (id <= 0) return false;
     if (!content_) {
         content_ = Kernel().Table("ZAVIO_CONTENT");

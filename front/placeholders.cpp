@@ -8,7 +8,6 @@
 #include "zv/front/core.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/clock.hpp"
-#include "zv/platform/convert.hpp"
 #include "zv/platform/log.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/xml.hpp"
@@ -114,12 +113,6 @@ std::string DecodeTitle(std::string_view field) {
     return Replace(out, "%25", "%");
 }
 
-// A request value as a 32-bit whole number: 0 when it is not numeric or lies outside the range.
-int32_t RequestLong(std::string_view text) {
-    const std::optional<double> number = platform::ParseNumber(text);
-    if (!number || !(*number > -2147483648.5 && *number < 2147483647.5)) return 0;
-    return platform::RoundToLong(*number);
-}
 
 // Runs one step of the filling; a failing step is logged and the page goes on with the next.
 template <class F>
@@ -221,7 +214,7 @@ std::string ICore::ResolveBackLink(std::string_view name, std::string text) {
             const std::string_view address = inner.substr(c1 + 1, c2 - c1 - 1);
             const std::string title = DecodeTitle(inner.substr(c2 + 1));
             if (name == "BackStaple" && partner_root_ > 0 &&
-                RequestLong(shared::Req().QueryString().Get("StapleId")) == partner_root_) {
+                shared::RequestLong(shared::Req().QueryString().Get("StapleId")) == partner_root_) {
                 // The partner's own root section shows no link back to a section.
             } else if (name == "BackTheme" && partner_root_ > 0) {
             } else if (name == "BackHome" && coop_) {

@@ -6,10 +6,10 @@
 
 #include "module_state.hpp"
 #include "zv/markup/ixml.hpp"
-#include "zv/platform/convert.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/shared/host_state.hpp"
+#include "zv/shared/translate.hpp"
 
 namespace zv::front::satellite {
 
@@ -74,9 +74,7 @@ std::string FillTemplate(std::string_view text,
 }
 
 int32_t QueryNumber(std::string_view key) {
-    const std::optional<double> number = platform::ParseNumber(QueryText(key));
-    if (!number || !(*number > -2147483648.5 && *number < 2147483647.5)) return 0;
-    return platform::RoundToLong(*number);
+    return shared::RequestLong(QueryText(key));
 }
 
 std::string QueryText(std::string_view key) { return shared::Req().QueryString().Get(key); }

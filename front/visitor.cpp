@@ -6,7 +6,6 @@
 #include "module_state.hpp"
 #include "zv/front/core.hpp"
 #include "zv/platform/clock.hpp"
-#include "zv/platform/convert.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/utf8.hpp"
@@ -31,13 +30,6 @@ constexpr std::array<const char*, 11> kGuestColumns = {
     "SeqId",       "UserId",         "Nick",        "Status",     "FirstUsedTime", "FirstUsedIP",
     "FirstUserAgent", "RemarkTotal", "LastRemark",  "BookTotal",  "LastBook"};
 
-// A request value as a 32-bit whole number: 0 when it is not numeric or lies outside the range,
-// so that a visitor's malformed link never becomes an error page.
-int32_t RequestLong(std::string_view text) {
-    const std::optional<double> number = platform::ParseNumber(text);
-    if (!number || !(*number > -2147483648.5 && *number < 2147483647.5)) return 0;
-    return platform::RoundToLong(*number);
-}
 
 }  // namespace
 
@@ -103,7 +95,7 @@ void ICore::FillGuestFirstUse() {
 }
 
 void ICore::LoadCoop() {
-    const int32_t id = RequestLong(shared::Req().QueryString().Get("CoopId"));
+    const int32_t id = shared::RequestLong(shared::Req().QueryString().Get("CoopId"));
     SetQuery("CoopId", Variant(int32_t{0}));
     if (id <= 0) return;
     coop_ = Kernel().Table("ZAVIO_COOP");

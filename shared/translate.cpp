@@ -1,6 +1,8 @@
 // Conversions and the response writer.
 #include "zv/shared/translate.hpp"
 
+#include <optional>
+
 #include "zv/platform/codepage.hpp"
 #include "zv/platform/convert.hpp"
 #include "zv/platform/utf8.hpp"
@@ -25,6 +27,12 @@ int16_t ToInt(const Variant& v) {
     const int32_t l = ToLng(v);
     const auto low = static_cast<uint16_t>(static_cast<uint32_t>(l) & 0xFFFFU);
     return platform::CInt(Variant(static_cast<int32_t>(low)));
+}
+
+int32_t RequestLong(std::string_view text) {
+    const std::optional<double> number = platform::ParseNumber(text);
+    if (!number || !(*number > -2147483648.5 && *number < 2147483647.5)) return 0;
+    return platform::RoundToLong(*number);
 }
 
 double ToDouble(const Variant& v) {

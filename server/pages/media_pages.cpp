@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "pages.hpp"
-#include "zv/platform/convert.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/image.hpp"
@@ -43,9 +42,7 @@ struct MediaRequest {
 };
 
 int32_t Number(std::string_view text) {
-    const std::optional<double> n = platform::ParseNumber(text);
-    if (!n || !(*n > -2147483648.5 && *n < 2147483647.5)) return 0;
-    return platform::RoundToLong(*n);
+    return shared::RequestLong(text);
 }
 
 std::optional<int32_t> HexMark(std::string_view text) {

@@ -5,7 +5,6 @@
 
 #include "zv/front/core.hpp"
 #include "zv/platform/clock.hpp"
-#include "zv/platform/convert.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/log.hpp"
 #include "zv/runtime/cache.hpp"
@@ -32,9 +31,7 @@ StoredPage HomePage() { return StoredPage{"index"}; }
 
 int32_t PageCache::QueryNumber(const char* key) const {
     // A visitor's id beyond 32 bits names no stored page rather than an error page.
-    const std::optional<double> n = platform::ParseNumber(context_.Request()->QueryString().Get(key));
-    if (!n || !(*n > -2147483648.5 && *n < 2147483647.5)) return 0;
-    return platform::RoundToLong(*n);
+    return shared::RequestLong(context_.Request()->QueryString().Get(key));
 }
 
 StoredPage PageCache::SectionPage() const { return StoredPage{"staple", QueryNumber("StapleId")}; }

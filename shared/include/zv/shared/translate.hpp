@@ -16,6 +16,9 @@ std::string ToStr(const platform::Variant& v);
 int32_t ToLng(const platform::Variant& v);
 // ToLng reduced to its low 16 bits; the overflow error when those exceed 32767.
 int16_t ToInt(const platform::Variant& v);
+// A value from the request as a 32-bit whole number, rounded as ToLng rounds: 0 when it is not
+// numeric or lies outside the range, so that a malformed link never becomes an error page.
+int32_t RequestLong(std::string_view text);
 // The value as a double when numeric, otherwise 0.
 double ToDouble(const platform::Variant& v);
 
