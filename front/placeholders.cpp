@@ -8,6 +8,7 @@
 #include "zv/front/core.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/clock.hpp"
+#include "zv/platform/host.hpp"
 #include "zv/platform/log.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/xml.hpp"
@@ -25,22 +26,6 @@ namespace {
 
 constexpr int32_t kMemberStatus = 9999;
 
-// &, <, > and the double quote as entity references.
-std::string EscapeXmlValue(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out.push_back(c); break;
-        }
-    }
-    return out;
-}
-
 // Where a piece of the page's XML text lies: inside a tag (its attributes), in the character
 // data of an element, or in the character data of a "text" element, which the stylesheets write
 // out unescaped as markup (a value there is escaped twice, once for the XML and once for the
@@ -48,7 +33,7 @@ std::string EscapeXmlValue(std::string_view text) {
 enum class Place { kTag, kData, kMarkup };
 
 std::string EscapeFor(Place place, std::string_view value) {
-    return place == Place::kMarkup ? EscapeXmlValue(EscapeXmlValue(value)) : EscapeXmlValue(value);
+    return place == Place::kMarkup ? platform::HtmlEncode(platform::HtmlEncode(value)) : platform::HtmlEncode(value);
 }
 
 // Calls f(piece, place) for consecutive pieces of the XML text, which together make the text.

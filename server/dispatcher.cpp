@@ -15,13 +15,6 @@ constexpr std::string_view kMediaPage = "view.asp";
 constexpr std::string_view kViewFolder = "view/";
 constexpr std::string_view kDownloadFolder = "download/";
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 Reply StatusReply(int status) {
     Reply r;
     r.response = StatusPage(status);
@@ -48,8 +41,8 @@ std::optional<std::string> DecodeTargetPath(std::string_view target) {
             out.push_back(path[i]);
             continue;
         }
-        if (i + 2 >= path.size() || HexValue(path[i + 1]) < 0 || HexValue(path[i + 2]) < 0) return std::nullopt;
-        out.push_back(static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2])));
+        if (i + 2 >= path.size() || platform::HexDigitValue(path[i + 1]) < 0 || platform::HexDigitValue(path[i + 2]) < 0) return std::nullopt;
+        out.push_back(static_cast<char>(platform::HexDigitValue(path[i + 1]) * 16 + platform::HexDigitValue(path[i + 2])));
         i += 2;
     }
     return out;
