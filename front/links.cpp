@@ -10,6 +10,7 @@
 #include "zv/front/core.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/convert.hpp"
+#include "zv/platform/regexp.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/xml.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -28,14 +29,7 @@ bool IsSlash(char c) { return c == '/' || c == '\\'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsSchemeChar(char c) { return IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
-// The position of the first case-insensitive occurrence of the ASCII needle at or after from.
-std::size_t IFind(std::string_view text, std::string_view needle, std::size_t from) {
-    if (needle.empty() || text.size() < needle.size()) return std::string_view::npos;
-    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
-        if (platform::IEquals(text.substr(i, needle.size()), needle)) return i;
-    }
-    return std::string_view::npos;
-}
+constexpr platform::RegExpOptions kEveryMatchAnyCase{.ignore_case = true, .global = true};
 
 // The address with character references read as a browser reads them in markup that goes out
 // unescaped (a text element): "&#47;", "&#x2F;", "&sol;" are "/", and so on.
@@ -291,102 +285,37 @@ ICore::ElementPtr ICore::createText(std::string_view in) {
 }
 
 std::string ICore::RewriteLinks(std::string_view text) {
-    // <a href="([^"]+?)"([^>]*)>([^<]+?)</a>, every match, without regard to case.
-    constexpr std::string_view kOpen = "<a href=\"";
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t open = IFind(text, kOpen, from);
-        if (open == std::string_view::npos) break;
-        from = open + 1;
-        const std::size_t href = open + kOpen.size();
-        const std::size_t quote = text.find('"', href);
-        if (quote == std::string_view::npos || quote == href) continue;
-        const std::size_t close = text.find('>', quote + 1);
-        if (close == std::string_view::npos) continue;
-        const std::size_t lt = text.find('<', close + 1);
-        if (lt == std::string_view::npos || lt == close + 1 || !platform::IEquals(text.substr(lt, 4), "</a>")) continue;
-
-        const std::string_view link_text = text.substr(close + 1, lt - close - 1);
-        out.append(text.substr(copied, open - copied));
-        const std::string address = FormatURL(text.substr(href, quote - href));
-        if (address.empty()) {
-            // An address no handset link may carry: the link goes, its text stays.
-            out.append(link_text);
-        } else {
-            out += "<a href=\"" + Replace(address, "&", "&amp;") + "\" title=\"确定\">";
-            out.append(link_text);
-            out += "</a>";
-        }
-        copied = lt + 4;
-        from = copied;
-    }
-    out.append(text.substr(copied));
-    return out;
+    static const platform::RegExp kLink(R"re(<a href="([^"]+?)"([^>]*)>([^<]+?)</a>)re", kEveryMatchAnyCase);
+    return kLink.Replace(text, [&](const platform::RegExpMatch& m) {
+        const std::string address = FormatURL(m.SubMatches()[0]);
+        const std::string& link_text = m.SubMatches()[2];
+        // An address no handset link may carry: the link goes, its text stays.
+        if (address.empty()) return link_text;
+        return "<a href=\"" + Replace(address, "&", "&amp;") + "\" title=\"确定\">" + link_text + "</a>";
+    });
 }
 
 std::string ICore::RewriteImages(std::string_view text) {
-    // <img src="([^"]+?)"([^>]*)>, every match, without regard to case.
-    constexpr std::string_view kOpen = "<img src=\"";
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t open = IFind(text, kOpen, from);
-        if (open == std::string_view::npos) break;
-        from = open + 1;
-        const std::size_t src = open + kOpen.size();
-        const std::size_t quote = text.find('"', src);
-        if (quote == std::string_view::npos || quote == src) continue;
-        const std::size_t close = text.find('>', quote + 1);
-        if (close == std::string_view::npos) continue;
-        out.append(text.substr(copied, open - copied));
-        const std::string_view address = text.substr(src, quote - src);
-        if (ClassifyAddress(address, true) != AddressKind::kRefused) {
-            out += "<img src=\"";
-            out.append(address);
-            out += "\" alt=\"\" />";
-        }
-        copied = close + 1;
-        from = copied;
-    }
-    out.append(text.substr(copied));
-    return out;
+    static const platform::RegExp kImage(R"re(<img src="([^"]+?)"([^>]*)>)re", kEveryMatchAnyCase);
+    return kImage.Replace(text, [](const platform::RegExpMatch& m) {
+        const std::string& address = m.SubMatches()[0];
+        if (ClassifyAddress(address, true) == AddressKind::kRefused) return std::string();
+        return "<img src=\"" + address + "\" alt=\"\" />";
+    });
 }
 
 void ICore::RewriteAdsLinks(int32_t id, std::string_view text) {
     markup::IXML& tree = Tree();
     platform::Server& server = shared::Srv();
-    // Each link of the markup, <a\shref="([^"]+)"[^>]*>(.+?)</a> on one line, goes through the
-    // site's click counter; the text around the links stays text.
+    // Each link of the markup goes through the site's click counter, one link at a time and on
+    // one line; the text around the links stays text.
+    static const platform::RegExp kLink(R"re(<a\shref="([^"]+)"[^>\n]*>(.+?)</a>)re", kEveryMatchAnyCase);
     std::size_t copied = 0;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t open = IFind(text, "<a", from);
-        if (open == std::string_view::npos) break;
-        from = open + 1;
-        if (open + 2 >= text.size() || !(text[open + 2] == ' ' || text[open + 2] == '\t' || text[open + 2] == '\r' ||
-                                         text[open + 2] == '\n' || text[open + 2] == '\f' || text[open + 2] == '\v')) {
-            continue;
-        }
-        const std::size_t href = open + 3;
-        if (!platform::IEquals(text.substr(href, 6), "href=\"")) continue;
-        const std::size_t value = href + 6;
-        const std::size_t quote = text.find('"', value);
-        if (quote == std::string_view::npos || quote == value) continue;
-        const std::size_t line_end = std::min(text.find('\n', quote), text.size());
-        const std::size_t close = text.find('>', quote + 1);
-        if (close == std::string_view::npos || close >= line_end) continue;
-        const std::size_t end = IFind(text, "</a>", close + 2);
-        if (end == std::string_view::npos || end + 4 > line_end) continue;
-
-        if (open > copied) tree.Printf(Variant(createText(text.substr(copied, open - copied))));
-        const std::string target = server.URLEncode(text.substr(value, quote - value));
-        tree.Printf(Variant(CreateA("ads.asp?id=" + std::to_string(id) + "&URL=" + target,
-                                    text.substr(close + 1, end - close - 1), Variant())));
-        copied = end + 4;
-        from = copied;
+    for (const platform::RegExpMatch& m : kLink.Execute(text)) {
+        if (m.ByteOffset() > copied) tree.Printf(Variant(createText(text.substr(copied, m.ByteOffset() - copied))));
+        const std::string target = server.URLEncode(m.SubMatches()[0]);
+        tree.Printf(Variant(CreateA("ads.asp?id=" + std::to_string(id) + "&URL=" + target, m.SubMatches()[1], Variant())));
+        copied = m.ByteOffset() + m.Value().size();
     }
     tree.Printf(Variant(createText(text.substr(copied))));
 }

@@ -8,6 +8,7 @@
 #include "zv/front/core.hpp"
 #include "zv/front/images.hpp"
 #include "zv/markup/ixml.hpp"
+#include "zv/platform/regexp.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
@@ -81,37 +82,12 @@ std::optional<int16_t> ParseSize(std::string_view text) {
     return static_cast<int16_t>(value);
 }
 
-bool IsTagName(std::string_view name) {
-    for (std::string_view known : {"image", "ring", "video", "soft", "img", "link"}) {
-        if (platform::IEquals(name, known)) return true;
-    }
-    return false;
-}
-
-struct TagMatch {
-    std::size_t begin = 0;
-    std::size_t end = 0;  // one past the "]"
-    std::string name;
-    std::string attributes;
-};
-
-// The next tag at or after pos: "[", a tag name in any case, ",", one or more characters that
-// are none of "[", "]", CR and LF, and "]".
-std::optional<TagMatch> FindTag(std::string_view text, std::size_t pos) {
-    while (true) {
-        const std::size_t open = text.find('[', pos);
-        if (open == std::string_view::npos) return std::nullopt;
-        const std::size_t comma = text.find(',', open + 1);
-        if (comma != std::string_view::npos && IsTagName(text.substr(open + 1, comma - open - 1))) {
-            std::size_t i = comma + 1;
-            while (i < text.size() && text[i] != '[' && text[i] != ']' && text[i] != '\r' && text[i] != '\n') ++i;
-            if (i < text.size() && text[i] == ']' && i > comma + 1) {
-                return TagMatch{open, i + 1, std::string(text.substr(open + 1, comma - open - 1)),
-                                std::string(text.substr(comma + 1, i - comma - 1))};
-            }
-        }
-        pos = open + 1;
-    }
+// A tag of the content markup: "[", a tag name in any case, ",", one or more characters that are
+// none of "[", "]", CR and LF, and "]".
+const platform::RegExp& ContentTag() {
+    static const platform::RegExp kTag(R"re(\[(image|ring|video|soft|img|link),([^\[\]\r\n]+)\])re",
+                                       {.ignore_case = true, .global = true});
+    return kTag;
 }
 
 }  // namespace
@@ -217,10 +193,10 @@ void ICore::RenderContentBody(std::string_view body) {
         }
     };
     std::size_t pos = 0;
-    while (const std::optional<TagMatch> tag = FindTag(body, pos)) {
-        if (tag->begin > pos) write_part(body.substr(pos, tag->begin - pos));
-        RenderTag(tag->name, ParseTagAttributes(tag->attributes), false);
-        pos = tag->end;
+    for (const platform::RegExpMatch& tag : ContentTag().Execute(body)) {
+        if (tag.ByteOffset() > pos) write_part(body.substr(pos, tag.ByteOffset() - pos));
+        RenderTag(tag.SubMatches()[0], ParseTagAttributes(tag.SubMatches()[1]), false);
+        pos = tag.ByteOffset() + tag.Value().size();
     }
     write_part(body.substr(pos));
 }
