@@ -1,12 +1,14 @@
 // ICore: the addresses of front links, built once with the carried parameters as placeholders
 // and filled per visitor when the page ends; the element builders, the rewriting of links and
 // images inside texts and advertisements, and the publish link of a section.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "address.hpp"
 #include "module_state.hpp"
+#include "text_markup.hpp"
 #include "zv/front/core.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/convert.hpp"
@@ -87,77 +89,31 @@ std::string DecodeReferences(std::string_view text) {
     return out;
 }
 
-bool IsAttributeNameChar(char c) {
-    return IsSchemeChar(c) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The attributes that name an address a browser follows or loads.
-bool IsAddressAttribute(std::string_view name) {
-    for (std::string_view a : {"href", "src", "action", "formaction", "background", "poster", "lowsrc", "dynsrc"}) {
-        if (platform::IEquals(name, a)) return true;
-    }
-    return false;
-}
-
-// Every address attribute of the markup's tags, in any quoting, emptied when its address has a
-// scheme that no handset link may use; the links and images rewritten before keep theirs.
-std::string DropUnsafeAddresses(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t lt = text.find('<', pos);
-        if (lt == std::string_view::npos || lt + 1 >= text.size()) break;
-        if (!IsAlpha(text[lt + 1])) {
-            out.append(text.substr(pos, lt + 1 - pos));
-            pos = lt + 1;
-            continue;
+// Where [begin, end) of a page's XML text stands inside a quoted attribute value, of an element or
+// of markup in a text element (which stands there escaped, its tags between "&lt;" and "&gt;"):
+// that value; else nullopt. Values in the XML text hold no "<", ">" or double quote of their own.
+std::optional<std::string_view> EnclosingValue(std::string_view xml, std::size_t begin,
+                                               std::size_t end) {
+    const std::size_t bracket =
+        begin == 0 ? std::string_view::npos : xml.find_last_of("<>", begin - 1);
+    std::size_t tag = std::string_view::npos;
+    if (bracket != std::string_view::npos && xml[bracket] == '<') {
+        tag = bracket;
+    } else {
+        const std::size_t data = bracket == std::string_view::npos ? 0 : bracket + 1;
+        const std::string_view before = xml.substr(data, begin - data);
+        const std::size_t open = before.rfind("&lt;");
+        const std::size_t close = before.rfind("&gt;");
+        if (open != std::string_view::npos && (close == std::string_view::npos || close < open)) {
+            tag = data + open;
         }
-        out.append(text.substr(pos, lt - pos));
-        std::size_t i = lt + 1;
-        while (i < text.size() && IsAttributeNameChar(text[i])) ++i;  // the element's name
-        out.append(text.substr(lt, i - lt));
-        while (i < text.size() && text[i] != '>') {
-            if (!IsAttributeNameChar(text[i])) {
-                out.push_back(text[i++]);
-                continue;
-            }
-            const std::size_t name_start = i;
-            while (i < text.size() && IsAttributeNameChar(text[i])) ++i;
-            const std::string_view name = text.substr(name_start, i - name_start);
-            std::size_t j = i;
-            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
-            if (j >= text.size() || text[j] != '=') {
-                out.append(text.substr(name_start, i - name_start));
-                continue;
-            }
-            ++j;
-            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
-            std::size_t value_start = j;
-            std::size_t value_end;
-            std::size_t after;
-            if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
-                value_start = j + 1;
-                value_end = std::min(text.find(text[j], value_start), text.size());
-                after = std::min(value_end + 1, text.size());
-            } else {
-                value_end = j;
-                while (value_end < text.size() && text[value_end] != '>' && !IsBlankOrControl(text[value_end])) ++value_end;
-                after = value_end;
-            }
-            const std::string_view value = text.substr(value_start, value_end - value_start);
-            if (IsAddressAttribute(name) && ClassifyAddress(value) == AddressKind::kRefused) {
-                out.append(text.substr(name_start, value_start - name_start));
-                out.append(text.substr(value_end, after - value_end));
-            } else {
-                out.append(text.substr(name_start, after - name_start));
-            }
-            i = after;
-        }
-        pos = i;
     }
-    out.append(text.substr(std::min(pos, text.size())));
-    return out;
+    if (tag == std::string_view::npos) return std::nullopt;
+    const std::string_view inside = xml.substr(tag, begin - tag);
+    if (std::count(inside.begin(), inside.end(), '"') % 2 == 0) return std::nullopt;
+    const std::size_t value_begin = tag + inside.rfind('"') + 1;
+    const std::size_t value_end = std::min(xml.find('"', end), xml.size());
+    return xml.substr(value_begin, value_end - value_begin);
 }
 
 }  // namespace
@@ -183,6 +139,32 @@ AddressKind ClassifyAddress(std::string_view address, bool image) {
     return AddressKind::kRefused;
 }
 
+bool IsOwnAddress(std::string_view address, std::string_view site_base) {
+    std::string rest;
+    if (CutSiteBase(address, site_base, rest)) {
+        return ClassifyAddress(rest) == AddressKind::kSitePath;
+    }
+    return ClassifyAddress(address) == AddressKind::kSitePath;
+}
+
+std::string FillOwnAddresses(std::string_view xml, std::string_view placeholder,
+                             std::string_view value, std::string_view site_base) {
+    if (placeholder.empty()) return std::string(xml);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = xml.find(placeholder); at != std::string_view::npos;
+         at = xml.find(placeholder, copied)) {
+        out.append(xml.substr(copied, at - copied));
+        const std::size_t end = at + placeholder.size();
+        const std::optional<std::string_view> address = EnclosingValue(xml, at, end);
+        if (!address || IsOwnAddress(*address, site_base)) out.append(value);
+        copied = end;
+    }
+    if (copied == 0) return std::string(xml);
+    out.append(xml.substr(copied));
+    return out;
+}
+
 bool CutSiteBase(std::string_view address, std::string_view site_base, std::string& rest) {
     if (site_base.empty() || address.size() < site_base.size() ||
         !platform::IEquals(address.substr(0, site_base.size()), site_base)) {
@@ -202,16 +184,22 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
     platform::Server& server = shared::Srv();
     if (fill) {
         std::string text(in);
+        // The values go only into this site's own addresses and into what is no address; in an
+        // address of another host the placeholder is left out.
+        const auto fill_own = [&](std::string_view placeholder, std::string_view value) {
+            text = FillOwnAddresses(text, placeholder, value, site_base_);
+        };
         for (const auto& [key, value] : query_) {
-            text = Replace(text, server.URLEncode("$(" + key + ")"), server.URLEncode(shared::ToStr(value)));
+            fill_own(server.URLEncode("$(" + key + ")"), server.URLEncode(shared::ToStr(value)));
         }
         for (const auto& [key, value] : query_) {
-            text = Replace(text, "$(" + key + ")", server.URLEncode(shared::ToStr(value)));
+            fill_own("$(" + key + ")", server.URLEncode(shared::ToStr(value)));
         }
         // Return addresses of links built while "Referer" or "Refer" was carried.
         const std::string referer = server.URLEncode(referer_);
-        text = Replace(text, server.URLEncode("$(Referer)"), referer);
-        return Replace(text, server.URLEncode("$(Refer)"), referer);
+        fill_own(server.URLEncode("$(Referer)"), referer);
+        fill_own(server.URLEncode("$(Refer)"), referer);
+        return text;
     }
 
     std::string url(in);
@@ -279,19 +267,25 @@ ICore::ElementPtr ICore::createText(std::string_view in) {
     std::string text = Replace(in, "\n", "<br/>");
     text = RewriteLinks(text);
     text = RewriteImages(text);
-    text = DropUnsafeAddresses(text);
     text = getVariables(text);
-    return Tree().CreateText(text);
+    std::vector<std::string> carried;
+    for (const auto& entry : query_) {
+        carried.push_back("$(" + entry.first + ")");
+        carried.push_back(shared::Srv().URLEncode(carried.back()));
+    }
+    return Tree().CreateText(SafeTextMarkup(text, site_base_, carried));
 }
 
 std::string ICore::RewriteLinks(std::string_view text) {
-    static const platform::RegExp kLink(R"re(<a href="([^"]+?)"([^>]*)>([^<]+?)</a>)re", kEveryMatchAnyCase);
+    static const platform::RegExp kLink(R"re(<a href="([^"]+?)"([^>]*)>([^<]+?)</a>)re",
+                                        kEveryMatchAnyCase);
     return kLink.Replace(text, [&](const platform::RegExpMatch& m) {
         const std::string address = FormatURL(m.SubMatches()[0]);
         const std::string& link_text = m.SubMatches()[2];
         // An address no handset link may carry: the link goes, its text stays.
         if (address.empty()) return link_text;
-        return "<a href=\"" + Replace(address, "&", "&amp;") + "\" title=\"确定\">" + link_text + "</a>";
+        return "<a href=\"" + Replace(address, "&", "&amp;") + "\" title=\"确定\">" + link_text +
+               "</a>";
     });
 }
 
@@ -309,12 +303,16 @@ void ICore::RewriteAdsLinks(int32_t id, std::string_view text) {
     platform::Server& server = shared::Srv();
     // Each link of the markup goes through the site's click counter, one link at a time and on
     // one line; the text around the links stays text.
-    static const platform::RegExp kLink(R"re(<a\shref="([^"]+)"[^>\n]*>(.+?)</a>)re", kEveryMatchAnyCase);
+    static const platform::RegExp kLink(R"re(<a\shref="([^"]+)"[^>\n]*>(.+?)</a>)re",
+                                        kEveryMatchAnyCase);
     std::size_t copied = 0;
     for (const platform::RegExpMatch& m : kLink.Execute(text)) {
-        if (m.ByteOffset() > copied) tree.Printf(Variant(createText(text.substr(copied, m.ByteOffset() - copied))));
+        if (m.ByteOffset() > copied) {
+            tree.Printf(Variant(createText(text.substr(copied, m.ByteOffset() - copied))));
+        }
         const std::string target = server.URLEncode(m.SubMatches()[0]);
-        tree.Printf(Variant(CreateA("ads.asp?id=" + std::to_string(id) + "&URL=" + target, m.SubMatches()[1], Variant())));
+        tree.Printf(Variant(CreateA("ads.asp?id=" + std::to_string(id) + "&URL=" + target,
+                                    m.SubMatches()[1], Variant())));
         copied = m.ByteOffset() + m.Value().size();
     }
     tree.Printf(Variant(createText(text.substr(copied))));

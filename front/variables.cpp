@@ -93,7 +93,9 @@ std::string ICore::ReplaceTimeVariables(platform::Date date, std::string_view te
     static const platform::RegExp kTime(R"re(\$\(Time\(((?:(?!\$\()[^\n<])*?)\)\))re",
                                         {.ignore_case = true, .global = true});
     if (text.find("$(") == std::string_view::npos) return std::string(text);
-    return kTime.Replace(text, [&](const platform::RegExpMatch& m) { return shared::FormatDate(date, m.SubMatches()[0]); });
+    return kTime.Replace(text, [&](const platform::RegExpMatch& m) {
+        return shared::FormatDate(date, m.SubMatches()[0]);
+    });
 }
 
 std::string ICore::BuildLinkMarkup(std::string_view address, std::string_view text, std::string_view image,

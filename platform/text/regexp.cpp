@@ -32,7 +32,9 @@ using MatchDataPtr = std::unique_ptr<pcre2_match_data, MatchDataFree>;
 
 std::string ErrorText(int code) {
     PCRE2_UCHAR buffer[256];
-    if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) return "error " + std::to_string(code);
+    if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) {
+        return "error " + std::to_string(code);
+    }
     return reinterpret_cast<const char*>(buffer);
 }
 
@@ -53,8 +55,8 @@ struct RegExp::Compiled {
     uint32_t groups = 0;
 };
 
-RegExpMatch::RegExpMatch(int32_t first_index, int32_t length, std::size_t byte_offset, std::string value,
-                         std::vector<std::string> sub_matches)
+RegExpMatch::RegExpMatch(int32_t first_index, int32_t length, std::size_t byte_offset,
+                         std::string value, std::vector<std::string> sub_matches)
     : first_index_(first_index),
       length_(length),
       byte_offset_(byte_offset),
@@ -63,7 +65,10 @@ RegExpMatch::RegExpMatch(int32_t first_index, int32_t length, std::size_t byte_o
 
 RegExp::RegExp() { Compile(); }
 
-RegExp::RegExp(std::string_view pattern, RegExpOptions options) : pattern_(pattern), options_(options) { Compile(); }
+RegExp::RegExp(std::string_view pattern, RegExpOptions options)
+    : pattern_(pattern), options_(options) {
+    Compile();
+}
 
 RegExp::~RegExp() = default;
 RegExp::RegExp(const RegExp&) = default;
@@ -93,40 +98,49 @@ void RegExp::Compile() {
     auto compiled = std::make_shared<Compiled>();
     // Invalid UTF-8 in a subject is matched around rather than refused; \C could split a
     // character; [] and [^] mean what they mean in the old engine's language.
-    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_BSUX |
-                       PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_DOLLAR_ENDONLY;
+    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_NEVER_BACKSLASH_C |
+                       PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS |
+                       PCRE2_DOLLAR_ENDONLY;
     if (options_.ignore_case) options |= PCRE2_CASELESS;
     if (options_.multiline) options |= PCRE2_MULTILINE;
     const CompileContextPtr context(pcre2_compile_context_create(nullptr));
-    if (!context) throw ComError(err::kOutOfMemory, "内存不够", "RegExp");
+    if (!context) throw ComError(err::kOutOfMemory, "内存不足", "RegExp");
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
     int error = 0;
     PCRE2_SIZE offset = 0;
-    compiled->code.reset(pcre2_compile(Subject(pattern_), pattern_.size(), options, &error, &offset, context.get()));
+    compiled->code.reset(
+        pcre2_compile(Subject(pattern_), pattern_.size(), options, &error, &offset, context.get()));
     if (!compiled->code) {
-        compiled->error = ErrorText(error) + " (" + std::to_string(CodePointCount(std::string_view(pattern_).substr(
-                                                        0, std::min<std::size_t>(offset, pattern_.size())))) + ")";
+        compiled->error = ErrorText(error) + " (" +
+                          std::to_string(CodePointCount(std::string_view(pattern_).substr(
+                              0, std::min<std::size_t>(offset, pattern_.size())))) +
+                          ")";
     } else {
         pcre2_pattern_info(compiled->code.get(), PCRE2_INFO_CAPTURECOUNT, &compiled->groups);
     }
     compiled_ = std::move(compiled);
 }
 
-void RegExp::ForEachMatch(std::string_view text, const std::function<bool(const RegExpMatch&)>& on_match) const {
+void RegExp::ForEachMatch(std::string_view text,
+                          const std::function<bool(const RegExpMatch&)>& on_match) const {
     const Compiled& compiled = *compiled_;
-    if (!compiled.code) throw ComError(err::kRegExpSyntax, "正则表达式语法错误: " + compiled.error, "RegExp");
+    if (!compiled.code) {
+        throw ComError(err::kRegExpSyntax, "正则表达式语法错误: " + compiled.error, "RegExp");
+    }
     const MatchDataPtr data(pcre2_match_data_create_from_pattern(compiled.code.get(), nullptr));
-    if (!data) throw ComError(err::kOutOfMemory, "内存不够", "RegExp");
+    if (!data) throw ComError(err::kOutOfMemory, "内存不足", "RegExp");
 
     // Characters are counted once over the text, from one match start to the next.
     std::size_t counted_bytes = 0;
     int32_t counted_chars = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
-        const int rc = pcre2_match(compiled.code.get(), Subject(text), text.size(), start, 0, data.get(), nullptr);
+        const int rc = pcre2_match(compiled.code.get(), Subject(text), text.size(), start, 0,
+                                   data.get(), nullptr);
         if (rc == PCRE2_ERROR_NOMATCH) return;
         if (rc < 0) {
-            if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT) {
+            if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+                rc == PCRE2_ERROR_HEAPLIMIT) {
                 throw ComError(err::kOutOfStackSpace, "堆栈溢出: " + ErrorText(rc), "RegExp");
             }
             throw ComError(err::kInvalidCall, "无效的过程调用或参数: " + ErrorText(rc), "RegExp");
@@ -138,14 +152,16 @@ void RegExp::ForEachMatch(std::string_view text, const std::function<bool(const 
         groups.reserve(compiled.groups);
         for (uint32_t g = 1; g <= compiled.groups; ++g) {
             const bool took_part = static_cast<int>(g) < rc && ovector[2 * g] != PCRE2_UNSET;
-            groups.push_back(took_part ? std::string(text.substr(ovector[2 * g], ovector[2 * g + 1] - ovector[2 * g]))
+            groups.push_back(took_part ? std::string(text.substr(
+                                             ovector[2 * g], ovector[2 * g + 1] - ovector[2 * g]))
                                        : std::string());
         }
-        counted_chars += static_cast<int32_t>(CodePointCount(text.substr(counted_bytes, begin - counted_bytes)));
+        counted_chars +=
+            static_cast<int32_t>(CodePointCount(text.substr(counted_bytes, begin - counted_bytes)));
         counted_bytes = begin;
         const std::string_view value = text.substr(begin, end - begin);
-        const RegExpMatch match(counted_chars, static_cast<int32_t>(CodePointCount(value)), begin, std::string(value),
-                                std::move(groups));
+        const RegExpMatch match(counted_chars, static_cast<int32_t>(CodePointCount(value)), begin,
+                                std::string(value), std::move(groups));
         if (!on_match(match) || !options_.global) return;
         if (end > begin) {
             start = end;
@@ -175,7 +191,8 @@ std::vector<RegExpMatch> RegExp::Execute(std::string_view text) const {
     return matches;
 }
 
-std::string RegExp::Replace(std::string_view text, const std::function<std::string(const RegExpMatch&)>& replace) const {
+std::string RegExp::Replace(std::string_view text,
+                            const std::function<std::string(const RegExpMatch&)>& replace) const {
     std::string out;
     std::size_t copied = 0;
     ForEachMatch(text, [&](const RegExpMatch& m) {

@@ -54,7 +54,8 @@ std::vector<std::string> AdvertisedAddresses(const runtime::ITable& ads) {
         if (!content.empty()) out.push_back(content);
         return out;
     }
-    static const platform::RegExp kLink(R"re(<a\shref="([^"]+)")re", {.ignore_case = true, .global = true});
+    static const platform::RegExp kLink(R"re(<a\shref="([^"]+)")re",
+                                        {.ignore_case = true, .global = true});
     for (const platform::RegExpMatch& m : kLink.Execute(content)) out.push_back(m.SubMatches()[0]);
     return out;
 }

@@ -14,7 +14,8 @@ namespace {
 
 // A match written as FirstIndex:Length:Value, then each sub-match after "|".
 std::string Describe(const RegExpMatch& m) {
-    std::string out = std::to_string(m.FirstIndex()) + ":" + std::to_string(m.Length()) + ":" + m.Value();
+    std::string out =
+        std::to_string(m.FirstIndex()) + ":" + std::to_string(m.Length()) + ":" + m.Value();
     for (const std::string& s : m.SubMatches()) out += "|" + s;
     return out;
 }
@@ -41,8 +42,16 @@ TEST(RegExp, ExecuteFindsMatchesWithCharacterPositions) {
         {"ABC", {}, "xabc", {}},
         {"ABC", {.ignore_case = true}, "xabc", {"1:3:abc"}},
         {"好+", kGlobal, "你好好的好", {"1:2:好好", "4:1:好"}},
-        {"b", {}, "\xF0\x9F\x98\x80" "b", {"1:1:b"}},   // a character beyond U+FFFF counts one
-        {"b", {}, "\xFF" "b", {"1:1:b"}},                // so does an invalid byte
+        {"b",
+         {},
+         "\xF0\x9F\x98\x80"
+         "b",
+         {"1:1:b"}},  // a character beyond U+FFFF counts one
+        {"b",
+         {},
+         "\xFF"
+         "b",
+         {"1:1:b"}},                                         // so does an invalid byte
         {"a*", kGlobal, "baa", {"0:0:", "1:2:aa", "3:0:"}},  // empty matches move on by one
         {"^b", kGlobal, "a\nb", {}},
         {"^b", {.global = true, .multiline = true}, "a\nb", {"2:1:b"}},
@@ -56,7 +65,9 @@ TEST(RegExp, ExecuteFindsMatchesWithCharacterPositions) {
         {"é", {.ignore_case = true}, "CAFÉ", {"3:1:É"}},
         {"[^]", {}, "\n", {"0:1:\n"}},
         // The content markup's tags, as the pages read them.
-        {"\\[(image|ring|video|soft|img|link),([^\\[\\]\\r\\n]+)\\]", kGlobalCaseless, "正文[image,id=1F]和[LINK,href=a=b]",
+        {"\\[(image|ring|video|soft|img|link),([^\\[\\]\\r\\n]+)\\]",
+         kGlobalCaseless,
+         "正文[image,id=1F]和[LINK,href=a=b]",
          {"2:13:[image,id=1F]|image|id=1F", "16:15:[LINK,href=a=b]|LINK|href=a=b"}},
     };
     for (const Case& c : cases) {
@@ -70,7 +81,8 @@ TEST(RegExp, PositionsCutTheTextWithMid) {
     const std::string text = "前言 [img,src=p.gif] 后记 [img,src=q.gif]";
     const RegExp re("\\[img,([^\\]]+)\\]", kGlobal);
     for (const RegExpMatch& m : re.Execute(text)) {
-        EXPECT_EQ(Utf8Mid(text, static_cast<std::size_t>(m.FirstIndex()) + 1, static_cast<std::size_t>(m.Length())),
+        EXPECT_EQ(Utf8Mid(text, static_cast<std::size_t>(m.FirstIndex()) + 1,
+                          static_cast<std::size_t>(m.Length())),
                   m.Value());
         EXPECT_EQ(text.substr(m.ByteOffset(), m.Value().size()), m.Value());
     }
@@ -91,16 +103,17 @@ TEST(RegExp, ReplaceTextForms) {
         {"b+", kGlobal, "abbc", "[$&]", "a[bb]c"},
         {"b", {}, "abc", "<$`|$'>", "a<a|c>c"},
         {"b", {}, "abc", "$$1", "a$1c"},
-        {"(b)", {}, "abc", "$0$2$", "a$0$2$c"},      // no such group: written as it stands
-        {"(b)", {}, "abc", "$10", "ab0c"},           // one group: $1 and a 0
-        {"(b)", {}, "abc", "$01", "abc"},            // two digits naming group 1
+        {"(b)", {}, "abc", "$0$2$", "a$0$2$c"},  // no such group: written as it stands
+        {"(b)", {}, "abc", "$10", "ab0c"},       // one group: $1 and a 0
+        {"(b)", {}, "abc", "$01", "abc"},        // two digits naming group 1
         {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", {}, "abcdefghij", "$10$9", "ji"},
         {"x*", kGlobal, "abc", "-", "-a-b-c-"},
         {"好", kGlobal, "好好学习", "坏", "坏坏学习"},
         {"z", kGlobal, "abc", "$1", "abc"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RegExp(c.pattern, c.options).Replace(c.text, c.replacement), c.out) << c.pattern << " " << c.replacement;
+        EXPECT_EQ(RegExp(c.pattern, c.options).Replace(c.text, c.replacement), c.out)
+            << c.pattern << " " << c.replacement;
     }
 }
 
@@ -160,7 +173,9 @@ TEST(RegExp, OnePatternServesManyThreads) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 500; ++i) {
                 const auto m = re.Execute(text);
-                if (m.size() != 3 || m[2].SubMatches()[0] != "100" || m[2].FirstIndex() != 11) ++wrong[t];
+                if (m.size() != 3 || m[2].SubMatches()[0] != "100" || m[2].FirstIndex() != 11) {
+                    ++wrong[t];
+                }
             }
         });
     }

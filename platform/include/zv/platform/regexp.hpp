@@ -84,14 +84,16 @@ public:
     // text after it and $$ for a "$".
     std::string Replace(std::string_view text, std::string_view replacement) const;
     // The same with the replacement made by a function of each match.
-    std::string Replace(std::string_view text, const std::function<std::string(const RegExpMatch&)>& replace) const;
+    std::string Replace(std::string_view text,
+                        const std::function<std::string(const RegExpMatch&)>& replace) const;
 
 private:
     struct Compiled;
 
     void Compile();
     // Calls on_match for the first match, or each match when Global is set; false from it stops.
-    void ForEachMatch(std::string_view text, const std::function<bool(const RegExpMatch&)>& on_match) const;
+    void ForEachMatch(std::string_view text,
+                      const std::function<bool(const RegExpMatch&)>& on_match) const;
 
     std::string pattern_;
     RegExpOptions options_;
