@@ -55,11 +55,15 @@ private:
     std::vector<Element> open_;
 };
 
-// The body cut into pages of at most length characters each (markup and tags counted): a cut
-// falls only between characters, never inside a bracket tag, and in markup outside every tag,
-// comment and entity; a page of markup closes what it leaves open and the next page opens it
-// again. A tag longer than a page makes a page of its own. The whole body is one page when
-// length is 0 or less.
-std::vector<std::string> CutBodyPages(std::string_view body, int32_t length, bool markup);
+struct BodyPage {
+    int64_t count = 1;  // pages of the body
+    std::string text;   // of the page asked for
+};
+// The body cut into pages of at most length characters each (markup and tags counted), and the
+// text of one of them (the last when page lies beyond it, the first below 1). A cut falls only
+// between characters, never inside a bracket tag, and in markup outside every tag, comment and
+// entity; a page of markup closes what it leaves open and the next page opens it again. A tag
+// longer than a page makes a page of its own. The whole body is one page when length is 0 or less.
+BodyPage CutBodyPage(std::string_view body, int32_t length, bool markup, int64_t page);
 
 }  // namespace zv::front

@@ -2,6 +2,7 @@
 // body into pages and parts that each stay well-formed.
 #include "zv/front/content_markup.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 #include "body_markup.hpp"
@@ -22,6 +23,16 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameStart(char c) { return IsAsciiLetter(c) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80; }
 bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c) || c == '-' || c == '.'; }
+
+// Elements that have no end tag in HTML or WML ("<img src=...>"): written without "/>" they
+// are still complete, and the link and image rewriting closes them.
+bool IsVoidElement(std::string_view name) {
+    for (std::string_view e : {"img", "br", "hr", "input", "meta", "area", "base", "col", "param", "embed",
+                               "source", "wbr", "setvar", "postfield", "timer"}) {
+        if (platform::IEquals(name, e)) return true;
+    }
+    return false;
+}
 
 enum class UnitKind { kCharacter, kBracketTag, kEntity, kStartTag, kEndTag, kOtherMarkup };
 
@@ -192,7 +203,8 @@ bool ShowsMatter(std::string_view body, int32_t mark) {
         pos = tag->end;
         // Only a name in lower case renders.
         if (tag->name != "image" && tag->name != "ring" && tag->name != "video" && tag->name != "soft") continue;
-        const std::optional<int32_t> id = ParseMatterId(ContentTagAttribute(ParseContentTagAttributes(tag->attributes), "id"));
+        const TagAttributes pairs = ParseContentTagAttributes(tag->attributes);
+        const std::optional<int32_t> id = ParseMatterId(ContentTagAttribute(pairs, "id"));
         if (id && *id == mark) return true;
     }
     return false;
@@ -202,7 +214,9 @@ void OpenElements::Feed(std::string_view markup) {
     Scanner scanner(markup, true, false);
     Unit unit;
     while (scanner.Next(unit)) {
-        if (unit.kind == UnitKind::kStartTag) Start(std::string(unit.name), markup.substr(unit.begin, unit.end - unit.begin));
+        if (unit.kind == UnitKind::kStartTag && !IsVoidElement(unit.name)) {
+            Start(std::string(unit.name), markup.substr(unit.begin, unit.end - unit.begin));
+        }
         if (unit.kind == UnitKind::kEndTag) End(unit.name);
     }
 }
@@ -233,11 +247,13 @@ void OpenElements::End(std::string_view name) {
     }
 }
 
-std::vector<std::string> CutBodyPages(std::string_view body, int32_t length, bool markup) {
-    if (length <= 0) return {std::string(body)};
-    std::vector<std::string> pages;
+namespace {
+
+// Walks the pages of the body and gives their number; with out set, also the text of page
+// wanted (and stops there).
+int64_t WalkBodyPages(std::string_view body, int32_t length, bool markup, int64_t wanted, std::string* out) {
     OpenElements open;
-    std::string reopen;
+    int64_t number = 1;
     std::size_t page_begin = 0;
     int64_t chars = 0;
     Scanner scanner(body, markup, true);
@@ -246,16 +262,35 @@ std::vector<std::string> CutBodyPages(std::string_view body, int32_t length, boo
         const std::string_view text = body.substr(unit.begin, unit.end - unit.begin);
         const auto count = static_cast<int64_t>(unit.kind == UnitKind::kCharacter ? 1 : platform::CodePointCount(text));
         if (chars > 0 && chars + count > length) {
-            pages.push_back(reopen + std::string(body.substr(page_begin, unit.begin - page_begin)) + open.Close());
-            reopen = open.Reopen();
+            if (out && number == wanted) {
+                out->append(body.substr(page_begin, unit.begin - page_begin));
+                out->append(open.Close());
+                return number;
+            }
+            ++number;
             page_begin = unit.begin;
             chars = 0;
+            if (out && number == wanted) *out = open.Reopen();
         }
         chars += count;
         if (unit.kind == UnitKind::kStartTag || unit.kind == UnitKind::kEndTag) open.Feed(text);
     }
-    pages.push_back(reopen + std::string(body.substr(page_begin)) + open.Close());
-    return pages;
+    if (out && number == wanted) {
+        out->append(body.substr(page_begin));
+        out->append(open.Close());
+    }
+    return number;
+}
+
+}  // namespace
+
+BodyPage CutBodyPage(std::string_view body, int32_t length, bool markup, int64_t page) {
+    if (length <= 0) return BodyPage{1, std::string(body)};
+    // The first walk counts the pages, the second writes only the one shown.
+    BodyPage out;
+    out.count = WalkBodyPages(body, length, markup, 0, nullptr);
+    WalkBodyPages(body, length, markup, std::clamp<int64_t>(page, 1, out.count), &out.text);
+    return out;
 }
 
 }  // namespace zv::front

@@ -1,7 +1,6 @@
 // ICore: the content page (title, body page by page with its pager and form, order line,
 // neighbours, publisher) and the bookmark and back links that every front page can carry.
 #include <string>
-#include <vector>
 
 #include "body_markup.hpp"
 #include "module_state.hpp"
@@ -54,10 +53,10 @@ void ICore::ExportContent() {
     // A length of 0 or less cuts nothing: the whole body is one page.
     if (length > 0 && length < count) {
         if (page_id_ < 1) page_id_ = 1;
-        std::vector<std::string> cut = CutBodyPages(body, length, Long(*content_, "IsWML") == 1);
-        pages = static_cast<int64_t>(cut.size());
+        BodyPage cut = CutBodyPage(body, length, Long(*content_, "IsWML") == 1, page_id_);
+        pages = cut.count;
         if (pages < page_id_) page_id_ = static_cast<int16_t>(pages);
-        text = std::move(cut[static_cast<std::size_t>(page_id_ - 1)]);
+        text = std::move(cut.text);
     } else {
         page_id_ = 1;
     }

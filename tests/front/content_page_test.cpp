@@ -80,10 +80,11 @@ std::optional<std::string> CharacterData(const std::string& markup) {
 TEST_F(ContentPageTest, MarkupBodiesAreCutOnlyWhereEveryPageStaysWellFormed) {
     const std::string body =
         "<b>粗体&amp;文字</b>普通&#x4E2D;&#20013;<a href=\"staple.asp?StapleId=8\">链接文字</a>\n"
-        "<i>斜[link,href=staple.asp?StapleId=3,text=看]体<u>下</u></i><!-- 注释 -->末尾&lt;完&gt;";
-    // The line feed becomes a line break element.
-    const std::string without_tag =
-        platform::Replace(platform::Replace(body, "[link,href=staple.asp?StapleId=3,text=看]", ""), "\n", "<br/>");
+        "<i>斜[link,href=staple.asp?StapleId=3,text=看]体<u>下</u></i><!-- 注释 -->末尾<img src=\"p.gif\">&lt;完&gt;";
+    // The characters of the body's markup: the line feed becomes a line break, the picture is
+    // closed by the rewriting.
+    std::string without_tag = platform::Replace(body, "[link,href=staple.asp?StapleId=3,text=看]", "");
+    without_tag = platform::Replace(platform::Replace(without_tag, "\n", "<br/>"), "p.gif\">", "p.gif\"/>");
     const std::optional<std::string> expected = CharacterData(without_tag);
     ASSERT_TRUE(expected);
     const std::vector<int> lengths = {1, 4, 9, 30};
