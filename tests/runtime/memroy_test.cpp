@@ -183,6 +183,36 @@ TEST_F(MemoryTest, TheCookieGoesBeforeTheQuery) {
     EXPECT_NE(got, "ZZZZZZZZZZZZZZZZZZZZZZZZ");
 }
 
+TEST_F(MemoryTest, RenewingTheIdKeepsOnlyWhatTheCookieFound) {
+    PutMemory(kIdA, "0;10.0.0.7;who=a", now_);
+    PutMemory(kIdB, "0;10.0.0.7;who=b", now_);
+    std::string renewed;
+    const auto response = RunPage({.cookie = kIdA}, [&](IRuntime&, IMemroy& m) {
+        EXPECT_TRUE(m.FoundByCookie());
+        m.RenewId();
+        renewed = m.MemoryId();
+        EXPECT_EQ(m.Content("who"), Variant("a"));
+    });
+    EXPECT_TRUE(ValidId(renewed)) << renewed;
+    EXPECT_NE(renewed, kIdA);
+    EXPECT_EQ(FileText(kIdA), "<none>");
+    EXPECT_EQ(FileText(renewed), "0;10.0.0.7;who=a");
+    EXPECT_EQ(SetCookies(response), std::vector<std::string>{"MEMID=" + renewed + "; path=/; HttpOnly; SameSite=Lax"});
+
+    // An id from a link may have been handed out by someone else: its entries do not follow.
+    RunPage({.query = kIdB}, [&](IRuntime&, IMemroy& m) {
+        EXPECT_FALSE(m.FoundByCookie());
+        EXPECT_EQ(m.Content("who"), Variant("b"));
+        m.RenewId();
+        EXPECT_EQ(m.Content("who"), Variant(""));
+        m.SetContent("who", Variant("c"));
+        renewed = m.MemoryId();
+    });
+    EXPECT_EQ(FileText(kIdB), "<none>");
+    EXPECT_EQ(FileText(renewed), "0;10.0.0.7;who=c");
+    RunPage({}, [](IRuntime&, IMemroy& m) { EXPECT_FALSE(m.FoundByCookie()); });
+}
+
 TEST_F(MemoryTest, AMemoryIsBoundToItsAddress) {
     PutMemory(kIdA, "0;10.0.0.7;userid=5", now_);
     EXPECT_NE(IdOf({.cookie = kIdA, .addr = "10.0.0.8"}), kIdA);
