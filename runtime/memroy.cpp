@@ -159,21 +159,6 @@ void IMemroy::NewMemory() {
     SendCookie(std::nullopt);
 }
 
-void IMemroy::RenewId() {
-    if (!found_by_cookie_) entries_.clear();
-    const std::string old_path = path_;
-    memory_id_ = NewMemoryId();
-    path_ = MemoryPath(memory_id_);
-    found_by_cookie_ = true;
-    changed_ = true;
-    SendCookie(expires_ > 0 ? std::optional(platform::Date{platform::Now().seconds + int64_t{expires_} * 60})
-                            : std::nullopt);
-    const std::error_code ec = platform::fs::RemoveFile(old_path);
-    if (ec && ec != std::errc::no_such_file_or_directory) {
-        platform::LogWarning("visitor memory: the file of the old id could not be deleted");
-    }
-}
-
 void IMemroy::SendCookie(std::optional<platform::Date> expires) {
     platform::Cookie& cookie = shared::Resp().Cookies(kCookie);
     cookie.value = memory_id_;
@@ -226,6 +211,17 @@ void IMemroy::FreeMemory() {
     const std::error_code ec = platform::fs::RemoveFile(path_);
     // Another page of the visitor may have removed it first; the file is gone either way.
     if (ec && ec != std::errc::no_such_file_or_directory) throw platform::fs::FileError(ec, "访客记忆文件");
+}
+
+void IMemroy::Renew() {
+    FreeMemory();
+    memory_id_ = NewMemoryId();
+    path_ = MemoryPath(memory_id_);
+    ip_addr_ = shared::Req().ServerVariables("REMOTE_ADDR");
+    found_by_cookie_ = true;  // the cookie now names it
+    changed_ = true;
+    SendCookie(expires_ > 0 ? std::optional(platform::Date{platform::Now().seconds + int64_t{expires_} * 60})
+                            : std::nullopt);
 }
 
 bool IMemroy::SaveMemory() const {

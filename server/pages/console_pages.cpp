@@ -155,7 +155,7 @@ std::string TryLogin(platform::ScriptingContext& context, runtime::IRuntime& ker
                    nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
     runtime::IMemroy& memory = *kernel.Memory();
     // A fresh id at every login: an id that someone planted before cannot ride on it.
-    memory.RenewId();
+    memory.Renew();
     memory.SetContent(kAdminNameKey, admin->Item("Name"));
     memory.SetContent(kAdminPassKey, platform::Variant(stored));
     memory.SetContent(kAdminTimeKey, platform::Variant(std::to_string(now)));
