@@ -33,7 +33,7 @@ bool IsColor(std::string_view text) noexcept {
 
 void WriteTempletSelect(std::string_view name, std::string_view selected) {
     const platform::Variant entry = shared::GetAppCache("Zavio.Templet");
-    auto registry = entry.IsObject() ? std::dynamic_pointer_cast<platform::xml::Document>(entry.AsObject()) : nullptr;
+    const auto registry = entry.ObjectAs<platform::xml::Document>();
     if (!registry) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Zavio.Templet");
     EchoLine("<select name=\"" + HtmlEncode(name) + "\">");
     EchoLine("<option value=\"\">系统默认模版</option>");

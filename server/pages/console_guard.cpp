@@ -2,6 +2,7 @@
 #include "console_guard.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "security.hpp"
@@ -59,8 +60,8 @@ std::shared_ptr<admin::IPower> CombinePower(std::string_view own, std::string_vi
     return power;
 }
 
-std::optional<ConsoleLogin> CheckConsoleLogin(platform::ScriptingContext& context, runtime::IRuntime& kernel) {
-    if (auto login = FindLogin(kernel)) return login;
+ConsoleLogin CheckConsoleLogin(platform::ScriptingContext& context, runtime::IRuntime& kernel) {
+    if (std::optional<ConsoleLogin> login = FindLogin(kernel)) return std::move(*login);
     const std::string method = context.Request()->ServerVariables("REQUEST_METHOD");
     if (method == "GET" || method == "HEAD") context.Response()->Redirect(kernel.PathName("admin_login.asp"));
     RefuseRequest(context, "请先登录后台管理");

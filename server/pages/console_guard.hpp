@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "zv/platform/host.hpp"
@@ -31,9 +30,9 @@ struct ConsoleLogin {
     std::shared_ptr<admin::IPower> power;    // his permission set
 };
 
-// The administrator of this request, or nullopt when there is none; then the request has been
-// answered: a GET (or HEAD) goes to the login page, anything else is refused with 403.
-std::optional<ConsoleLogin> CheckConsoleLogin(platform::ScriptingContext& context, runtime::IRuntime& kernel);
+// The administrator of this request. Without one the page ends here: a GET (or HEAD) is sent to the
+// login page, anything else is refused with 403.
+ConsoleLogin CheckConsoleLogin(platform::ScriptingContext& context, runtime::IRuntime& kernel);
 
 // The permission set of an administrator from his own power string and his group's: the status
 // is the larger of the two; a super status (not 0) grants every flag; otherwise a flag is granted

@@ -60,13 +60,12 @@ void RequireSameSite(platform::ScriptingContext& context) {
 void RunConsole(platform::ScriptingContext& context, std::string_view prog_id) {
     RequireSameSite(context);
     const auto kernel = StartKernel(context);
-    const std::optional<ConsoleLogin> login = CheckConsoleLogin(context, *kernel);
-    if (!login) return;
+    const ConsoleLogin login = CheckConsoleLogin(context, *kernel);
     auto console = context.Server()->CreateObjectAs<admin::IConsole>(prog_id);
     if (!console) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     console->SetKernel(kernel);
-    console->SetAdmin(login->admin);
-    console->SetPower(login->power);
+    console->SetAdmin(login.admin);
+    console->SetPower(login.power);
     console->main();
 }
 
@@ -182,7 +181,12 @@ void AdminLogout(platform::ScriptingContext& context) {
     RequireSameSite(context);
     const auto kernel = StartKernel(context);
     runtime::IMemroy& memory = *kernel->Memory();
-    for (std::string_view key : {kAdminNameKey, kAdminPassKey, kAdminTimeKey}) memory.SetContent(key, platform::Variant());
+    // As for the guard, only the cookie names the console's memory.
+    if (memory.FoundByCookie()) {
+        for (std::string_view key : {kAdminNameKey, kAdminPassKey, kAdminTimeKey}) {
+            memory.SetContent(key, platform::Variant());
+        }
+    }
     context.Response()->Redirect(kernel->PathName("admin_login.asp"));
 }
 
