@@ -2,13 +2,10 @@
 #include "zv/admin/console.hpp"
 
 #include "shell/env.hpp"
-#include "shell/writers.hpp"
-#include "zv/admin/power.hpp"
 #include "zv/markup/io.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/runtime/runtime.hpp"
-#include "zv/runtime/table.hpp"
 #include "zv/shared/sql.hpp"
 #include "zv/shared/translate.hpp"
 

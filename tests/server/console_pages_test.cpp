@@ -7,12 +7,15 @@
 
 #include "../../server/pages/console_guard.hpp"
 #include "server_fixture.hpp"
+#include "test_database.hpp"
 #include "testing.hpp"
 #include "zv/admin/power.hpp"
 #include "zv/platform/codepage.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/utf8.hpp"
+#include "zv/runtime/schema.hpp"
+#include "zv/shared/md5.hpp"
 #include "zv/shared/translate.hpp"
 
 namespace zv::server {
@@ -52,12 +55,22 @@ Send PostOf(std::string target, std::string body, std::string memid = {}, std::s
     return Send{"POST", std::move(target), std::move(body), std::move(memid), std::move(origin)};
 }
 
-class ConsolePagesTest : public testing::SiteTest {
+// On the site's own SQLite file and on the PostgreSQL server of the test run.
+class ConsolePagesTest : public testing::SiteTest, public ::testing::WithParamInterface<platform::db::Engine> {
 protected:
     void SetUp() override {
         InitOptions init;
         init.root = root_;
         init.admin_password = kPassword;
+        if (GetParam() == platform::db::Engine::kPostgresql) {
+            pg_ = std::make_unique<zv::testing::TestDatabase>(platform::db::Engine::kPostgresql);
+            if (!pg_->SkipReason().empty()) GTEST_SKIP() << pg_->SkipReason();
+            runtime::FirstAdmin admin;
+            admin.passwd = shared::GetMD5(platform::Variant(kPassword));
+            runtime::CreateDatabase(pg_->ConnectionString(),
+                                    runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
+            connection_ = pg_->ConnectionString();
+        }
         dispatcher_ = MakeDispatcher(init);
     }
 
@@ -94,14 +107,15 @@ protected:
         return a.Memid();
     }
 
+    std::string Database() const { return pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db"; }
     void Sql(const std::string& sql) const {
         platform::db::Connection c;
-        c.Open("sqlite:" + root_ + "/data/zavio.db");
+        c.Open(Database());
         c.Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
     }
     std::string Value(const std::string& sql) const {
         platform::db::Connection c;
-        c.Open("sqlite:" + root_ + "/data/zavio.db");
+        c.Open(Database());
         auto rs = c.Execute(sql);
         return rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
     }
@@ -112,10 +126,11 @@ protected:
     }
 
     std::string root_ = tmp_ / "site";
+    std::unique_ptr<zv::testing::TestDatabase> pg_;
     std::shared_ptr<Dispatcher> dispatcher_;
 };
 
-TEST_F(ConsolePagesTest, LoginPageIsAPlainGb2312Form) {
+TEST_P(ConsolePagesTest, LoginPageIsAPlainGb2312Form) {
     const Answer page = Get("/admin_login.asp");
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body.rfind("<html>\r\n<head>\r\n", 0), 0u) << page.body;  // no DOCTYPE
@@ -131,7 +146,7 @@ TEST_F(ConsolePagesTest, LoginPageIsAPlainGb2312Form) {
     EXPECT_FALSE(Shows(page, "MsgBox.show"));
 }
 
-TEST_F(ConsolePagesTest, LoginGivesAFreshMemoryIdAndRecordsTheLogin) {
+TEST_P(ConsolePagesTest, LoginGivesAFreshMemoryIdAndRecordsTheLogin) {
     // The visitor already has a memory; the login must not go on under its id.
     const std::string before = Get("/admin_login.asp").Memid();
     ASSERT_EQ(before.size(), 24u);
@@ -153,7 +168,7 @@ TEST_F(ConsolePagesTest, LoginGivesAFreshMemoryIdAndRecordsTheLogin) {
     ExpectSentToLogin(Get("/admin.asp", before));
 }
 
-TEST_F(ConsolePagesTest, GuardRefusesEveryRequestWithoutAValidLogin) {
+TEST_P(ConsolePagesTest, GuardRefusesEveryRequestWithoutAValidLogin) {
     struct Case {
         const char* what;
         const char* sql;  // run after the login; "" for none
@@ -193,7 +208,7 @@ TEST_F(ConsolePagesTest, GuardRefusesEveryRequestWithoutAValidLogin) {
     }
 }
 
-TEST_F(ConsolePagesTest, PagesBehindTheLogin) {
+TEST_P(ConsolePagesTest, PagesBehindTheLogin) {
     const std::string memid = LogIn();
     for (const char* page : {"admin_base.asp", "admin_manager.asp", "admin_record.asp", "admin_staple.asp",
                              "admin_content.asp", "admin_matter.asp", "admin_ads.asp", "admin_trade.asp",
@@ -211,14 +226,14 @@ TEST_F(ConsolePagesTest, PagesBehindTheLogin) {
     EXPECT_TRUE(Shows(head, "Zavio v1.3 - admin，您好！欢迎登录后台管理")) << head.body;
 }
 
-TEST_F(ConsolePagesTest, LogoutEndsTheLogin) {
+TEST_P(ConsolePagesTest, LogoutEndsTheLogin) {
     const std::string memid = LogIn();
     const Answer out = Get("/admin_logout.asp", memid);
     ExpectSentToLogin(out);
     ExpectSentToLogin(Get("/admin.asp", memid));
 }
 
-TEST_F(ConsolePagesTest, RefusalNeverTellsWhetherTheNameExists) {
+TEST_P(ConsolePagesTest, RefusalNeverTellsWhetherTheNameExists) {
     const Answer wrong = Login("admin", "wrong", "10.0.0.1");
     const Answer unknown = Login("nobody", "wrong", "10.0.0.2");
     EXPECT_EQ(wrong.status, 200);
@@ -229,7 +244,7 @@ TEST_F(ConsolePagesTest, RefusalNeverTellsWhetherTheNameExists) {
     EXPECT_EQ(Value("SELECT LoginCount FROM ZAVIO_ADMIN"), "0");
 }
 
-TEST_F(ConsolePagesTest, FailedLoginsAreThrottledPerNameAndPerAddress) {
+TEST_P(ConsolePagesTest, FailedLoginsAreThrottledPerNameAndPerAddress) {
     // Five failures for one name, from five addresses: the name is closed, even to its password.
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(Shows(Login("admin", "wrong", "10.1.0." + std::to_string(i)), "帐号或密码错误"));
@@ -246,13 +261,16 @@ TEST_F(ConsolePagesTest, FailedLoginsAreThrottledPerNameAndPerAddress) {
     EXPECT_EQ(Login("other", kPassword, "10.2.0.2").status, 302);
 }
 
-TEST_F(ConsolePagesTest, LoginOfADisabledAdministratorIsRefused) {
+TEST_P(ConsolePagesTest, LoginOfADisabledAdministratorIsRefused) {
     Sql("UPDATE ZAVIO_ADMIN SET Forbid=1");
     const Answer a = Login("admin", kPassword);
     EXPECT_EQ(a.status, 200);
     EXPECT_TRUE(Shows(a, "该帐号已被禁用"));
     EXPECT_EQ(Value("SELECT LoginCount FROM ZAVIO_ADMIN"), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConsolePagesTest, ::testing::ValuesIn(zv::testing::AllEngines()),
+                         zv::testing::EngineNamer());
 
 TEST(CombinePower, StatusIsTheLargerAndFlagsAreGrantedByEitherString) {
     struct Case {
