@@ -1,12 +1,34 @@
 # The console's browser suite (tests/browser): a fresh site root, the real server on a free
 # loopback port, node's test runner driving Debian's headless Chromium; the server is stopped
 # whatever the outcome. Screenshots and the server's log are kept under <build>/browser.
-# Usage: source scripts/lib/browser.sh; browser_suite BUILD_DIR
+# Usage: source scripts/lib/browser.sh; browser_setup; browser_suite BUILD_DIR
+
+browser_checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# Debian's Chromium (with a CJK font for the screenshots) and Node, then the suite's pinned
+# packages from its package-lock.json; the browser itself is never downloaded by npm.
+browser_setup() {
+  local packages=(chromium fonts-wqy-zenhei) missing=() p
+  command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+  for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if ((${#missing[@]})); then
+    local sudo=""
+    if [[ $(id -u) != 0 ]]; then sudo="sudo"; fi
+    echo "setup: installing ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  (cd "$browser_checkout/tests/browser" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+}
 
 browser_suite() {
   local build=$1
   local zavio="$build/server/zavio"
-  local suite="tests/browser"
+  local suite="$browser_checkout/tests/browser"
   local out="$build/browser"
   if [[ ! -x /usr/bin/chromium || ! -d $suite/node_modules/playwright-core ]]; then
     echo "browser: Chromium or the suite's packages are missing (run scripts/setup)" >&2

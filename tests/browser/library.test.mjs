@@ -56,6 +56,7 @@ function windowPage(option) {
     '<link rel="stylesheet" href="images/qd.css" />',
     '<script language="javascript" src="jsnx/jsnx.js"></script>',
     '<script language="javascript">', '<!--',
+    'window.atParse = typeof MsgBox;',
     'jsnx.Caption = "Zavio";',
     `jsnx.Option = ${option};`,
     'jsnx.Tabs = ["\\u5217\\u8868", "\\u65b0\\u5efa", "\\u914d\\u7f6e"];',
@@ -153,12 +154,13 @@ describe('console script library', () => {
     await browser?.close();
   });
 
-  it('loads its modules once, before window.onload, in a quirks-mode page and in a sub-folder', async () => {
+  it('loads its modules once, ready for the next script of a quirks-mode page, also from a sub-folder', async () => {
     const modules = [];
     const count = (req) => { if (req.url().includes('/jsnx/kobix/')) modules.push(req.url()); };
     context.on('request', count);
     await tab.goto(`${site.base}test_window.asp?Option=1`);
     assert.equal(await tab.evaluate(() => document.compatMode), 'BackCompat');
+    assert.equal(await tab.evaluate(() => window.atParse), 'object', 'ready for the next script of the page');
     assert.equal(await tab.evaluate(() => window.loadedWith), 'object/number');
 
     await tab.goto(`${site.base}coop/test_window.asp`);
