@@ -13,6 +13,21 @@ void RegisterSitePages(PageTable& table) {
     table.Add("trade.asp", pages::Trade);
     table.Add("upload.asp", pages::Upload);
     table.Add("ads.asp", pages::Ads);
+    table.Add("admin_login.asp", pages::AdminLogin);
+    table.Add("admin_logout.asp", pages::AdminLogout);
+    table.Add("admin.asp", pages::Admin);
+    table.Add("admin_base.asp", pages::AdminBase);
+    table.Add("admin_manager.asp", pages::AdminManager);
+    table.Add("admin_record.asp", pages::AdminRecord);
+    table.Add("admin_staple.asp", pages::AdminStaple);
+    table.Add("admin_content.asp", pages::AdminContent);
+    table.Add("admin_matter.asp", pages::AdminMatter);
+    table.Add("admin_templet.asp", pages::AdminTemplet);
+    table.Add("admin_user.asp", pages::AdminUser);
+    table.Add("admin_ads.asp", pages::AdminAds);
+    table.Add("admin_trade.asp", pages::AdminTrade);
+    table.Add("admin_coop.asp", pages::AdminCoop);
+    table.Add("admin_ua.asp", pages::AdminUa);
 }
 
 }  // namespace zv::server

@@ -34,6 +34,13 @@ public:
     void SetContent(std::string_view key, const platform::Variant& value);
 
     const std::string& MemoryId() const noexcept { return memory_id_; }
+    // True when the memory was found by the "MEMID" cookie: not by a MEMID in the query, and not new.
+    bool FoundByCookie() const noexcept { return found_by_cookie_; }
+    // Gives the memory a fresh id, sent as the cookie, and deletes the file of the old one (a login
+    // must not go on under an id that someone else may know). The entries are kept when the memory
+    // was found by the cookie; a memory found by a MEMID in the query starts empty, since its id may
+    // have been handed to the visitor in a link.
+    void RenewId();
 
     // Deletes the memory file now (the file error when it cannot be deleted); the entries stay,
     // so a changed memory is written again at the end of the page.
@@ -59,6 +66,7 @@ private:
     int32_t expires_ = 0;
     int32_t timeout_ = 60;
     bool changed_ = false;
+    bool found_by_cookie_ = false;
 };
 
 }  // namespace zv::runtime
