@@ -33,10 +33,12 @@ export async function launch() {
 
 // A context whose script errors, failed loads and error answers are all kept in `problems`.
 export async function openContext(browser) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 640 } });
+  const context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
   const problems = [];
+  // The browser asks for /favicon.ico on its own; no console page names one.
+  const ownRequest = (url) => new URL(url).pathname === '/favicon.ico';
   context.on('console', (msg) => {
-    if (msg.type() === 'error') problems.push(`console error on ${msg.location().url}: ${msg.text()}`);
+    if (msg.type() === 'error' && !ownRequest(msg.location().url)) problems.push(`console error on ${msg.location().url}: ${msg.text()}`);
   });
   context.on('weberror', (err) => problems.push(`script error: ${err.error().message}`));
   context.on('requestfailed', (req) => problems.push(`failed load ${req.url()}: ${req.failure()?.errorText}`));
