@@ -58,8 +58,9 @@ void WriteBackLinks(front::ICore& core) {
 // The home page: the visitor's entry links, the themes with their first sections, the newest
 // contents.
 void WriteHome(front::ICore& core) {
-    // Guests see register and login, members their mailbox and the way out.
-    core.ExportUserEntry("注册&&register.asp||登录&&login.asp", "我的信箱&&msgbox.asp||退出&&logout.asp", " | ");
+    // Guests see register and login, members their own page, their mailbox and the way out.
+    core.ExportUserEntry("注册&&register.asp||登录&&login.asp",
+                         "会员中心&&console.asp||我的信箱&&msgbox.asp||退出&&logout.asp", " | ");
     core.XMLParser()->Println(Variant(""));
     core.ExportThemes("1", "", "", "【", "】", "6", " | ", "");
     WriteLine(core, "最新内容");

@@ -35,4 +35,11 @@ void AdminTrade(platform::ScriptingContext& context);
 void AdminCoop(platform::ScriptingContext& context);
 void AdminUa(platform::ScriptingContext& context);
 
+// The member pages: registering, logging in and out, the member's own page, his bookmarks.
+void Register(platform::ScriptingContext& context);
+void Login(platform::ScriptingContext& context);
+void Logout(platform::ScriptingContext& context);
+void Console(platform::ScriptingContext& context);
+void Marker(platform::ScriptingContext& context);
+
 }  // namespace zv::server::pages

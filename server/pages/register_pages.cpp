@@ -28,6 +28,11 @@ void RegisterSitePages(PageTable& table) {
     table.Add("admin_trade.asp", pages::AdminTrade);
     table.Add("admin_coop.asp", pages::AdminCoop);
     table.Add("admin_ua.asp", pages::AdminUa);
+    table.Add("register.asp", pages::Register);
+    table.Add("login.asp", pages::Login);
+    table.Add("logout.asp", pages::Logout);
+    table.Add("console.asp", pages::Console);
+    table.Add("marker.asp", pages::Marker);
 }
 
 }  // namespace zv::server
