@@ -174,7 +174,7 @@ void ShowLoginForm(const MemberPage& page, const std::string& referer) {
 
 // A POST's answer when it may not be taken; "" when it may.
 std::string RefusedPost(const platform::Request& request) {
-    return IsSameSitePost(request) ? std::string() : "请从本站的页面提交";
+    return IsSameSitePost(request, MissingOrigin::kAllow) ? std::string() : "请从本站的页面提交";
 }
 
 // The bookmark's title: the content's or the section's when the path shows one, the site's

@@ -105,7 +105,7 @@ TEST_F(MemberRefusalTest, RegistrationsThatAreTurnedAway) {
     const std::string ok_tail = "&Mobile=13911111111&Passwd=new-secret1";
     const Case cases[] = {
         {"from another site", "Nick=new" + ok_tail, "http://evil.example", "请从本站的页面提交"},
-        {"with neither Origin nor Referer", "Nick=new" + ok_tail, "", "请从本站的页面提交"},
+        {"from a sandboxed frame", "Nick=new" + ok_tail, "null", "请从本站的页面提交"},
         {"an empty nick", "Nick=" + ok_tail, kSite, "请输入昵称"},
         {"a nick of blanks", "Nick=+++" + ok_tail, kSite, "请输入昵称"},
         {"a nick of 21 characters", "Nick=" + std::string(21, 'n') + ok_tail, kSite, "昵称不能超过20个字"},
