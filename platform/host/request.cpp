@@ -104,6 +104,8 @@ std::string UrlDecode(std::string_view text, int code_page) {
         }
     }
     flush();
+    // No decoded value carries a NUL (a page would hand it on to SQL text, a file name or XML).
+    std::erase(out, '\0');
     return out;
 }
 

@@ -76,7 +76,8 @@ private:
 };
 
 // Decodes an application/x-www-form-urlencoded text: "+" is a blank, %XX a byte and %uXXXX a
-// character; the bytes are read in the code page. Invalid escapes are kept as written.
+// character; the bytes are read in the code page. Invalid escapes are kept as written; a NUL,
+// raw or escaped, is dropped.
 ZV_PLATFORM_API std::string UrlDecode(std::string_view text, int code_page);
 ZV_PLATFORM_API void ParseUrlEncoded(std::string_view text, int code_page, Collection& into);
 
