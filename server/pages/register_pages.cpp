@@ -25,8 +25,8 @@ void RegisterSitePages(PageTable& table) {
     table.Add("trade.asp", pages::Trade, kOrderBody);
     table.Add("upload.asp", pages::Upload, kPublishBody);
     table.Add("ads.asp", pages::Ads);
-    table.Add("register.asp", pages::Register);
-    table.Add("login.asp", pages::Login);
+    table.Add("register.asp", pages::Register, pages::kMemberFormLimit);
+    table.Add("login.asp", pages::Login, pages::kMemberFormLimit);
     table.Add("logout.asp", pages::Logout);
     table.Add("console.asp", pages::Console);
     table.Add("marker.asp", pages::Marker);
