@@ -20,6 +20,9 @@ inline constexpr const char* kSchemaFile = "config/schema.txt";
 struct ColumnDef {
     std::string name;  // as written in the file (the array holds it upper-cased)
     int32_t type = 0;  // ADO type number
+    // The most characters a text column holds ("202(64)" in the file); 0 for no limit. Either
+    // engine refuses a longer value: PostgreSQL by the column's type, SQLite by a CHECK.
+    int32_t length = 0;
     platform::Variant default_value;
     bool identity = false;  // the key the database numbers
 };
