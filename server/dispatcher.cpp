@@ -58,8 +58,24 @@ std::optional<std::string> Dispatcher::PageNameOf(std::string_view path) const {
     const std::string_view rest = path.substr(home.size());
     // The path form of media links is answered by the media page.
     if (rest.starts_with(kViewFolder) || rest.starts_with(kDownloadFolder)) return std::string(kMediaPage);
-    if (rest.find('/') == std::string_view::npos) return std::string(rest);
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::string(rest);
+    // One folder down only the site's own pages there ("coop/index.asp", or "coop/" for its index
+    // page); every other path is left to the public files.
+    if (rest.find('/', slash + 1) == std::string_view::npos) {
+        std::string name(rest);
+        if (name.back() == '/') name += kHomePage;
+        if (pages_->Pages().Find(name)) return name;
+    }
     return std::nullopt;
+}
+
+bool Dispatcher::IsPageFolder(std::string_view path) const {
+    const std::string& home = pages_->Site().virtual_root;
+    if (path.size() <= home.size() || path.compare(0, home.size(), home) != 0) return false;
+    const std::string_view rest = path.substr(home.size());
+    return rest.find('/') == std::string_view::npos &&
+           pages_->Pages().Find(std::string(rest) + "/" + std::string(kHomePage)) != nullptr;
 }
 
 std::size_t Dispatcher::BodyLimit(std::string_view target) const noexcept {
@@ -82,11 +98,13 @@ Reply Dispatcher::Handle(platform::HttpRequest request) const {
         if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos) return StatusReply(404);
 
         const std::string& home = pages_->Site().virtual_root;
-        if (*path + "/" == home) {
-            // "/site" for the home "/site/": the pages' relative links need the slash.
+        if (*path + "/" == home || IsPageFolder(*path)) {
+            // "/site" for the home "/site/", "/site/coop" for "/site/coop/": the pages' relative
+            // links need the slash.
             Reply r = StatusReply(301);
             const std::size_t q = request.target.find('?');
-            r.response.headers.emplace_back("Location", home + (q == std::string::npos ? "" : request.target.substr(q)));
+            r.response.headers.emplace_back("Location",
+                                            *path + "/" + (q == std::string::npos ? "" : request.target.substr(q)));
             return r;
         }
         const std::optional<std::string> name = PageNameOf(*path);
@@ -95,8 +113,10 @@ Reply Dispatcher::Handle(platform::HttpRequest request) const {
         if (name) {
             const Page* page = pages_->Pages().Find(*name);
             if (!page) return StatusReply(404);
-            // The home path runs as its page; every other page by the path that named it.
-            std::string script = *path == home ? home + *name : *path;
+            // The home path and a folder's path run as their index pages; every other page by the
+            // path that named it.
+            const bool folder_index = path->back() == '/' && name->ends_with(kHomePage);
+            std::string script = folder_index ? home + *name : *path;
             return Reply{pages_->Run(*page, *name, std::move(request), std::move(script)), {}, 0};
         }
         if (path->compare(0, home.size(), home) != 0) return StatusReply(404);

@@ -105,6 +105,29 @@ TEST_F(RoutingTest, AHomeBelowTheRootMapsOnlyItsOwnPaths) {
     EXPECT_EQ(bare.response.Header("Location"), "/wap/?x=1");
 }
 
+TEST_F(RoutingTest, PagesOneFolderDownRunOnlyWhereTheSiteHasThem) {
+    pages_->Add("part/index.asp", [](platform::ScriptingContext& ctx) {
+        ctx.Response()->Write("part " + ctx.Request()->ServerVariables("SCRIPT_NAME"));
+    });
+    site_.dir.Write("part/secret.txt", "not public");
+    for (const char* home : {"/", "/wap/"}) {
+        const Dispatcher d = MakeDispatcher(home);
+        const std::string h = home;
+        // The folder runs as its index page, under the index page's name.
+        EXPECT_EQ(d.Handle(Get(h + "part/")).response.body, "part " + h + "part/index.asp");
+        EXPECT_EQ(d.Handle(Get(h + "part/INDEX.asp?x=1")).response.body, "part " + h + "part/INDEX.asp");
+        Reply bare = d.Handle(Get(h + "part?x=1"));
+        EXPECT_EQ(bare.response.status, 301) << home;
+        EXPECT_EQ(bare.response.Header("Location"), h + "part/?x=1");
+        // What is no page there stays what it was: a public file, or nothing.
+        EXPECT_EQ(d.Handle(Get(h + "part/other.asp")).response.status, 404);
+        EXPECT_EQ(d.Handle(Get(h + "part/secret.txt")).response.status, 404);
+        EXPECT_EQ(d.Handle(Get(h + "part/x/index.asp")).response.status, 404);
+        EXPECT_EQ(d.Handle(Get(h + "images/logo.gif")).response.status, 200);
+        EXPECT_EQ(d.Handle(Get(h + "images")).response.status, 404);
+    }
+}
+
 TEST_F(RoutingTest, AThrowingPageGivesA500WithoutDetailsAndEndsItsObjects) {
     const Dispatcher d = MakeDispatcher();
     ::testing::internal::CaptureStderr();

@@ -25,9 +25,12 @@ public:
     std::size_t BodyLimit(std::string_view target) const noexcept;
 
 private:
-    // The page a decoded path names: the home page, the media page for its path form, or a
-    // page name right under the home path; nullopt for any other path.
+    // The page a decoded path names: the home page, the media page for its path form, a page
+    // name right under the home path, or a page of the site one folder down (a folder's path
+    // for its index.asp); nullopt for any other path.
     std::optional<std::string> PageNameOf(std::string_view path) const;
+    // True for the path of a folder that holds an index page, written without its slash.
+    bool IsPageFolder(std::string_view path) const;
 
     std::shared_ptr<const PageHost> pages_;
     std::shared_ptr<const StaticFiles> files_;
