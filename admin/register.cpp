@@ -7,7 +7,7 @@
 #include "content/templet.hpp"
 #include "members/ads.hpp"
 #include "members/coop.hpp"
-#include "members/coopx.hpp"
+#include "zv/admin/coopx.hpp"
 #include "members/trade.hpp"
 #include "members/ua.hpp"
 #include "members/user.hpp"

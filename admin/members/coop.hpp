@@ -2,10 +2,20 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "zv/admin/console.hpp"
 
+namespace zv::runtime {
+class ITable;
+}
+
 namespace zv::admin {
+
+namespace coop {
+struct ElementPlace;
+}
 
 class ICoop final : public IConsole {
 public:
@@ -15,6 +25,10 @@ private:
     void DispatchGet() override;
     void DispatchPost() override;
     std::string_view UnmatchedAnswer() const override { return "未知操作"; }
+
+    // The partner page: the list panel and the configuration panel.
+    void ShowMainPage() override;
+    void ShowConfigPanel();
 
     void ShowList();
     void ShowModifyForm();
@@ -31,6 +45,12 @@ private:
     void SaveModifyElement();
     void RemoveSelectedElements();
     void SaveElementSort();
+
+    // The partner row of the query's CoopId; its CoopId reads 0 when there is none.
+    std::shared_ptr<runtime::ITable> LoadPartner() const;
+    // The element handlers' preamble: the right, the partner, the partner's share of the query's
+    // section. The place, or nothing after the refusal was answered as a box or as plain text.
+    std::optional<coop::ElementPlace> ElementPreamble(bool boxed);
 };
 
 }  // namespace zv::admin

@@ -47,4 +47,9 @@ void AdminTrade(platform::ScriptingContext& context);
 void AdminCoop(platform::ScriptingContext& context);
 void AdminUa(platform::ScriptingContext& context);
 
+// The partners' own pages: coop/index.asp (registration, login, and the partner's setup and page
+// elements), and coop/staple.asp (the sections open to partners, for the setup page's script).
+void CoopIndex(platform::ScriptingContext& context);
+void CoopStaples(platform::ScriptingContext& context);
+
 }  // namespace zv::server::pages

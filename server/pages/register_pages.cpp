@@ -42,6 +42,8 @@ void RegisterSitePages(PageTable& table) {
     table.Add("admin_trade.asp", pages::AdminTrade);
     table.Add("admin_coop.asp", pages::AdminCoop);
     table.Add("admin_ua.asp", pages::AdminUa);
+    table.Add("coop/index.asp", pages::CoopIndex);
+    table.Add("coop/staple.asp", pages::CoopStaples);
     table.Add("register.asp", pages::Register, pages::kMemberFormLimit);
     table.Add("login.asp", pages::Login, pages::kMemberFormLimit);
     table.Add("logout.asp", pages::Logout);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console_site.hpp"
-#include "members/coopx.hpp"
+#include "zv/admin/coopx.hpp"
 #include "zv/admin/time.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/registry.hpp"
@@ -112,7 +112,9 @@ TEST_F(DispatchTest, AClassWithoutItsCollaboratorsRefusesToRun) {
     partner->SetKernel(page->kernel);
     partner->SetCore(page->kernel->Table("ZAVIO_COOP"));
     partner->main();
-    EXPECT_EQ(page->Body(), "");  // any POST saves the setup, which answers nothing yet
+    // Any POST saves the setup; with no partner loaded there is none to save.
+    EXPECT_NE(page->Body().find("MsgBox.show(MSG_WARNING, \"找不到您要设置的合作\");"), std::string::npos)
+        << page->Body();
     EXPECT_FALSE(shared::KernelEnv().kernel);
 }
 
