@@ -26,8 +26,9 @@ TEST(RuntimeRegistration, EachProgIdMakesANewObjectOfItsClass) {
     RegisterClasses();
     const zv::testing::TestSite site;
     site.application->Set("VBS_Cache_Zavio_Home", platform::Variant("/"));
-    site.dir.Write("config/config.xml",
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><Zavio><SiteName>站</SiteName></Zavio>");
+    site.dir.Write(
+        "config/config.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Zavio><SiteName>站</SiteName></Zavio>");
     constexpr std::string_view kKernel = "ZVRuntime.IRuntime";
     // One page making the class: its kernel comes first, as on every page, for the host objects
     // that the other classes read.
