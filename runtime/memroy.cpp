@@ -209,6 +209,16 @@ void IMemroy::FreeMemory() {
     if (ec && ec != std::errc::no_such_file_or_directory) throw platform::fs::FileError(ec, "访客记忆文件");
 }
 
+void IMemroy::Renew() {
+    FreeMemory();
+    memory_id_ = NewMemoryId();
+    path_ = MemoryPath(memory_id_);
+    ip_addr_ = shared::Req().ServerVariables("REMOTE_ADDR");
+    changed_ = true;
+    SendCookie(expires_ > 0 ? std::optional(platform::Date{platform::Now().seconds + int64_t{expires_} * 60})
+                            : std::nullopt);
+}
+
 bool IMemroy::SaveMemory() const {
     std::string text = std::to_string(expires_) + ";" + ip_addr_;
     for (const auto& [name, value] : entries_) {

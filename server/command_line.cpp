@@ -177,6 +177,7 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
         site->trusted_proxies.push_back(address.to_string());
     }
 
+    RemoveLeftoverTempFiles(site->root);
     RegisterComponents();
     auto application = std::make_shared<platform::Application>();
     StartupOptions startup;

@@ -18,4 +18,11 @@ void Trade(platform::ScriptingContext& context);
 void Upload(platform::ScriptingContext& context);
 void Ads(platform::ScriptingContext& context);
 
+// The member pages: registering, logging in and out, the member's own page, his bookmarks.
+void Register(platform::ScriptingContext& context);
+void Login(platform::ScriptingContext& context);
+void Logout(platform::ScriptingContext& context);
+void Console(platform::ScriptingContext& context);
+void Marker(platform::ScriptingContext& context);
+
 }  // namespace zv::server::pages

@@ -13,6 +13,11 @@ void RegisterSitePages(PageTable& table) {
     table.Add("trade.asp", pages::Trade);
     table.Add("upload.asp", pages::Upload);
     table.Add("ads.asp", pages::Ads);
+    table.Add("register.asp", pages::Register);
+    table.Add("login.asp", pages::Login);
+    table.Add("logout.asp", pages::Logout);
+    table.Add("console.asp", pages::Console);
+    table.Add("marker.asp", pages::Marker);
 }
 
 }  // namespace zv::server

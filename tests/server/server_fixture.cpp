@@ -28,6 +28,7 @@ std::shared_ptr<Dispatcher> SiteTest::MakeDispatcher(InitOptions init) {
     site->root = init.root;
     StartupOptions startup;
     startup.root = init.root;
+    startup.connection = connection_;
     PlaceStartupSettings(*application_, startup);
     auto pages = std::make_shared<PageTable>();
     RegisterSitePages(*pages);

@@ -39,6 +39,10 @@ public:
     // so a changed memory is written again at the end of the page.
     void FreeMemory();
 
+    // Moves the memory to a fresh id, with a new cookie, and deletes the old file now: an id that
+    // was known before a login is worth nothing after it. The entries and Expires stay.
+    void Renew();
+
 private:
     friend class IRuntime;
     // The end-of-page rule: a changed memory with entries and Expires >= 0 is saved, any other
