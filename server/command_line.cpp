@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "zv/admin/register.hpp"
 #include "zv/front/register.hpp"
 #include "zv/markup/register.hpp"
 #include "zv/platform/log.hpp"
@@ -141,6 +142,7 @@ void RegisterComponents() {
     runtime::RegisterClasses();
     markup::RegisterClasses();
     front::RegisterClasses();
+    admin::RegisterClasses();
 }
 
 int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages) {

@@ -25,4 +25,21 @@ void Logout(platform::ScriptingContext& context);
 void Console(platform::ScriptingContext& context);
 void Marker(platform::ScriptingContext& context);
 
+// The console: the login and logout, the frameset (admin.asp) and one page per console class.
+void AdminLogin(platform::ScriptingContext& context);
+void AdminLogout(platform::ScriptingContext& context);
+void Admin(platform::ScriptingContext& context);
+void AdminBase(platform::ScriptingContext& context);
+void AdminManager(platform::ScriptingContext& context);
+void AdminRecord(platform::ScriptingContext& context);
+void AdminStaple(platform::ScriptingContext& context);
+void AdminContent(platform::ScriptingContext& context);
+void AdminMatter(platform::ScriptingContext& context);
+void AdminTemplet(platform::ScriptingContext& context);
+void AdminUser(platform::ScriptingContext& context);
+void AdminAds(platform::ScriptingContext& context);
+void AdminTrade(platform::ScriptingContext& context);
+void AdminCoop(platform::ScriptingContext& context);
+void AdminUa(platform::ScriptingContext& context);
+
 }  // namespace zv::server::pages

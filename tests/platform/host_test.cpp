@@ -80,6 +80,25 @@ TEST(Response, WritesInItsCodePageAndSendsCookies) {
     EXPECT_THROW(r.AddHeader("X", "a\r\nSet-Cookie: evil"), ComError);
 }
 
+TEST(ScriptStringEncode, KeepsTheTextInsideItsDoubleQuotedLiteral) {
+    struct Case {
+        const char* text;
+        const char* encoded;
+    };
+    const Case cases[] = {
+        {"无错误", "无错误"},
+        {"a\\b", "a\\\\b"},
+        {"say \"hi\"", "say \\\"hi\\\""},
+        {"one\r\ntwo", "one\\r\\ntwo"},
+        {"</script><script>alert(1)</script>", "\\u003C/script>\\u003Cscript>alert(1)\\u003C/script>"},
+        {"<!-- x", "\\u003C!-- x"},
+        {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+        {"it's", "it's"},
+        {"\xE2\x80", "\xE2\x80"},  // a cut character stays as it is
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScriptStringEncode(c.text), c.encoded) << c.text;
+}
+
 TEST(Server, MapPathStaysUnderTheSiteRoot) {
     auto site = std::make_shared<SiteInfo>();
     site->root = "/srv/site";

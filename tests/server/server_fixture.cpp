@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "zv/admin/register.hpp"
 #include "zv/front/register.hpp"
 #include "zv/markup/register.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -18,6 +19,7 @@ void SiteTest::SetUpTestSuite() {
     runtime::RegisterClasses();
     markup::RegisterClasses();
     front::RegisterClasses();
+    admin::RegisterClasses();
 }
 
 std::shared_ptr<Dispatcher> SiteTest::MakeDispatcher(InitOptions init) {

@@ -84,6 +84,10 @@ ZV_PLATFORM_API void ParseUrlEncoded(std::string_view text, int code_page, Colle
 ZV_PLATFORM_API std::string UrlEncode(std::string_view text);
 // HTML escaping of &, <, > and the double quote, as Server.HTMLEncode wrote it.
 ZV_PLATFORM_API std::string HtmlEncode(std::string_view text);
+// The text as it may stand between the double quotes of a script string: backslash, quote, CR,
+// LF, U+2028 and U+2029 escaped, and every "<" written as \u003C so that "</script" cannot end
+// the script element.
+ZV_PLATFORM_API std::string ScriptStringEncode(std::string_view text);
 
 class ZV_PLATFORM_API Request {
 public:
