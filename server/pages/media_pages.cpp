@@ -316,6 +316,8 @@ void View(platform::ScriptingContext& context) {
     }
     const std::string ext = platform::LCase(shared::GetFileExt(path));
     response.SetContentType(std::string(ContentTypeOf(path)));
+    // The file may be a member's upload: a browser must not take it for a page by its bytes.
+    response.AddHeader("X-Content-Type-Options", "nosniff");
     if (request->kind == 1) {
         const std::string name = shared::GetFileBaseName(Text(*matter, "Title"));
         response.AddHeader("Content-Disposition", "attachment; filename*=UTF-8''" +

@@ -32,7 +32,7 @@ using platform::Variant;
 using namespace std::chrono_literals;
 
 // A form of these pages holds three short fields.
-constexpr int32_t kFormLimit = 1024;
+constexpr int32_t kFormLimit = kMemberFormLimit;
 
 // Failed logins: a mobile number gets a few tries, an address (which may stand for many
 // handsets behind one gateway) more.

@@ -1,9 +1,14 @@
 // The site's own pages, each a short function run by the page host for one request.
 #pragma once
 
+#include <cstdint>
+
 #include "zv/platform/host.hpp"
 
 namespace zv::server::pages {
+
+// The most of a request body the member forms (registering, logging in) read.
+inline constexpr int32_t kMemberFormLimit = 1024;
 
 // The front pages: the home page (the only one that counts visits), a section, a content.
 void Index(platform::ScriptingContext& context);

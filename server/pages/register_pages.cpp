@@ -1,17 +1,29 @@
 // The site's own pages by name. Each page is a short function in this folder, registered here.
+#include <cstddef>
+
 #include "pages.hpp"
 #include "zv/server/page_host.hpp"
 
 namespace zv::server {
+
+namespace {
+
+// The most of a body each satellite's request reader takes (its Parse limit); it answers a larger
+// one with its own message, so the server reads no more than this for it.
+constexpr std::size_t kMessageBody = 5120;
+constexpr std::size_t kOrderBody = 1024;
+constexpr std::size_t kPublishBody = 5242880;
+
+}  // namespace
 
 void RegisterSitePages(PageTable& table) {
     table.Add("index.asp", pages::Index);
     table.Add("staple.asp", pages::Staple);
     table.Add("content.asp", pages::Content);
     table.Add("view.asp", pages::View);
-    table.Add("msgbox.asp", pages::Msgbox);
-    table.Add("trade.asp", pages::Trade);
-    table.Add("upload.asp", pages::Upload);
+    table.Add("msgbox.asp", pages::Msgbox, kMessageBody);
+    table.Add("trade.asp", pages::Trade, kOrderBody);
+    table.Add("upload.asp", pages::Upload, kPublishBody);
     table.Add("ads.asp", pages::Ads);
     table.Add("admin_login.asp", pages::AdminLogin);
     table.Add("admin_logout.asp", pages::AdminLogout);
@@ -28,8 +40,8 @@ void RegisterSitePages(PageTable& table) {
     table.Add("admin_trade.asp", pages::AdminTrade);
     table.Add("admin_coop.asp", pages::AdminCoop);
     table.Add("admin_ua.asp", pages::AdminUa);
-    table.Add("register.asp", pages::Register);
-    table.Add("login.asp", pages::Login);
+    table.Add("register.asp", pages::Register, pages::kMemberFormLimit);
+    table.Add("login.asp", pages::Login, pages::kMemberFormLimit);
     table.Add("logout.asp", pages::Logout);
     table.Add("console.asp", pages::Console);
     table.Add("marker.asp", pages::Marker);

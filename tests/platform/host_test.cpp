@@ -61,6 +61,38 @@ TEST(Request, FormAndBinaryReadExcludeEachOther) {
     EXPECT_THROW(raw.Form(), ComError);
 }
 
+// A body that waited in a file reads as one in memory; a body left unread tells its length and
+// gives no bytes.
+TEST(Request, BodyInAFileOrLeftUnread) {
+    testing::TempDir dir;
+    std::shared_ptr<BodyFile> file = BodyFile::Create(dir.path());
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Append("a=1&b="));
+    ASSERT_TRUE(file->Append("%E4%B8%AD"));
+    HttpRequest http = RequestBuilder("/p.asp").Method("POST").Body("", "application/x-www-form-urlencoded").Build();
+    http.body_file = file;
+    Request form(http, "");
+    form.SetCodePage(65001);
+    EXPECT_EQ(form.TotalBytes(), 15);
+    EXPECT_EQ(form.ServerVariables("CONTENT_LENGTH"), "15");
+    EXPECT_EQ(form.Form().Get("b"), "中");
+    Request raw(http, "");
+    int32_t n = 4;
+    EXPECT_EQ(raw.BinaryRead(n), Bytes({'a', '=', '1', '&'}));
+    n = 100;
+    EXPECT_EQ(raw.BinaryRead(n).size(), 11u);
+    EXPECT_EQ(n, 11);
+    EXPECT_TRUE(raw.BinaryRead(n).empty());
+
+    HttpRequest refused = RequestBuilder("/p.asp").Method("POST").Build();
+    refused.unread_body_length = uint64_t{40} * 1024 * 1024 * 1024;
+    Request unread(refused, "");
+    EXPECT_EQ(unread.TotalBytes(), 2147483647);  // beyond 32 bits: the largest it can say
+    n = 10;
+    EXPECT_TRUE(unread.BinaryRead(n).empty());
+    EXPECT_EQ(n, 0);
+}
+
 TEST(Response, WritesInItsCodePageAndSendsCookies) {
     Response r;
     r.Write("中");

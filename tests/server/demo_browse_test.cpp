@@ -115,6 +115,7 @@ TEST_F(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
             const bool media = name == "view.asp" || target.find("/download/") != std::string::npos;
             if (media || target.starts_with("/images/")) {
                 EXPECT_FALSE(r->body.empty()) << target;
+                EXPECT_EQ(r->Header("X-Content-Type-Options"), "nosniff") << target;
                 kinds.insert(media ? "download " + r->Header("Content-Type") : "picture");
                 continue;
             }

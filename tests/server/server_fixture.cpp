@@ -43,9 +43,9 @@ void LoopbackSiteTest::StartServer(InitOptions init) {
     ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
-    server_ = std::make_unique<HttpServer>(options, [dispatcher](platform::HttpRequest request) {
-        return dispatcher->Handle(std::move(request));
-    });
+    server_ = std::make_unique<HttpServer>(
+        options, [dispatcher](platform::HttpRequest request) { return dispatcher->Handle(std::move(request)); },
+        [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); });
     running_ = std::async(std::launch::async, [this] { server_->Run(); });
 }
 
