@@ -86,10 +86,11 @@ void IManager::SavePassword() {
                                "' WHERE SeqId=" + std::to_string(ToLng(admin.Item("SeqId"))));
             // This login goes on under the new digest; any other login of his still holds the old
             // one, which the login check no longer accepts.
-            runtime::IMemroy& memory = *Kernel().Memory();
-            memory.SetContent(kAdminNameKey, admin.Item("Name"));
-            memory.SetContent(kAdminPassKey, platform::Variant(digest));
-            memory.SetContent(kAdminTimeKey, admin.Item("Outime"));
+            if (const std::shared_ptr<runtime::IMemroy> memory = Kernel().Memory()) {
+                memory->SetContent(kAdminNameKey, admin.Item("Name"));
+                memory->SetContent(kAdminPassKey, platform::Variant(digest));
+                memory->SetContent(kAdminTimeKey, admin.Item("Outime"));
+            }
             error_ = false;
             message_ = "密码修改成功";
         }

@@ -65,6 +65,7 @@ describe('administrators page in the browser', () => {
     await popup.uncheck('input[name=Grant]');
     assert.equal(await popup.locator('input[name=ConfigWeb]').isChecked(), false);
     await popup.check('input[name=ChangePassword]');
+    await popup.screenshot({ path: path.join(site.out, 'group.png'), fullPage: true });
     await popup.click('input[name=SubmitButton]');
     const box = await waitForMessageBox(popup);
     assert.deepEqual([box.kind, box.text], ['hint', '管理员分组添加成功']);
