@@ -33,7 +33,8 @@ void MakeTree(const stdfs::path& root, int files) {
                 char mark[16];
                 std::snprintf(mark, sizeof mark, "%X", n + 1);
                 const char* ext = i % 5 == 0 ? ".gif" : ".jpg";
-                std::ofstream(folder / (std::string(mark) + ext), std::ios::binary).write(content.data(), 1024 + n % 3072);
+                std::ofstream(folder / (std::string(mark) + ext), std::ios::binary)
+                    .write(content.data(), 1024 + n % 3072);
             }
         }
         ++day;
@@ -44,12 +45,14 @@ void MakeTree(const stdfs::path& root, int files) {
 
 int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const stdfs::path root = stdfs::temp_directory_path() / ("zv_space_bench_" + std::to_string(::getpid()));
+    const stdfs::path root =
+        stdfs::temp_directory_path() / ("zv_space_bench_" + std::to_string(::getpid()));
     stdfs::create_directories(root);
     const auto made = std::chrono::steady_clock::now();
     MakeTree(root, files);
     std::printf("tree: %d files made in %.1f s under %s\n", files,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count(), root.c_str());
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count(),
+                root.c_str());
 
     std::vector<double> runs;
     IManager::SpaceUsage usage;
@@ -57,13 +60,16 @@ int main(int argc, char** argv) {
         usage = {};
         const auto start = std::chrono::steady_clock::now();
         IManager::MeasureFolder(root.string(), usage);
-        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        runs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
-    std::printf("walk: %d folders, %d files, %s MB\n", usage.folders, usage.files, IManager::Megabytes(usage.bytes).c_str());
+    std::printf("walk: %d folders, %d files, %s MB\n", usage.folders, usage.files,
+                IManager::Megabytes(usage.bytes).c_str());
     std::printf("first walk %.1f ms; later walks (page cache warm): ", runs.front());
     std::sort(runs.begin() + 1, runs.end());
-    std::printf("median %.1f ms, best %.1f ms, worst %.1f ms; %.2f us per file\n", runs[4], runs[1], runs.back(),
-                1000 * runs[4] / files);
+    std::printf("median %.1f ms, best %.1f ms, worst %.1f ms; %.2f us per file\n", runs[4], runs[1],
+                runs.back(), 1000 * runs[4] / files);
     stdfs::remove_all(root);
     return 0;
 }

@@ -67,7 +67,8 @@ std::vector<int32_t> IManager::PostedIds() {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = list.find(',', start);
-        ids.push_back(shared::RequestLong(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        ids.push_back(shared::RequestLong(
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -114,8 +115,9 @@ void IManager::WriteGroupOptions(int32_t selected) {
     const auto rs = Kernel().Execute("SELECT * FROM ZAVIO_ADMIN_GROUP");
     for (; !rs->Eof(); rs->MoveNext()) {
         const int32_t id = ToLng(rs->Field("SeqId"));
-        EchoLine("            <option value=\"" + std::to_string(id) + "\"" + std::string(SelectedAttr(id == selected)) +
-                 ">" + HtmlEncode(ToStr(rs->Field("Name"))) + "</option>");
+        EchoLine("            <option value=\"" + std::to_string(id) + "\"" +
+                 std::string(SelectedAttr(id == selected)) + ">" +
+                 HtmlEncode(ToStr(rs->Field("Name"))) + "</option>");
     }
 }
 
@@ -123,10 +125,12 @@ void IManager::WriteGroupOptions(int32_t selected) {
 
 void IManager::ShowMainPage() {
     const int16_t option = OptionOf(shared::Req().QueryString().Get("Option"));
-    WriteConsoleHead(" - 管理员管理", {"jsnx.Option = " + std::to_string(option) + ";"}, {"images/zv_manager.js"});
+    WriteConsoleHead(" - 管理员管理", {"jsnx.Option = " + std::to_string(option) + ";"},
+                     {"images/zv_manager.js"});
     BeginConsoleWindow();
     const bool super = CallerIsSuper();
-    void (IManager::*const tabs[])() = {&IManager::ShowAdminList, &IManager::ShowGroupList, &IManager::ShowAddAdminForm};
+    void (IManager::*const tabs[])() = {&IManager::ShowAdminList, &IManager::ShowGroupList,
+                                        &IManager::ShowAddAdminForm};
     for (int n = 0; n < 3; ++n) {
         BeginPanel(n);
         if (super) {
@@ -157,7 +161,9 @@ void IManager::ShowAdminList() {
     EchoLine("        <td width=\"20%\">最后登录</td>");
     EchoLine("        <td width=\"10%\">管理</td>");
     EchoLine("    </tr>");
-    const auto rs = Kernel().Execute("SELECT A.*,B.Name AS GroupName FROM ZAVIO_ADMIN A,ZAVIO_ADMIN_GROUP B WHERE A.GroupId=B.SeqId");
+    const auto rs = Kernel().Execute(
+        "SELECT A.*,B.Name AS GroupName FROM ZAVIO_ADMIN A,ZAVIO_ADMIN_GROUP B WHERE "
+        "A.GroupId=B.SeqId");
     const auto row = Kernel().Table("ZAVIO_ADMIN");
     for (; !rs->Eof(); rs->MoveNext()) {
         row->SetSource(*rs);
@@ -165,37 +171,45 @@ void IManager::ShowAdminList() {
         const int32_t forbid = ToLng(row->Item("Forbid"));
         const int32_t outime = ToLng(row->Item("Outime"));
         const std::string last =
-            outime == 0 ? "&nbsp;" : shared::FormatDate(shared::StampToDate(outime), "YYYY-MM-DD HH24:MI");
+            outime == 0 ? "&nbsp;"
+                        : shared::FormatDate(shared::StampToDate(outime), "YYYY-MM-DD HH24:MI");
         EchoLine("    <tr class=\"winT1\">");
-        EchoLine("        <td><input type=\"checkbox\" id=\"SeqId\" name=\"SeqId\" value=\"" + id + "\" /></td>");
+        EchoLine("        <td><input type=\"checkbox\" id=\"SeqId\" name=\"SeqId\" value=\"" + id +
+                 "\" /></td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(rs->Field("GroupName"))) + "</td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(row->Item("Name"))) + "</td>");
         EchoLine(std::string("        <td>") + (forbid == 1 ? "禁用" : "正常") + "</td>");
-        EchoLine("        <td align=\"right\">" + std::to_string(ToLng(row->Item("LoginCount"))) + "</td>");
+        EchoLine("        <td align=\"right\">" + std::to_string(ToLng(row->Item("LoginCount"))) +
+                 "</td>");
         EchoLine("        <td align=\"right\">" + last + "</td>");
         EchoLine("        <td><select class=\"sel\" stat=\"" + std::to_string(forbid) +
                  "\" onchange=\"jsnx.Manager.control(this, " + id + ")\">");
         EchoLine("            <option value=\"0\">管理</option>");
         EchoLine("            <option value=\"1\">编辑</option>");
-        EchoLine(std::string("            <option value=\"2\">") + (forbid == 1 ? "启用" : "禁用") + "</option>");
+        EchoLine(std::string("            <option value=\"2\">") + (forbid == 1 ? "启用" : "禁用") +
+                 "</option>");
         EchoLine("            <option value=\"3\">删除</option>");
         EchoLine("        </select></td>");
         EchoLine("    </tr>");
     }
     EchoLine("    <tr class=\"winT2\">");
     EchoLine("        <td><input type=\"checkbox\" onclick=\"chkAll(this)\" /></td>");
-    EchoLine("        <td colspan=\"6\"><input type=\"button\" class=\"btn\" value=\"禁用\" "
-             "onclick=\"jsnx.Manager.changeAll(this, 0)\" /> <input type=\"button\" class=\"btn\" value=\"启用\" "
-             "onclick=\"jsnx.Manager.changeAll(this, 1)\" /> <input type=\"button\" class=\"btn\" value=\"删除\" "
-             "onclick=\"jsnx.Manager.removeAll(this)\" /></td>");
+    EchoLine(
+        "        <td colspan=\"6\"><input type=\"button\" class=\"btn\" value=\"禁用\" "
+        "onclick=\"jsnx.Manager.changeAll(this, 0)\" /> <input type=\"button\" class=\"btn\" "
+        "value=\"启用\" "
+        "onclick=\"jsnx.Manager.changeAll(this, 1)\" /> <input type=\"button\" class=\"btn\" "
+        "value=\"删除\" "
+        "onclick=\"jsnx.Manager.removeAll(this)\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
 }
 
 void IManager::ShowGroupList() {
-    EchoLine("<form id=\"frmMain_1\" action=\"admin_manager.asp?Handle=Add&Option=1\" method=\"post\" "
-             "onsubmit=\"return false\" target=\"console\">");
+    EchoLine(
+        "<form id=\"frmMain_1\" action=\"admin_manager.asp?Handle=Add&Option=1\" method=\"post\" "
+        "onsubmit=\"return false\" target=\"console\">");
     EchoLine(std::string(kListTable));
     EchoLine("    <tr class=\"winT0\">");
     EchoLine("        <td width=\"6%\">选择</td>");
@@ -207,10 +221,14 @@ void IManager::ShowGroupList() {
     for (; !rs->Eof(); rs->MoveNext()) {
         const std::string id = std::to_string(ToLng(rs->Field("SeqId")));
         EchoLine("    <tr class=\"winT1\">");
-        EchoLine("        <td><input type=\"checkbox\" id=\"SeqId\" name=\"SeqId\" value=\"" + id + "\" /></td>");
+        EchoLine("        <td><input type=\"checkbox\" id=\"SeqId\" name=\"SeqId\" value=\"" + id +
+                 "\" /></td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(rs->Field("Name"))) + "</td>");
-        EchoLine("        <td>" + platform::Replace(HtmlEncode(ToStr(rs->Field("Intro"))), "\r\n", "<br/>") + "</td>");
-        EchoLine("        <td><select class=\"sel\" onchange=\"jsnx.Group.control(this, " + id + ")\">");
+        EchoLine("        <td>" +
+                 platform::Replace(HtmlEncode(ToStr(rs->Field("Intro"))), "\r\n", "<br/>") +
+                 "</td>");
+        EchoLine("        <td><select class=\"sel\" onchange=\"jsnx.Group.control(this, " + id +
+                 ")\">");
         EchoLine("            <option value=\"0\">管理</option>");
         EchoLine("            <option value=\"1\">编辑</option>");
         EchoLine("            <option value=\"3\">删除</option>");
@@ -219,34 +237,39 @@ void IManager::ShowGroupList() {
     }
     EchoLine("    <tr class=\"winT2\">");
     EchoLine("        <td><input type=\"checkbox\" onclick=\"chkAll(this)\" /></td>");
-    EchoLine("        <td colspan=\"3\"><input type=\"button\" class=\"btn\" value=\"新建\" onclick=\"jsnx.Group.add(this)\" /> "
-             "<input type=\"button\" class=\"btn\" value=\"删除\" onclick=\"jsnx.Group.removeAll(this.form)\" /></td>");
+    EchoLine(
+        "        <td colspan=\"3\"><input type=\"button\" class=\"btn\" value=\"新建\" "
+        "onclick=\"jsnx.Group.add(this)\" /> "
+        "<input type=\"button\" class=\"btn\" value=\"删除\" "
+        "onclick=\"jsnx.Group.removeAll(this.form)\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
 }
 
 void IManager::ShowAddAdminForm() {
-    EchoLine("<form id=\"frmMain_2\" action=\"admin_manager.asp?Handle=Add&Option=2\" method=\"post\" "
-             "onsubmit=\"return false\" target=\"console\">");
+    EchoLine(
+        "<form id=\"frmMain_2\" action=\"admin_manager.asp?Handle=Add&Option=2\" method=\"post\" "
+        "onsubmit=\"return false\" target=\"console\">");
     EchoLine(std::string(kFormTable));
     EchoLine("    <tr class=\"winT0\">");
-    EchoLine("        <td colspan=\"2\"><b>添加新管理员</b> " + std::string(kRequiredNote) + "</td>");
+    EchoLine("        <td colspan=\"2\"><b>添加新管理员</b> " + std::string(kRequiredNote) +
+             "</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td width=\"20%\">管理员账号</td>");
-    EchoLine("        <td><input type=\"text\" name=\"Name\" class=\"txt\" size=\"20\" />" + std::string(kRequired) +
-             " 不要超过20个中英文字</td>");
+    EchoLine("        <td><input type=\"text\" name=\"Name\" class=\"txt\" size=\"20\" />" +
+             std::string(kRequired) + " 不要超过20个中英文字</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>管理员密码</td>");
-    EchoLine("        <td><input type=\"password\" name=\"Passwd\" class=\"txt\" size=\"20\" />" + std::string(kRequired) +
-             " 严格区分大小写</td>");
+    EchoLine("        <td><input type=\"password\" name=\"Passwd\" class=\"txt\" size=\"20\" />" +
+             std::string(kRequired) + " 严格区分大小写</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>管理员密码确认</td>");
-    EchoLine("        <td><input type=\"password\" name=\"CfmPwd\" class=\"txt\" size=\"20\" />" + std::string(kRequired) +
-             " 再输入一遍，以便确认</td>");
+    EchoLine("        <td><input type=\"password\" name=\"CfmPwd\" class=\"txt\" size=\"20\" />" +
+             std::string(kRequired) + " 再输入一遍，以便确认</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>所属管理员组</td>");
@@ -255,8 +278,11 @@ void IManager::ShowAddAdminForm() {
     EchoLine("        </select>" + std::string(kRequired) + "</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT2\">");
-    EchoLine("        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"SubmitButton\" class=\"btn\" "
-             "value=\"确定添加\" onclick=\"Form.submit(this)\" /> <input type=\"reset\" class=\"btn\" value=\"表单重置\" /></td>");
+    EchoLine(
+        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"SubmitButton\" "
+        "class=\"btn\" "
+        "value=\"确定添加\" onclick=\"Form.submit(this)\" /> <input type=\"reset\" class=\"btn\" "
+        "value=\"表单重置\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
@@ -289,16 +315,20 @@ void IManager::ShowModifyAdminForm() {
              "\" method=\"post\" onsubmit=\"return false\" target=\"console\">");
     EchoLine(std::string(kFormTable));
     EchoLine("    <tr class=\"winT0\">");
-    EchoLine("        <td colspan=\"2\"><b>编辑管理员[" + HtmlEncode(ToStr(row->Item("Name"))) + "]</b> " +
-             std::string(kRequiredNote) + "</td>");
+    EchoLine("        <td colspan=\"2\"><b>编辑管理员[" + HtmlEncode(ToStr(row->Item("Name"))) +
+             "]</b> " + std::string(kRequiredNote) + "</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td width=\"30%\">管理员密码</td>");
-    EchoLine("        <td><input type=\"password\" name=\"Passwd\" class=\"txt\" size=\"20\" /> 严格区分大小写</td>");
+    EchoLine(
+        "        <td><input type=\"password\" name=\"Passwd\" class=\"txt\" size=\"20\" /> "
+        "严格区分大小写</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>管理员密码确认</td>");
-    EchoLine("        <td><input type=\"password\" name=\"CfmPwd\" class=\"txt\" size=\"20\" /> 再输入一遍，以便确认</td>");
+    EchoLine(
+        "        <td><input type=\"password\" name=\"CfmPwd\" class=\"txt\" size=\"20\" /> "
+        "再输入一遍，以便确认</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>所属管理员组</td>");
@@ -307,8 +337,11 @@ void IManager::ShowModifyAdminForm() {
     EchoLine("        </select>" + std::string(kRequired) + "</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT2\">");
-    EchoLine("        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"SubmitButton\" class=\"btn\" "
-             "value=\"保存编辑\" onclick=\"Form.submit(this)\" /> <input type=\"reset\" class=\"btn\" value=\"表单重置\" /></td>");
+    EchoLine(
+        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"SubmitButton\" "
+        "class=\"btn\" "
+        "value=\"保存编辑\" onclick=\"Form.submit(this)\" /> <input type=\"reset\" class=\"btn\" "
+        "value=\"表单重置\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
@@ -321,8 +354,8 @@ void IManager::ShowModifyAdminForm() {
 namespace {
 
 bool GroupExists(int32_t group_id) {
-    return shared::RecordExists(
-        shared::BuildSelect(1, "SeqId", "ZAVIO_ADMIN_GROUP", "SeqId=" + std::to_string(group_id), "", ""));
+    return shared::RecordExists(shared::BuildSelect(1, "SeqId", "ZAVIO_ADMIN_GROUP",
+                                                    "SeqId=" + std::to_string(group_id), "", ""));
 }
 
 bool RowIsSuper(const runtime::ITable& row, bool any_status) {
@@ -348,28 +381,33 @@ void IManager::SaveAddAdmin() {
             message_ = "请输入管理员密码";
         } else if (passwd != confirm) {
             message_ = "管理员密码与确认密码不符";
-        } else if (Kernel().Table("ZAVIO_ADMIN")->Exec("*", "Name='" + shared::QuoteSQL(name) + "'")) {
+        } else if (Kernel()
+                       .Table("ZAVIO_ADMIN")
+                       ->Exec("*", "Name='" + shared::QuoteSQL(name) + "'")) {
             message_ = "该管理员帐号已被占用";
         } else if (!GroupExists(group_id)) {
             message_ = "请先选择管理员分组";
         } else {
-            shared::ExecuteSQL("INSERT INTO ZAVIO_ADMIN (Name,Passwd,LoginCount,GroupId,Intime) VALUES ('" +
-                               shared::QuoteSQL(name) + "','" + shared::GetMD5(platform::Variant(passwd)) + "',0," +
-                               std::to_string(group_id) + "," +
-                               std::to_string(shared::DateToStamp(platform::Now())) + ")");
+            shared::ExecuteSQL(
+                "INSERT INTO ZAVIO_ADMIN (Name,Passwd,LoginCount,GroupId,Intime) VALUES ('" +
+                shared::QuoteSQL(name) + "','" + shared::GetMD5(platform::Variant(passwd)) +
+                "',0," + std::to_string(group_id) + "," +
+                std::to_string(shared::DateToStamp(platform::Now())) + ")");
             error_ = false;
             message_ = "管理员添加成功";
         }
     }
     const int16_t option = OptionOf(request.QueryString().Get("Option"));
     if (error_) {
-        WriteFrameAnswer("添加管理员", error_, message_, {FrameFormLine("frmMain_" + std::to_string(option))},
+        WriteFrameAnswer("添加管理员", error_, message_,
+                         {FrameFormLine("frmMain_" + std::to_string(option))},
                          {std::string(kEnableSubmit)});
     } else {
-        WriteFrameAnswer("添加管理员", error_, message_, {FrameFormLine("frmMain_" + std::to_string(option))},
+        WriteFrameAnswer("添加管理员", error_, message_,
+                         {FrameFormLine("frmMain_" + std::to_string(option))},
                          {"    prt.MsgBox.doAccept(function()", "    {",
-                          "        prt.location.replace(\"admin_manager.asp?Option=0\");", "    }, true);",
-                          std::string(kEnableSubmit)});
+                          "        prt.location.replace(\"admin_manager.asp?Option=0\");",
+                          "    }, true);", std::string(kEnableSubmit)});
     }
 }
 
@@ -398,7 +436,8 @@ void IManager::ChangeSelected() {
             Roster next = roster;
             next.Disable(seq_id);
             if (next.Check(CallerId()) != Lockout::kNone) {
-                reply = seq_id == CallerId() ? std::string(kSelfDisable) : name + std::string(kLastSuperDisable);
+                reply = seq_id == CallerId() ? std::string(kSelfDisable)
+                                             : name + std::string(kLastSuperDisable);
                 continue;
             }
             roster = std::move(next);
@@ -465,9 +504,11 @@ void IManager::SaveModifyAdmin() {
                     message_ = seq_id == CallerId() ? kSelfDemote : kLastSuperDemote;
                 } else {
                     const std::string set =
-                        passwd.empty() ? std::string()
-                                       : "Passwd='" + shared::GetMD5(platform::Variant(passwd)) + "',";
-                    shared::ExecuteSQL("UPDATE ZAVIO_ADMIN SET " + set + "GroupId=" + std::to_string(group_id) +
+                        passwd.empty()
+                            ? std::string()
+                            : "Passwd='" + shared::GetMD5(platform::Variant(passwd)) + "',";
+                    shared::ExecuteSQL("UPDATE ZAVIO_ADMIN SET " + set +
+                                       "GroupId=" + std::to_string(group_id) +
                                        " WHERE SeqId=" + std::to_string(seq_id));
                     error_ = false;
                     message_ = "管理员编辑成功";
@@ -475,7 +516,8 @@ void IManager::SaveModifyAdmin() {
             }
         }
     }
-    WriteFrameAnswer("编辑管理员", error_, message_, {FrameFormLine("frmMain")}, {std::string(kEnableSubmit)});
+    WriteFrameAnswer("编辑管理员", error_, message_, {FrameFormLine("frmMain")},
+                     {std::string(kEnableSubmit)});
 }
 
 }  // namespace zv::admin

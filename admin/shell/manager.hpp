@@ -24,7 +24,8 @@ public:
     // Walks the folder depth first. Symbolic links are counted as files of no length and never
     // followed, so that a link can neither loop the walk nor bring in what lies outside it.
     static void MeasureFolder(const std::string& path, SpaceUsage& usage);
-    // Bytes as megabytes rounded to one decimal (half to even), in their shortest form: "1.3", "12".
+    // Bytes as megabytes rounded to one decimal (half to even), in their shortest form: "1.3",
+    // "12".
     static std::string Megabytes(int64_t bytes);
 
 private:

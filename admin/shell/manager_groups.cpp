@@ -84,17 +84,21 @@ constexpr std::array<KeyText, IPower::kKeyCount> kKeyTexts = {{
 
 void Caption(std::string_view text, bool note) {
     EchoLine("    <tr class=\"winT0\">");
-    EchoLine("        <td colspan=\"2\"><b>" + std::string(text) + "</b>" + (note ? " " + std::string(kRequiredNote) : "") +
-             "</td>");
+    EchoLine("        <td colspan=\"2\"><b>" + std::string(text) + "</b>" +
+             (note ? " " + std::string(kRequiredNote) : "") + "</td>");
     EchoLine("    </tr>");
 }
 
 void Buttons(std::string_view row_class, std::string_view submit) {
     EchoLine("    <tr class=\"" + std::string(row_class) + "\">");
-    EchoLine("        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"SubmitButton\" class=\"btn\" value=\"" +
-             std::string(submit) +
-             "\" onclick=\"Form.submit(this)\" /> <input type=\"reset\" class=\"btn\" value=\"表单重置\" /> "
-             "<input type=\"button\" class=\"btn\" value=\"关闭窗口\" onclick=\"window.close()\" /></td>");
+    EchoLine(
+        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"SubmitButton\" "
+        "class=\"btn\" value=\"" +
+        std::string(submit) +
+        "\" onclick=\"Form.submit(this)\" /> <input type=\"reset\" class=\"btn\" "
+        "value=\"表单重置\" /> "
+        "<input type=\"button\" class=\"btn\" value=\"关闭窗口\" onclick=\"window.close()\" "
+        "/></td>");
     EchoLine("    </tr>");
 }
 
@@ -111,8 +115,9 @@ void IManager::WritePermissionRows(const IPower* power) {
         const bool ticked = power && ToLng(power->Item(key)) == 1;
         EchoLine("    <tr class=\"winT1\">");
         EchoLine("        <td>" + std::string(kKeyTexts[i].label) + "</td>");
-        EchoLine("        <td><input type=\"checkbox\" name=\"" + key + "\" value=\"1\"" + std::string(CheckedAttr(ticked)) +
-                 " /> " + std::string(kKeyTexts[i].description) + "</td>");
+        EchoLine("        <td><input type=\"checkbox\" name=\"" + key + "\" value=\"1\"" +
+                 std::string(CheckedAttr(ticked)) + " /> " + std::string(kKeyTexts[i].description) +
+                 "</td>");
         EchoLine("    </tr>");
     }
 }
@@ -124,7 +129,8 @@ std::string IManager::PostedPower() {
     for (std::size_t i = 0; i < IPower::kKeyCount; ++i) {
         const std::string_view key = IPower::KeyName(i);
         // A ticked box sends "1", an unticked one nothing (0).
-        power.SetItem(key, grant ? platform::Variant(static_cast<int16_t>(1)) : platform::Variant(request.Form().Get(key)));
+        power.SetItem(key, grant ? platform::Variant(static_cast<int16_t>(1))
+                                 : platform::Variant(request.Form().Get(key)));
     }
     return power.getPower();
 }
@@ -136,23 +142,28 @@ void IManager::ShowAddGroupForm() {
         WritePopupEnd();
         return;
     }
-    EchoLine("<form id=\"frmMain\" action=\"admin_manager.asp?Handle=Group.Add\" method=\"post\" "
-             "onsubmit=\"return false\" target=\"console\">");
+    EchoLine(
+        "<form id=\"frmMain\" action=\"admin_manager.asp?Handle=Group.Add\" method=\"post\" "
+        "onsubmit=\"return false\" target=\"console\">");
     EchoLine(std::string(kFormTable));
     Caption("新建管理员分组", true);
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td width=\"20%\">组名</td>");
-    EchoLine("        <td><input type=\"text\" name=\"Name\" class=\"txt\" size=\"20\" />" + std::string(kRequired) +
-             " 不要超过20个中英文字</td>");
+    EchoLine("        <td><input type=\"text\" name=\"Name\" class=\"txt\" size=\"20\" />" +
+             std::string(kRequired) + " 不要超过20个中英文字</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>说明</td>");
-    EchoLine("        <td><textarea name=\"Intro\" class=\"area\" style=\"width:300px;height:100px\"></textarea></td>");
+    EchoLine(
+        "        <td><textarea name=\"Intro\" class=\"area\" "
+        "style=\"width:300px;height:100px\"></textarea></td>");
     EchoLine("    </tr>");
     Caption("设置组权限", false);
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>所有权限</td>");
-    EchoLine("        <td><input type=\"checkbox\" name=\"Grant\" value=\"1\" onclick=\"chkAllX(this)\" /> 选择所有权限</td>");
+    EchoLine(
+        "        <td><input type=\"checkbox\" name=\"Grant\" value=\"1\" onclick=\"chkAllX(this)\" "
+        "/> 选择所有权限</td>");
     EchoLine("    </tr>");
     WritePermissionRows(nullptr);
     Buttons("winT2", "确定添加");
@@ -189,18 +200,23 @@ void IManager::ShowModifyGroupForm() {
     Caption("编辑管理员分组", false);
     EchoLine("    <tr class=\"winT4\">");
     EchoLine("        <td width=\"20%\">组名</td>");
-    EchoLine("        <td><input type=\"text\" name=\"Name\" class=\"txt\" style=\"width:300px\" value=\"" +
-             shared::Srv().HTMLEncode(ToStr(group->Item("Name"))) + "\" /></td>");
+    EchoLine(
+        "        <td><input type=\"text\" name=\"Name\" class=\"txt\" style=\"width:300px\" "
+        "value=\"" +
+        shared::Srv().HTMLEncode(ToStr(group->Item("Name"))) + "\" /></td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT4\">");
     EchoLine("        <td>说明</td>");
-    EchoLine("        <td><textarea name=\"Intro\" class=\"area\" style=\"width:300px;height:100px\">" +
-             shared::Srv().HTMLEncode(ToStr(group->Item("Intro"))) + "</textarea></td>");
+    EchoLine(
+        "        <td><textarea name=\"Intro\" class=\"area\" style=\"width:300px;height:100px\">" +
+        shared::Srv().HTMLEncode(ToStr(group->Item("Intro"))) + "</textarea></td>");
     EchoLine("    </tr>");
     Caption("设置组权限", false);
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>所有权限</td>");
-    EchoLine("        <td><input type=\"checkbox\" name=\"Grant\" value=\"1\" onclick=\"chkAllX(this)\" /> 选择所有权限</td>");
+    EchoLine(
+        "        <td><input type=\"checkbox\" name=\"Grant\" value=\"1\" onclick=\"chkAllX(this)\" "
+        "/> 选择所有权限</td>");
     EchoLine("    </tr>");
     WritePermissionRows(&power);
     Buttons("winT4", "确定编辑");
@@ -219,23 +235,29 @@ void IManager::SaveAddGroup() {
         const std::string intro = platform::Trim(request.Form().Get("Intro"));
         if (name.empty()) {
             message_ = "请输入组名";
-        } else if (Kernel().Table("ZAVIO_ADMIN_GROUP")->Exec("*", "Name='" + shared::QuoteSQL(name) + "'")) {
+        } else if (Kernel()
+                       .Table("ZAVIO_ADMIN_GROUP")
+                       ->Exec("*", "Name='" + shared::QuoteSQL(name) + "'")) {
             message_ = "组名已被占用";
         } else {
-            shared::ExecuteSQL("INSERT INTO ZAVIO_ADMIN_GROUP (Name,Intro,Power) VALUES ('" + shared::QuoteSQL(name) +
-                               "','" + shared::QuoteSQL(intro) + "','" + PostedPower() + "')");
+            shared::ExecuteSQL("INSERT INTO ZAVIO_ADMIN_GROUP (Name,Intro,Power) VALUES ('" +
+                               shared::QuoteSQL(name) + "','" + shared::QuoteSQL(intro) + "','" +
+                               PostedPower() + "')");
             error_ = false;
             message_ = "管理员分组添加成功";
         }
     }
     if (error_) {
-        WriteFrameAnswer("添加管理员分组", error_, message_, {FrameFormLine("frmMain")}, {std::string(kEnableSubmit)});
+        WriteFrameAnswer("添加管理员分组", error_, message_, {FrameFormLine("frmMain")},
+                         {std::string(kEnableSubmit)});
     } else {
-        // The console window page that opened the pop-up lists the new group once the message is read.
-        WriteFrameAnswer("添加管理员分组", error_, message_, {FrameFormLine("frmMain"), "    frm.reset();"},
-                         {"    prt.MsgBox.doAccept(function()", "    {",
-                          "        if (prt.opener && !prt.opener.closed) prt.opener.location.reload();", "    }, true);",
-                          std::string(kEnableSubmit)});
+        // The console window page that opened the pop-up lists the new group once the message is
+        // read.
+        WriteFrameAnswer(
+            "添加管理员分组", error_, message_, {FrameFormLine("frmMain"), "    frm.reset();"},
+            {"    prt.MsgBox.doAccept(function()", "    {",
+             "        if (prt.opener && !prt.opener.closed) prt.opener.location.reload();",
+             "    }, true);", std::string(kEnableSubmit)});
     }
 }
 
@@ -257,8 +279,10 @@ void IManager::SaveModifyGroup() {
             const int32_t seq_id = ToLng(group->Item("SeqId"));
             if (name.empty()) {
                 message_ = "请输入组名";
-            } else if (Kernel().Table("ZAVIO_ADMIN_GROUP")
-                           ->Exec("*", "Name='" + shared::QuoteSQL(name) + "' AND SeqId<>" + std::to_string(seq_id))) {
+            } else if (Kernel()
+                           .Table("ZAVIO_ADMIN_GROUP")
+                           ->Exec("*", "Name='" + shared::QuoteSQL(name) + "' AND SeqId<>" +
+                                           std::to_string(seq_id))) {
                 message_ = "组名已被占用";
             } else {
                 // The stored string carries status 0: a group whose status was another super
@@ -270,7 +294,8 @@ void IManager::SaveModifyGroup() {
                 if (roster.Check(CallerId()) != Lockout::kNone) {
                     message_ = in_group ? kSelfDemote : kLastSuperDemote;
                 } else {
-                    shared::ExecuteSQL("UPDATE ZAVIO_ADMIN_GROUP SET Name='" + shared::QuoteSQL(name) + "',Intro='" +
+                    shared::ExecuteSQL("UPDATE ZAVIO_ADMIN_GROUP SET Name='" +
+                                       shared::QuoteSQL(name) + "',Intro='" +
                                        shared::QuoteSQL(intro) + "',Power='" + PostedPower() +
                                        "' WHERE SeqId=" + std::to_string(seq_id));
                     error_ = false;
@@ -280,7 +305,8 @@ void IManager::SaveModifyGroup() {
         }
     }
     // The form keeps what was saved: resetting it would bring back the values it was opened with.
-    WriteFrameAnswer("编辑管理员分组", error_, message_, {FrameFormLine("frmMain")}, {std::string(kEnableSubmit)});
+    WriteFrameAnswer("编辑管理员分组", error_, message_, {FrameFormLine("frmMain")},
+                     {std::string(kEnableSubmit)});
 }
 
 void IManager::RemoveSelectedGroups() {
@@ -305,7 +331,8 @@ void IManager::RemoveSelectedGroups() {
         Roster next = roster;
         next.RemoveGroup(seq_id);
         if (next.Check(CallerId()) != Lockout::kNone) {
-            reply = ToLng(Admin().Item("GroupId")) == seq_id ? kSelfGroupRemove : kLastSuperGroupRemove;
+            reply =
+                ToLng(Admin().Item("GroupId")) == seq_id ? kSelfGroupRemove : kLastSuperGroupRemove;
             continue;
         }
         const std::string n = std::to_string(seq_id);

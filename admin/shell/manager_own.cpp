@@ -38,16 +38,19 @@ bool SameDigest(std::string_view a, std::string_view b) noexcept {
 void PasswordRow(std::string_view label, std::string_view name, std::string_view hint) {
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td width=\"20%\">" + std::string(label) + "</td>");
-    EchoLine("        <td><input type=\"password\" name=\"" + std::string(name) + "\" class=\"txt\" size=\"20\" />" +
-             std::string(kRequired) + std::string(hint) + "</td>");
+    EchoLine("        <td><input type=\"password\" name=\"" + std::string(name) +
+             "\" class=\"txt\" size=\"20\" />" + std::string(kRequired) + std::string(hint) +
+             "</td>");
     EchoLine("    </tr>");
 }
 
 }  // namespace
 
 void IManager::ShowPasswordForm() {
-    EchoLine("<form id=\"frmMain_3\" action=\"admin_manager.asp?Handle=Password&Option=3\" method=\"post\" "
-             "target=\"console\">");
+    EchoLine(
+        "<form id=\"frmMain_3\" action=\"admin_manager.asp?Handle=Password&Option=3\" "
+        "method=\"post\" "
+        "target=\"console\">");
     EchoLine(std::string(kFormTable));
     EchoLine("    <tr class=\"winT0\">");
     EchoLine("        <td colspan=\"2\"><b>修改密码</b> " + std::string(kRequiredNote) + "</td>");
@@ -56,8 +59,11 @@ void IManager::ShowPasswordForm() {
     PasswordRow("新密码", "NewPwd", " 严格区分大小写");
     PasswordRow("确认密码", "NewCfm", " 再输入一次新密码，以便确认");
     EchoLine("    <tr class=\"winT2\">");
-    EchoLine("        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"SubmitButton\" class=\"btn\" "
-             "value=\"确定修改\" onclick=\"Form.submit(this)\" /> <input type=\"reset\" class=\"btn\" value=\"重设表单\" /></td>");
+    EchoLine(
+        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"SubmitButton\" "
+        "class=\"btn\" "
+        "value=\"确定修改\" onclick=\"Form.submit(this)\" /> <input type=\"reset\" class=\"btn\" "
+        "value=\"重设表单\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
@@ -76,7 +82,8 @@ void IManager::SavePassword() {
             message_ = "请输入旧密码";
         } else if (new_pwd.empty()) {
             message_ = "请输入新密码";
-        } else if (!SameDigest(shared::GetMD5(platform::Variant(old_pwd)), ToStr(admin.Item("Passwd")))) {
+        } else if (!SameDigest(shared::GetMD5(platform::Variant(old_pwd)),
+                               ToStr(admin.Item("Passwd")))) {
             message_ = "旧密码错误";
         } else if (new_pwd != confirm) {
             message_ = "新密码与确认密码不符";
@@ -96,7 +103,8 @@ void IManager::SavePassword() {
         }
     }
     const int16_t option = OptionOf(request.QueryString().Get("Option"));
-    WriteFrameAnswer("修改密码", error_, message_, {FrameFormLine("frmMain_" + std::to_string(option))},
+    WriteFrameAnswer("修改密码", error_, message_,
+                     {FrameFormLine("frmMain_" + std::to_string(option))},
                      {std::string(kEnableSubmit)});
 }
 
@@ -126,8 +134,10 @@ void IManager::ShowSpacePage() {
     EchoLine("        <td>" + Megabytes(usage.bytes) + " MB</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT2\">");
-    EchoLine("        <td colspan=\"2\" align=\"center\"><input type=\"button\" class=\"btn\" value=\"关闭窗口\" "
-             "onclick=\"window.close()\" /></td>");
+    EchoLine(
+        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" class=\"btn\" "
+        "value=\"关闭窗口\" "
+        "onclick=\"window.close()\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     WritePopupEnd();

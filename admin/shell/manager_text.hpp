@@ -14,7 +14,8 @@ inline constexpr std::string_view kLastSuperRemove = "为最后一位可用的�
 inline constexpr std::string_view kSelfDemote = "不能取消您自己的超级管理员权限";
 inline constexpr std::string_view kLastSuperDemote = "不能取消最后一位可用的超级管理员的权限";
 inline constexpr std::string_view kSelfGroupRemove = "不能删除您自己所在的管理员组";
-inline constexpr std::string_view kLastSuperGroupRemove = "不能删除最后一位可用的超级管理员所在的组";
+inline constexpr std::string_view kLastSuperGroupRemove =
+    "不能删除最后一位可用的超级管理员所在的组";
 
 // The visitor-memory keys of the console's login.
 inline constexpr std::string_view kAdminNameKey = "ZV_Admin_Name";
@@ -23,12 +24,15 @@ inline constexpr std::string_view kAdminTimeKey = "ZV_Admin_Time";
 
 // The hidden frame every posting form of the pages aims at.
 inline constexpr std::string_view kConsoleFrame =
-    "<iframe id=\"console\" name=\"console\" width=\"100%\" height=\"30\" frameborder=\"0\" scrolling=\"no\"></iframe>";
+    "<iframe id=\"console\" name=\"console\" width=\"100%\" height=\"30\" frameborder=\"0\" "
+    "scrolling=\"no\"></iframe>";
 inline constexpr std::string_view kListTable =
-    "<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
+    "<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+    "bordercolor=\"#000000\" "
     "style=\"border-collapse:collapse\">";
 inline constexpr std::string_view kFormTable = kListTable;
 inline constexpr std::string_view kRequired = "<font color=\"#FF0000\">*</font>";
-inline constexpr std::string_view kRequiredNote = "[标记为<font color=\"#FF0000\">*</font>的表单必填]";
+inline constexpr std::string_view kRequiredNote =
+    "[标记为<font color=\"#FF0000\">*</font>的表单必填]";
 
 }  // namespace zv::admin

@@ -28,13 +28,15 @@ Roster Roster::Load(runtime::IRuntime& kernel) {
     std::vector<Member> members;
     const auto admins = kernel.Execute("SELECT SeqId,GroupId,Power,Forbid FROM ZAVIO_ADMIN");
     for (; !admins->Eof(); admins->MoveNext()) {
-        members.push_back(Member{shared::ToLng(admins->Field("SeqId")), shared::ToLng(admins->Field("GroupId")),
-                                 SuperStatus(admins->Field("Power")), shared::ToLng(admins->Field("Forbid")) == 1});
+        members.push_back(Member{
+            shared::ToLng(admins->Field("SeqId")), shared::ToLng(admins->Field("GroupId")),
+            SuperStatus(admins->Field("Power")), shared::ToLng(admins->Field("Forbid")) == 1});
     }
     std::vector<Group> groups;
     const auto rows = kernel.Execute("SELECT SeqId,Power FROM ZAVIO_ADMIN_GROUP");
     for (; !rows->Eof(); rows->MoveNext()) {
-        groups.push_back(Group{shared::ToLng(rows->Field("SeqId")), SuperStatus(rows->Field("Power"))});
+        groups.push_back(
+            Group{shared::ToLng(rows->Field("SeqId")), SuperStatus(rows->Field("Power"))});
     }
     return Roster(std::move(members), std::move(groups));
 }
@@ -56,7 +58,8 @@ Lockout Roster::Check(int32_t caller) const {
 }
 
 Roster::Member* Roster::Find(int32_t seq_id) {
-    const auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.seq_id == seq_id; });
+    const auto it = std::find_if(members_.begin(), members_.end(),
+                                 [&](const Member& m) { return m.seq_id == seq_id; });
     return it == members_.end() ? nullptr : &*it;
 }
 

@@ -67,8 +67,8 @@ TEST(Megabytes, RoundsToOneDecimalInTheShortestForm) {
         {kMb * 126 / 100, "1.3"},
         {kMb * 1204 / 100, "12"},
         {kMb * 12345 / 10, "1234.5"},
-        {kMb / 4, "0.2"},          // 0.25 exactly: half to even
-        {kMb * 3 / 4, "0.8"},      // 0.75 exactly: half to even
+        {kMb / 4, "0.2"},      // 0.25 exactly: half to even
+        {kMb * 3 / 4, "0.8"},  // 0.75 exactly: half to even
         {kMb * 3 / 4 - 1, "0.7"},
         {kMb * 5000 * 1024, "5120000"},  // beyond 4 GiB, counted exactly
     };
@@ -103,11 +103,16 @@ TEST_F(LastSuperTest, ADisabledCallerCannotTakeTheLastEnabledSuperAdministratorW
 
     EXPECT_EQ(Post("/admin_manager.asp?Handle=Change", "Type=0&SeqId=" + boss),
               "boss为最后一位可用的超级管理员，不能禁用<br/>");
-    EXPECT_EQ(Post("/admin_manager.asp?Handle=Remove", "SeqId=" + boss), "boss为最后一位可用的超级管理员，不能删除<br/>");
-    EXPECT_NE(Post("/admin_manager.asp?Handle=Modify&SeqId=" + boss, "Passwd=&CfmPwd=&Group=" + plain)
-                  .find("MSG_WARNING, \"不能取消最后一位可用的超级管理员的权限\");"),
-              std::string::npos);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_ADMIN WHERE Name='boss' AND Forbid=0 AND GroupId<>" + plain), "1");
+    EXPECT_EQ(Post("/admin_manager.asp?Handle=Remove", "SeqId=" + boss),
+              "boss为最后一位可用的超级管理员，不能删除<br/>");
+    EXPECT_NE(
+        Post("/admin_manager.asp?Handle=Modify&SeqId=" + boss, "Passwd=&CfmPwd=&Group=" + plain)
+            .find("MSG_WARNING, \"不能取消最后一位可用的超级管理员的权限\");"),
+        std::string::npos);
+    EXPECT_EQ(
+        Value("SELECT COUNT(*) FROM ZAVIO_ADMIN WHERE Name='boss' AND Forbid=0 AND GroupId<>" +
+              plain),
+        "1");
 
     // With the caller enabled again, boss is no longer the last one.
     site_.Direct("UPDATE ZAVIO_ADMIN SET Forbid=0 WHERE Name='admin'");
