@@ -1,4 +1,5 @@
-// ICoop: partner sites: the list, the edit form, section opening, setup, copying and the partner page elements.
+// ICoop: partner sites: the list, the edit form, section opening, setup, copying and the partner
+// page elements.
 #include "members/coop.hpp"
 
 #include <string>
@@ -56,24 +57,32 @@ constexpr std::string_view kSortColumns[] = {"CoopId", "StapleHit", "ContentHit"
 std::string Posted(std::string_view name) { return platform::Trim(shared::Req().Form().Get(name)); }
 
 std::string TextInput(std::string_view name, const runtime::ITable& row, std::string_view style) {
-    return "<input type=\"text\" name=\"" + std::string(name) + "\" class=\"txt\"" + std::string(style) + " value=\"" +
-           HtmlEncode(ToStr(row.Item(name))) + "\" />";
+    return "<input type=\"text\" name=\"" + std::string(name) + "\" class=\"txt\"" +
+           std::string(style) + " value=\"" + HtmlEncode(ToStr(row.Item(name))) + "\" />";
 }
 
-void WriteStapleBoxes(std::string_view width, std::string_view height, std::string_view effect_change) {
+void WriteStapleBoxes(std::string_view width, std::string_view height,
+                      std::string_view effect_change) {
     const auto box = [&](std::string_view name, std::string_view onchange) {
-        return "<select name=\"" + std::string(name) + "\" multiple=\"true\" style=\"width:" + std::string(width) +
-               ";height:" + std::string(height) + "\" onchange=\"" + std::string(onchange) + "\"></select>";
+        return "<select name=\"" + std::string(name) +
+               "\" multiple=\"true\" style=\"width:" + std::string(width) +
+               ";height:" + std::string(height) + "\" onchange=\"" + std::string(onchange) +
+               "\"></select>";
     };
     EchoLine("    <tr class=\"winT1\">");
-    EchoLine("        <td align=\"center\">" + box("Source", "chkStaple(this, this.form.btnMove1)") +
+    EchoLine("        <td align=\"center\">" +
+             box("Source", "chkStaple(this, this.form.btnMove1)") +
              "<br />按住Ctrl键可以多选</td>");
-    EchoLine("        <td align=\"center\"><input type=\"button\" name=\"btnMove1\" class=\"btn\" value=\"&gt;&gt;\"" +
-             std::string(DisabledAttr(true)) +
-             " onclick=\"moveStaple(this, this.form.Source, this.form.Effect)\" /><br /><br />"
-             "<input type=\"button\" name=\"btnMove2\" class=\"btn\" value=\"&lt;&lt;\"" +
-             std::string(DisabledAttr(true)) + " onclick=\"moveStaple(this, this.form.Effect, this.form.Source)\" /></td>");
-    EchoLine("        <td align=\"center\">" + box("Effect", effect_change) + "<br />按住Ctrl键可以多选</td>");
+    EchoLine(
+        "        <td align=\"center\"><input type=\"button\" name=\"btnMove1\" class=\"btn\" "
+        "value=\"&gt;&gt;\"" +
+        std::string(DisabledAttr(true)) +
+        " onclick=\"moveStaple(this, this.form.Source, this.form.Effect)\" /><br /><br />"
+        "<input type=\"button\" name=\"btnMove2\" class=\"btn\" value=\"&lt;&lt;\"" +
+        std::string(DisabledAttr(true)) +
+        " onclick=\"moveStaple(this, this.form.Effect, this.form.Source)\" /></td>");
+    EchoLine("        <td align=\"center\">" + box("Effect", effect_change) +
+             "<br />按住Ctrl键可以多选</td>");
     EchoLine("    </tr>");
 }
 
@@ -116,7 +125,8 @@ std::shared_ptr<runtime::ITable> ICoop::LoadPartner() const {
 
 void ICoop::ShowMainPage() {
     const std::string script_name = shared::Req().ServerVariables("SCRIPT_NAME");
-    WriteListFramePage(" - 合作管理", {"jsnx.ScriptName = \"" + platform::ScriptStringEncode(script_name) + "\";"},
+    WriteListFramePage(" - 合作管理",
+                       {"jsnx.ScriptName = \"" + platform::ScriptStringEncode(script_name) + "\";"},
                        "images/zv_coop.js", [this] {
                            BeginPanel(0);
                            WriteListPanel(kLook, "所有合作", "刷新合作列表");
@@ -129,8 +139,10 @@ void ICoop::ShowMainPage() {
 
 void ICoop::ShowConfigPanel() {
     EchoLine("<form id=\"frmMain_1\" onsubmit=\"return false\">");
-    EchoLine("<table width=\"600\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-             "style=\"border-collapse:collapse\">");
+    EchoLine(
+        "<table width=\"600\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+        "bordercolor=\"#000000\" "
+        "style=\"border-collapse:collapse\">");
     EchoLine("    <tr class=\"winT0\">");
     EchoLine("        <td colspan=\"3\"><b>合作设置</b></td>");
     EchoLine("    </tr>");
@@ -141,8 +153,10 @@ void ICoop::ShowConfigPanel() {
     EchoLine("    </tr>");
     WriteStapleBoxes("275px", "200px", "chkStaple(this, this.form.btnMove2)");
     EchoLine("    <tr class=\"winT2\">");
-    EchoLine("        <td colspan=\"3\" align=\"center\"><input type=\"button\" class=\"btn\" value=\"保存配置\" "
-             "onclick=\"jsnx.Coop.config(this)\" /></td>");
+    EchoLine(
+        "        <td colspan=\"3\" align=\"center\"><input type=\"button\" class=\"btn\" "
+        "value=\"保存配置\" "
+        "onclick=\"jsnx.Coop.config(this)\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
@@ -172,8 +186,8 @@ void ICoop::ShowList() {
         const auto cell = [&](std::string_view label, std::string_view width, int sort_number) {
             std::string td = "        <td width=\"" + std::string(width) + "\"";
             if (sort_number < 0) return EchoLine(td + "><b>" + std::string(label) + "</b></td>");
-            td += " style=\"cursor:pointer\" onclick=\"jsnx.Coop.doSort(" + std::to_string(sort_number) + ")\"><b>" +
-                  std::string(label) + "</b>";
+            td += " style=\"cursor:pointer\" onclick=\"jsnx.Coop.doSort(" +
+                  std::to_string(sort_number) + ")\"><b>" + std::string(label) + "</b>";
             if (kSortColumns[sort_number] == column) {
                 td += " <img src=\"images/qd_select" + std::string(descending ? "1" : "0") +
                       ".gif\" border=\"0\" align=\"absMiddle\" />";
@@ -192,7 +206,9 @@ void ICoop::ShowList() {
     };
     const auto row = [](const runtime::ITable& partner) {
         const int32_t id = ToLng(partner.Item("CoopId"));
-        const auto number = [&](std::string_view c) { return std::to_string(ToLng(partner.Item(c))); };
+        const auto number = [&](std::string_view c) {
+            return std::to_string(ToLng(partner.Item(c)));
+        };
         EchoLine("    <tr class=\"winT1\">");
         EchoLine("        " + ListCheckCell("CoopId", id));
         // The login name is the partner's own choice: it is shown, never interpreted.
@@ -201,7 +217,9 @@ void ICoop::ShowList() {
         EchoLine("        <td align=\"right\">" + number("StapleHit") + "</td>");
         EchoLine("        <td align=\"right\">" + number("ContentHit") + "</td>");
         EchoLine("        <td align=\"right\">" +
-                 shared::FormatDate(shared::StampToDate(ToLng(partner.Item("Intime"))), "YY-MM-DD HH24:MI") + "</td>");
+                 shared::FormatDate(shared::StampToDate(ToLng(partner.Item("Intime"))),
+                                    "YY-MM-DD HH24:MI") +
+                 "</td>");
         EchoLine("        " + ListControlCell(kLook.client, id, kControls));
         EchoLine("    </tr>");
     };
@@ -214,10 +232,14 @@ void ICoop::ShowModifyForm() {
     if (coop::CoopIdOf(*partner) == 0) return WriteBoxReply(kNotFound);
     BeginFragment();
     EchoLine("<form id=\"frmTemplet\" onsubmit=\"return false\">");
-    EchoLine("<table width=\"400\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-             "style=\"border-collapse:collapse\">");
+    EchoLine(
+        "<table width=\"400\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+        "bordercolor=\"#000000\" "
+        "style=\"border-collapse:collapse\">");
     EchoLine("    <tr class=\"winT0\">");
-    EchoLine("        <td colspan=\"2\"><b>编辑合作</b> [标记为<font color=\"#FF0000\">*</font>的表单必填]</td>");
+    EchoLine(
+        "        <td colspan=\"2\"><b>编辑合作</b> [标记为<font "
+        "color=\"#FF0000\">*</font>的表单必填]</td>");
     EchoLine("    </tr>");
     const auto row = [](std::string_view label, const std::string& field) {
         EchoLine("    <tr class=\"winT1\">");
@@ -229,11 +251,15 @@ void ICoop::ShowModifyForm() {
     row("合作域名", TextInput("Domain", *partner, wide) + " <font color=\"#FF0000\">*</font>");
     row("电子邮件", TextInput("Email", *partner, wide));
     row("电话/手机", TextInput("Phone", *partner, wide));
-    row("附加参数", TextInput("Query", *partner, "") +
-                        "<br />从合作方站点进入本站附带的并且返回合作方站点时需要附带的QueryString参数名");
+    row("附加参数",
+        TextInput("Query", *partner, "") +
+            "<br />从合作方站点进入本站附带的并且返回合作方站点时需要附带的QueryString参数名");
     EchoLine("    <tr class=\"winT2\">");
-    EchoLine("        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"Accept\" id=\"Accept\" class=\"btn\" "
-             "value=\"确  定\" /> <input type=\"button\" name=\"Cancel\" id=\"Cancel\" class=\"btn\" value=\"取  消\" /></td>");
+    EchoLine(
+        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"Accept\" "
+        "id=\"Accept\" class=\"btn\" "
+        "value=\"确  定\" /> <input type=\"button\" name=\"Cancel\" id=\"Cancel\" class=\"btn\" "
+        "value=\"取  消\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
@@ -246,8 +272,9 @@ void ICoop::SaveModify() {
     const std::string domain = Posted("Domain");
     if (domain.empty()) return WriteTextReply("合作域名必须输入");
     shared::ExecuteSQL("UPDATE ZAVIO_COOP SET Domain='" + shared::QuoteSQL(domain) + "',Email='" +
-                       shared::QuoteSQL(Posted("Email")) + "',Phone='" + shared::QuoteSQL(Posted("Phone")) +
-                       "',Query='" + shared::QuoteSQL(Posted("Query")) +
+                       shared::QuoteSQL(Posted("Email")) + "',Phone='" +
+                       shared::QuoteSQL(Posted("Phone")) + "',Query='" +
+                       shared::QuoteSQL(Posted("Query")) +
                        "' WHERE CoopId=" + std::to_string(coop::CoopIdOf(*partner)));
     WriteTextReply("OK");
 }

@@ -1,4 +1,5 @@
-// ICoop (ProgID "ZVAdmin.ICoop"): partner sites: the list, the edit form, section opening, setup, copying and the partner page elements.
+// ICoop (ProgID "ZVAdmin.ICoop"): partner sites: the list, the edit form, section opening, setup,
+// copying and the partner page elements.
 #pragma once
 
 #include <memory>

@@ -33,7 +33,8 @@ namespace {
 constexpr std::string_view kElementNotFound = "找不到您要编辑的元素";
 
 std::string OfPlace(const ElementPlace& place) {
-    return "CoopId=" + std::to_string(place.coop_id) + " AND StapleId=" + std::to_string(place.staple_id);
+    return "CoopId=" + std::to_string(place.coop_id) +
+           " AND StapleId=" + std::to_string(place.staple_id);
 }
 
 std::string Now() { return std::to_string(shared::DateToStamp(platform::Now())); }
@@ -50,8 +51,11 @@ void WriteFormTableStart(std::string_view width, std::string_view title) {
 
 void WriteAcceptRow() {
     EchoLine("    <tr class=\"winT2\">");
-    EchoLine("        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"Accept\" id=\"Accept\" class=\"btn\" "
-             "value=\"确  定\" /> <input type=\"button\" name=\"Cancel\" id=\"Cancel\" class=\"btn\" value=\"取  消\" /></td>");
+    EchoLine(
+        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"Accept\" "
+        "id=\"Accept\" class=\"btn\" "
+        "value=\"确  定\" /> <input type=\"button\" name=\"Cancel\" id=\"Cancel\" class=\"btn\" "
+        "value=\"取  消\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
@@ -96,8 +100,8 @@ std::string_view Refusal(const TypedElement& typed) {
 template <class Row>
 void EachElement(const ElementPlace& place, Row&& row) {
     const auto element = Kernel().Table("ZAVIO_COOP_ELEMENT");
-    platform::db::RecordsetPtr rs = Kernel().Execute("SELECT * FROM ZAVIO_COOP_ELEMENT WHERE " + OfPlace(place) +
-                                                     " ORDER BY Serial,SeqId");
+    platform::db::RecordsetPtr rs = Kernel().Execute("SELECT * FROM ZAVIO_COOP_ELEMENT WHERE " +
+                                                     OfPlace(place) + " ORDER BY Serial,SeqId");
     struct CloseOnExit {
         platform::db::RecordsetPtr& rs;
         ~CloseOnExit() {
@@ -116,8 +120,10 @@ void ShowElementList(const ElementPlace& place) {
     BeginFragment();
     const std::string ids = std::to_string(place.coop_id) + ", " + std::to_string(place.staple_id);
     EchoLine("<form id=\"frmList\" onsubmit=\"return false\">");
-    EchoLine("<table width=\"500\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-             "style=\"border-collapse:collapse;word-break:break-all;word-wrap:break-word\">");
+    EchoLine(
+        "<table width=\"500\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+        "bordercolor=\"#000000\" "
+        "style=\"border-collapse:collapse;word-break:break-all;word-wrap:break-word\">");
     EchoLine("    <tr class=\"winT0\">");
     EchoLine("        <td width=\"50\"><b>选择</b></td>");
     EchoLine("        <td width=\"50\"><b>类型</b></td>");
@@ -128,23 +134,35 @@ void ShowElementList(const ElementPlace& place) {
     EachElement(place, [&](const runtime::ITable& element) {
         const std::string seq_id = std::to_string(ToLng(element.Item("SeqId")));
         EchoLine("    <tr class=\"winT1\">");
-        EchoLine("        <td align=\"center\"><input type=\"checkbox\" id=\"SeqId\" name=\"SeqId\" value=\"" + seq_id +
-                 "\" /></td>");
-        EchoLine("        <td align=\"center\">" + std::string(GetCategoryName(ToLng(element.Item("Category")))) + "</td>");
+        EchoLine(
+            "        <td align=\"center\"><input type=\"checkbox\" id=\"SeqId\" name=\"SeqId\" "
+            "value=\"" +
+            seq_id + "\" /></td>");
+        EchoLine("        <td align=\"center\">" +
+                 std::string(GetCategoryName(ToLng(element.Item("Category")))) + "</td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(element.Item("Title"))) + "</td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(element.Item("Content"))) + "</td>");
-        EchoLine("        <td align=\"center\"><select class=\"sel\" onchange=\"jsnx.Element.control(this," +
-                 std::to_string(place.coop_id) + "," + std::to_string(place.staple_id) + "," + seq_id +
-                 ")\"><option value=\"0\">管理</option><option value=\"1\">编辑</option><option value=\"2\">删除</option>"
-                 "</select></td>");
+        EchoLine(
+            "        <td align=\"center\"><select class=\"sel\" "
+            "onchange=\"jsnx.Element.control(this," +
+            std::to_string(place.coop_id) + "," + std::to_string(place.staple_id) + "," + seq_id +
+            ")\"><option value=\"0\">管理</option><option value=\"1\">编辑</option><option "
+            "value=\"2\">删除</option>"
+            "</select></td>");
         EchoLine("    </tr>");
     });
     EchoLine("    <tr class=\"winT2\">");
-    EchoLine("        <td align=\"center\"><input type=\"checkbox\" onclick=\"chkAll(this)\" /></td>");
-    EchoLine("        <td colspan=\"4\"><input type=\"button\" class=\"btn\" value=\"新增\" onclick=\"jsnx.Element.add(" +
-             ids + ")\" /> <input type=\"button\" class=\"btn\" value=\"排序\" onclick=\"jsnx.Element.sort(" + ids +
-             ")\" /> <input type=\"button\" class=\"btn\" value=\"删除\" onclick=\"jsnx.Element.removeAll(this.form, " +
-             ids + ")\" /></td>");
+    EchoLine(
+        "        <td align=\"center\"><input type=\"checkbox\" onclick=\"chkAll(this)\" /></td>");
+    EchoLine(
+        "        <td colspan=\"4\"><input type=\"button\" class=\"btn\" value=\"新增\" "
+        "onclick=\"jsnx.Element.add(" +
+        ids +
+        ")\" /> <input type=\"button\" class=\"btn\" value=\"排序\" onclick=\"jsnx.Element.sort(" +
+        ids +
+        ")\" /> <input type=\"button\" class=\"btn\" value=\"删除\" "
+        "onclick=\"jsnx.Element.removeAll(this.form, " +
+        ids + ")\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
@@ -158,26 +176,33 @@ void ShowModifyElementForm(const ElementPlace& place) {
     WriteFormTableStart("400", "编辑元素");
     std::string options;
     for (int32_t c = 0; c <= 2; ++c) {
-        options += "<option value=\"" + std::to_string(c) + "\"" + std::string(SelectedAttr(c == category)) + ">" +
+        options += "<option value=\"" + std::to_string(c) + "\"" +
+                   std::string(SelectedAttr(c == category)) + ">" +
                    std::string(GetCategoryName(c)) + "</option>";
     }
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td width=\"80\">元素类型</td>");
-    EchoLine("        <td><select name=\"Category\" class=\"sel\" onchange=\"this.form.Title.disabled = "
-             "(this.value == 1)\">" + options + "</select></td>");
+    EchoLine(
+        "        <td><select name=\"Category\" class=\"sel\" onchange=\"this.form.Title.disabled = "
+        "(this.value == 1)\">" +
+        options + "</select></td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>连接标题<br />图片地址</td>");
-    EchoLine("        <td><input type=\"text\" name=\"Title\" class=\"txt\" style=\"width:300px\" value=\"" +
-             HtmlEncode(ToStr(element->Item("Title"))) + "\"" + std::string(DisabledAttr(category == 1)) +
-             " /><br />连接标题或图片地址填在此处</td>");
+    EchoLine(
+        "        <td><input type=\"text\" name=\"Title\" class=\"txt\" style=\"width:300px\" "
+        "value=\"" +
+        HtmlEncode(ToStr(element->Item("Title"))) + "\"" +
+        std::string(DisabledAttr(category == 1)) + " /><br />连接标题或图片地址填在此处</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>连接地址<br />文本<br />图片连接</td>");
-    EchoLine("        <td><textarea name=\"Content\" style=\"width:300px;height:100px\">" +
-             HtmlEncode(ToStr(element->Item("Content"))) +
-             "</textarea><br />连接地址/文本/图片连接请填在此处<br />类型为连接时，连接标题和连接地址必填写<br />"
-             "类型为文本时，文本必填，支持WML脚本<br />连接为图片时，图片地址必填，图片连接选填</td>");
+    EchoLine(
+        "        <td><textarea name=\"Content\" style=\"width:300px;height:100px\">" +
+        HtmlEncode(ToStr(element->Item("Content"))) +
+        "</textarea><br />连接地址/文本/图片连接请填在此处<br "
+        "/>类型为连接时，连接标题和连接地址必填写<br />"
+        "类型为文本时，文本必填，支持WML脚本<br />连接为图片时，图片地址必填，图片连接选填</td>");
     EchoLine("    </tr>");
     WriteAcceptRow();
 }
@@ -186,25 +211,33 @@ void ShowElementSortForm(const ElementPlace& place) {
     BeginFragment();
     WriteFormTableStart("300", "元素排序");
     EchoLine("    <tr class=\"winT1\">");
-    EchoLine("        <td><select name=\"Elements\" multiple=\"true\" style=\"width:250px;height:100px\">");
+    EchoLine(
+        "        <td><select name=\"Elements\" multiple=\"true\" "
+        "style=\"width:250px;height:100px\">");
     EachElement(place, [](const runtime::ITable& element) {
-        EchoLine("            <option value=\"" + std::to_string(ToLng(element.Item("SeqId"))) + "\">" +
-                 HtmlEncode(ToStr(element.Item("Title"))) + "</option>");
+        EchoLine("            <option value=\"" + std::to_string(ToLng(element.Item("SeqId"))) +
+                 "\">" + HtmlEncode(ToStr(element.Item("Title"))) + "</option>");
     });
     EchoLine("        </select></td>");
-    EchoLine("        <td><input type=\"button\" name=\"MoveUp\" id=\"MoveUp\" class=\"btn\" value=\"上移\" /><br /><br />"
-             "<input type=\"button\" name=\"MoveDown\" id=\"MoveDown\" class=\"btn\" value=\"下移\" /></td>");
+    EchoLine(
+        "        <td><input type=\"button\" name=\"MoveUp\" id=\"MoveUp\" class=\"btn\" "
+        "value=\"上移\" /><br /><br />"
+        "<input type=\"button\" name=\"MoveDown\" id=\"MoveDown\" class=\"btn\" value=\"下移\" "
+        "/></td>");
     EchoLine("    </tr>");
     WriteAcceptRow();
 }
 
 void SaveAddElement(const ElementPlace& place, markup::IIO& reader) {
     const TypedElement typed = ReadElement(reader);
-    if (const std::string_view refusal = Refusal(typed); !refusal.empty()) return WriteTextReply(refusal);
-    shared::ExecuteSQL("INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content,Serial,Intime) VALUES (" +
-                       std::to_string(place.coop_id) + "," + std::to_string(place.staple_id) + "," +
-                       std::to_string(typed.category) + ",'" + shared::QuoteSQL(typed.title) + "','" +
-                       shared::QuoteSQL(typed.content) + "',0," + Now() + ")");
+    if (const std::string_view refusal = Refusal(typed); !refusal.empty())
+        return WriteTextReply(refusal);
+    shared::ExecuteSQL(
+        "INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content,Serial,Intime) "
+        "VALUES (" +
+        std::to_string(place.coop_id) + "," + std::to_string(place.staple_id) + "," +
+        std::to_string(typed.category) + ",'" + shared::QuoteSQL(typed.title) + "','" +
+        shared::QuoteSQL(typed.content) + "',0," + Now() + ")");
     WriteTextReply("OK");
 }
 
@@ -212,17 +245,19 @@ void SaveModifyElement(const ElementPlace& place, markup::IIO& reader) {
     const auto element = LoadElement(place);
     if (!element) return WriteBoxReply(kElementNotFound);
     const TypedElement typed = ReadElement(reader);
-    if (const std::string_view refusal = Refusal(typed); !refusal.empty()) return WriteTextReply(refusal);
-    shared::ExecuteSQL("UPDATE ZAVIO_COOP_ELEMENT SET Category=" + std::to_string(typed.category) + ",Title='" +
-                       shared::QuoteSQL(typed.title) + "',Content='" + shared::QuoteSQL(typed.content) + "' WHERE " +
-                       OfPlace(place) + " AND SeqId=" + std::to_string(ToLng(element->Item("SeqId"))));
+    if (const std::string_view refusal = Refusal(typed); !refusal.empty())
+        return WriteTextReply(refusal);
+    shared::ExecuteSQL("UPDATE ZAVIO_COOP_ELEMENT SET Category=" + std::to_string(typed.category) +
+                       ",Title='" + shared::QuoteSQL(typed.title) + "',Content='" +
+                       shared::QuoteSQL(typed.content) + "' WHERE " + OfPlace(place) +
+                       " AND SeqId=" + std::to_string(ToLng(element->Item("SeqId"))));
     WriteTextReply("OK");
 }
 
 void RemoveSelectedElements(const ElementPlace& place) {
     for (const int32_t seq_id : PostedIds("SeqId")) {
-        shared::ExecuteSQL("DELETE FROM ZAVIO_COOP_ELEMENT WHERE " + OfPlace(place) + " AND SeqId=" +
-                           std::to_string(seq_id));
+        shared::ExecuteSQL("DELETE FROM ZAVIO_COOP_ELEMENT WHERE " + OfPlace(place) +
+                           " AND SeqId=" + std::to_string(seq_id));
     }
     WriteTextReply("OK");
 }
@@ -230,8 +265,8 @@ void RemoveSelectedElements(const ElementPlace& place) {
 void SaveElementSort(const ElementPlace& place) {
     int32_t position = 0;
     for (const int32_t seq_id : PostedIds("SeqId")) {
-        shared::ExecuteSQL("UPDATE ZAVIO_COOP_ELEMENT SET Serial=" + std::to_string(++position) + " WHERE " +
-                           OfPlace(place) + " AND SeqId=" + std::to_string(seq_id));
+        shared::ExecuteSQL("UPDATE ZAVIO_COOP_ELEMENT SET Serial=" + std::to_string(++position) +
+                           " WHERE " + OfPlace(place) + " AND SeqId=" + std::to_string(seq_id));
     }
     WriteTextReply("OK");
 }
@@ -240,12 +275,15 @@ void SaveCopy(const runtime::ITable& partner) {
     const platform::Collection& form = shared::Req().Form();
     const int32_t source = shared::RequestLong(form.Get("Source"));
     const int32_t effect = shared::RequestLong(form.Get("Effect"));
-    if (!IsCoopStaple(partner, source) || !IsCoopStaple(partner, effect)) return WriteTextReply(kSaveSetupFirst);
+    if (!IsCoopStaple(partner, source) || !IsCoopStaple(partner, effect))
+        return WriteTextReply(kSaveSetupFirst);
     const std::string coop_id = std::to_string(CoopIdOf(partner));
     shared::ExecuteSQL(
-        "INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content,Serial,Intime) SELECT CoopId," +
+        "INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content,Serial,Intime) "
+        "SELECT CoopId," +
         std::to_string(effect) + ",Category,Title,Content,Serial," + Now() +
-        " FROM ZAVIO_COOP_ELEMENT WHERE CoopId=" + coop_id + " AND StapleId=" + std::to_string(source));
+        " FROM ZAVIO_COOP_ELEMENT WHERE CoopId=" + coop_id +
+        " AND StapleId=" + std::to_string(source));
     WriteTextReply("OK");
 }
 

@@ -51,7 +51,8 @@ struct SetupLook {
 };
 void WriteSetupHead(const SetupLook& look, const runtime::ITable& partner);
 // The body with the form; `refusal` instead of it, in the message window, when not empty.
-void WriteSetupBody(const SetupLook& look, const runtime::ITable& partner, std::string_view refusal);
+void WriteSetupBody(const SetupLook& look, const runtime::ITable& partner,
+                    std::string_view refusal);
 
 // The posted choice (Effect, IsBBS, IsBook, IsQuery) stored into the partner's row in the
 // database and into the row object, in one transaction; sections that do not exist or are not

@@ -20,8 +20,8 @@ ICoopX::ICoopX() : IConsoleFrame("ICoopX", "合作设置") {}
 void ICoopX::RequireInjected() const {
     IConsoleFrame::RequireInjected();
     if (!core_) {
-        throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Core（调用 main 之前未设置）",
-                                 "ZVAdmin.ICoopX");
+        throw platform::ComError(platform::err::kObjectRequired,
+                                 "缺少对象: Core（调用 main 之前未设置）", "ZVAdmin.ICoopX");
     }
 }
 
@@ -61,7 +61,8 @@ void ICoopX::ShowSetupPage() {
     // Posted without a Handle, the form reaches the setup save.
     look.action = shared::Req().ServerVariables("SCRIPT_NAME");
     coop::WriteSetupHead(look, *core_);
-    coop::WriteSetupBody(look, *core_, coop::CoopIdOf(*core_) == 0 ? coop::kConfigNotFound : std::string_view());
+    coop::WriteSetupBody(look, *core_,
+                         coop::CoopIdOf(*core_) == 0 ? coop::kConfigNotFound : std::string_view());
 }
 
 void ICoopX::SaveSetup() {

@@ -54,7 +54,8 @@ FailureThrottle& AddressThrottle() {
 
 std::shared_ptr<runtime::IRuntime> StartKernel(platform::ScriptingContext& context) {
     auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
-    if (!kernel) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+    if (!kernel)
+        throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     return kernel;
 }
 
@@ -84,15 +85,18 @@ bool IsDomain(std::string_view text) {
     }
     if (colon == std::string_view::npos) return true;
     const std::string_view port = text.substr(colon + 1);
-    return !port.empty() && port.size() <= 5 && AllOf(port, [](char c) { return c >= '0' && c <= '9'; });
+    return !port.empty() && port.size() <= 5 &&
+           AllOf(port, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool IsEmail(std::string_view text) {
     const std::size_t at = text.find('@');
-    if (at == 0 || at == std::string_view::npos || text.find('@', at + 1) != std::string_view::npos) return false;
+    if (at == 0 || at == std::string_view::npos || text.find('@', at + 1) != std::string_view::npos)
+        return false;
     if (at + 1 >= text.size()) return false;
     for (char c : text) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"') return false;
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"')
+            return false;
     }
     return true;
 }
@@ -126,10 +130,12 @@ std::string CheckRegistration(const Registration& r) {
     if (r.password == r.name) return "密码不能与用户名相同";
     if (r.password != r.again) return "两次输入的密码不一致";
     if (r.domain.empty()) return "合作域名必须输入";
-    if (r.domain.size() > kDomainMax || !IsDomain(r.domain)) return "合作域名的格式不正确，例如：www.example.com";
+    if (r.domain.size() > kDomainMax || !IsDomain(r.domain))
+        return "合作域名的格式不正确，例如：www.example.com";
     if (r.email.empty()) return "请输入电子邮件";
     if (r.email.size() > kEmailMax || !IsEmail(r.email)) return "电子邮件的格式不正确";
-    if (platform::CodePointCount(r.phone) > kPhoneMax || !IsPrintable(r.phone)) return "电话/手机不能超过32个字符";
+    if (platform::CodePointCount(r.phone) > kPhoneMax || !IsPrintable(r.phone))
+        return "电话/手机不能超过32个字符";
     if (r.query.size() > kQueryMax || !AllOf(r.query, IsNameChar)) {
         return "附加参数只能由英文字母、数字或下划线组成，且不超过64个字符";
     }
@@ -193,29 +199,34 @@ int32_t CreatePartner(runtime::IRuntime& kernel, const Registration& r) {
     const std::string now = std::to_string(shared::DateToStamp(platform::Now()));
     Transaction transaction(kernel);
     try {
-        Run(kernel, "INSERT INTO ZAVIO_COOP (UserId,Domain,Email,Phone,Query,Staple,IsBBS,IsBook,IsQuery,StapleHit,"
-                    "ContentHit,Intime) VALUES (" +
-                        Quoted(r.name) + "," + Quoted(r.domain) + "," + Quoted(r.email) + "," + Quoted(r.phone) + "," +
-                        Quoted(r.query) + ",'',0,0,0,0,0," + now + ")");
+        Run(kernel,
+            "INSERT INTO ZAVIO_COOP "
+            "(UserId,Domain,Email,Phone,Query,Staple,IsBBS,IsBook,IsQuery,StapleHit,"
+            "ContentHit,Intime) VALUES (" +
+                Quoted(r.name) + "," + Quoted(r.domain) + "," + Quoted(r.email) + "," +
+                Quoted(r.phone) + "," + Quoted(r.query) + ",'',0,0,0,0,0," + now + ")");
     } catch (const platform::db::DbError& e) {
         // Another registration took the name at the same moment.
         if (IsUniqueViolation(e)) return 0;
         throw;
     }
     const int32_t coop_id = shared::RequestLong(FirstValue(kernel, "SELECT CoopId" + where));
-    if (coop_id <= 0) throw platform::ComError(platform::err::kUnspecified, "合作方注册失败", "coop");
-    Run(kernel, "INSERT INTO ZAVIO_COOP_LOGIN (CoopId,Passwd) VALUES (" + std::to_string(coop_id) + "," +
-                    Quoted(hash) + ")");
+    if (coop_id <= 0)
+        throw platform::ComError(platform::err::kUnspecified, "合作方注册失败", "coop");
+    Run(kernel, "INSERT INTO ZAVIO_COOP_LOGIN (CoopId,Passwd) VALUES (" + std::to_string(coop_id) +
+                    "," + Quoted(hash) + ")");
     transaction.Commit();
     return coop_id;
 }
 
 // The partner's CoopId when the name and the password belong together; 0 otherwise, after the
 // same work whether or not the name exists.
-int32_t VerifyPartner(runtime::IRuntime& kernel, const std::string& name, const std::string& password) {
-    const platform::db::RecordsetPtr rs =
-        kernel.Execute("SELECT C.CoopId,L.Passwd FROM ZAVIO_COOP C,ZAVIO_COOP_LOGIN L WHERE C.CoopId=L.CoopId AND "
-                       "C.UserId=" + Quoted(name));
+int32_t VerifyPartner(runtime::IRuntime& kernel, const std::string& name,
+                      const std::string& password) {
+    const platform::db::RecordsetPtr rs = kernel.Execute(
+        "SELECT C.CoopId,L.Passwd FROM ZAVIO_COOP C,ZAVIO_COOP_LOGIN L WHERE C.CoopId=L.CoopId AND "
+        "C.UserId=" +
+        Quoted(name));
     int32_t coop_id = 0;
     std::string stored;
     if (rs && rs->IsOpen() && !rs->Eof()) {
@@ -245,7 +256,8 @@ std::shared_ptr<runtime::ITable> LoggedInPartner(runtime::IRuntime& kernel) {
     const int32_t coop_id = shared::RequestLong(shared::ToStr(memory->Content(kCoopIdKey)));
     if (coop_id <= 0) return nullptr;
     auto partner = kernel.Table("ZAVIO_COOP");
-    if (!partner->Exec("*", "CoopId=" + std::to_string(coop_id)) || shared::ToLng(partner->Item("CoopId")) != coop_id) {
+    if (!partner->Exec("*", "CoopId=" + std::to_string(coop_id)) ||
+        shared::ToLng(partner->Item("CoopId")) != coop_id) {
         // The partner was removed: his login ends with him.
         memory->SetContent(kCoopIdKey, Variant());
         return nullptr;
@@ -256,7 +268,8 @@ std::shared_ptr<runtime::ITable> LoggedInPartner(runtime::IRuntime& kernel) {
 // The login and registration page, GB2312 like the partner's setup page.
 class Front {
 public:
-    Front(platform::ScriptingContext& context, runtime::IRuntime& kernel) : context_(context), kernel_(kernel) {}
+    Front(platform::ScriptingContext& context, runtime::IRuntime& kernel)
+        : context_(context), kernel_(kernel) {}
 
     void Login(std::string_view message, std::string_view typed_name) {
         Head("登录");
@@ -266,12 +279,15 @@ public:
         Row("用户名", Input("Name", "text", typed_name, kNameMax));
         Row("密码", Input("Password", "password", {}, kPasswordMax));
         Line("    <tr class=\"winT2\">");
-        Line("        <td colspan=\"2\" align=\"center\"><input type=\"submit\" name=\"SubmitButton\" class=\"btn\" "
-             "value=\"登  录\" /></td>");
+        Line(
+            "        <td colspan=\"2\" align=\"center\"><input type=\"submit\" "
+            "name=\"SubmitButton\" class=\"btn\" "
+            "value=\"登  录\" /></td>");
         Line("    </tr>");
         Line("</table>");
         Line("</form>");
-        Line("<p align=\"center\">还没有注册？<a href=\"" + Action("register") + "\" class=\"a1\">注册成为合作方</a></p>");
+        Line("<p align=\"center\">还没有注册？<a href=\"" + Action("register") +
+             "\" class=\"a1\">注册成为合作方</a></p>");
         Tail();
     }
 
@@ -281,21 +297,28 @@ public:
         Line("<form id=\"frmRegister\" action=\"" + Action("register") + "\" method=\"post\">");
         TableStart("合作方注册 [标记为<font color=\"#FF0000\">*</font>的表单必填]");
         const std::string required = " <font color=\"#FF0000\">*</font>";
-        Row("用户名", Input("Name", "text", typed.name, kNameMax) + required + "<br />3到32个英文字母、数字或下划线，用于登录");
-        Row("密码", Input("Password", "password", {}, kPasswordMax) + required + "<br />至少6个字符");
+        Row("用户名", Input("Name", "text", typed.name, kNameMax) + required +
+                          "<br />3到32个英文字母、数字或下划线，用于登录");
+        Row("密码",
+            Input("Password", "password", {}, kPasswordMax) + required + "<br />至少6个字符");
         Row("确认密码", Input("Again", "password", {}, kPasswordMax) + required);
-        Row("合作域名", Input("Domain", "text", typed.domain, kDomainMax) + required + "<br />贵站的域名，例如：www.example.com");
+        Row("合作域名", Input("Domain", "text", typed.domain, kDomainMax) + required +
+                            "<br />贵站的域名，例如：www.example.com");
         Row("电子邮件", Input("Email", "text", typed.email, kEmailMax) + required);
         Row("电话/手机", Input("Phone", "text", typed.phone, kPhoneMax));
-        Row("附加参数", Input("Query", "text", typed.query, kQueryMax) +
-                            "<br />从合作方站点进入本站附带的并且返回合作方站点时需要附带的QueryString参数名");
+        Row("附加参数",
+            Input("Query", "text", typed.query, kQueryMax) +
+                "<br />从合作方站点进入本站附带的并且返回合作方站点时需要附带的QueryString参数名");
         Line("    <tr class=\"winT2\">");
-        Line("        <td colspan=\"2\" align=\"center\"><input type=\"submit\" name=\"SubmitButton\" class=\"btn\" "
-             "value=\"注  册\" /></td>");
+        Line(
+            "        <td colspan=\"2\" align=\"center\"><input type=\"submit\" "
+            "name=\"SubmitButton\" class=\"btn\" "
+            "value=\"注  册\" /></td>");
         Line("    </tr>");
         Line("</table>");
         Line("</form>");
-        Line("<p align=\"center\">已经注册了？<a href=\"" + Action("") + "\" class=\"a1\">返回登录</a></p>");
+        Line("<p align=\"center\">已经注册了？<a href=\"" + Action("") +
+             "\" class=\"a1\">返回登录</a></p>");
         Tail();
     }
 
@@ -306,24 +329,29 @@ private:
     }
     void Line(std::string_view text) { context_.Response()->Write(std::string(text) + "\r\n"); }
     void Head(std::string_view what) {
-        const std::string title = HtmlEncode(shared::ToStr(kernel_.Config("SiteName")) + "内容合作系统 - " + std::string(what));
+        const std::string title = HtmlEncode(shared::ToStr(kernel_.Config("SiteName")) +
+                                             "内容合作系统 - " + std::string(what));
         Line("<html>");
         Line("<head>");
         Line("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
         Line("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
         Line("<title>" + title + "</title>");
-        Line("<link rel=\"stylesheet\" href=\"" + HtmlEncode(kernel_.PathName("images/qd.css")) + "\" />");
+        Line("<link rel=\"stylesheet\" href=\"" + HtmlEncode(kernel_.PathName("images/qd.css")) +
+             "\" />");
         Line("</head>");
         Line("<body class=\"system2\">");
     }
     void Message(std::string_view message) {
         if (!message.empty()) {
-            Line("<p align=\"center\" id=\"Message\"><font color=\"#FF0000\"><b>" + HtmlEncode(message) + "</b></font></p>");
+            Line("<p align=\"center\" id=\"Message\"><font color=\"#FF0000\"><b>" +
+                 HtmlEncode(message) + "</b></font></p>");
         }
     }
     void TableStart(std::string_view title) {
-        Line("<table width=\"420\" align=\"center\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
-             "bordercolor=\"#000000\" style=\"border-collapse:collapse;margin-top:40px\">");
+        Line(
+            "<table width=\"420\" align=\"center\" border=\"1\" cellpadding=\"2\" "
+            "cellspacing=\"0\" "
+            "bordercolor=\"#000000\" style=\"border-collapse:collapse;margin-top:40px\">");
         Line("    <tr class=\"winT0\">");
         Line("        <td colspan=\"2\"><b>" + std::string(title) + "</b></td>");
         Line("    </tr>");
@@ -334,10 +362,11 @@ private:
         Line("        <td>" + field + "</td>");
         Line("    </tr>");
     }
-    static std::string Input(std::string_view name, std::string_view type, std::string_view value, std::size_t max) {
+    static std::string Input(std::string_view name, std::string_view type, std::string_view value,
+                             std::size_t max) {
         return "<input type=\"" + std::string(type) + "\" name=\"" + std::string(name) +
-               "\" class=\"txt\" style=\"width:200px\" maxlength=\"" + std::to_string(max) + "\" value=\"" +
-               HtmlEncode(value) + "\" />";
+               "\" class=\"txt\" style=\"width:200px\" maxlength=\"" + std::to_string(max) +
+               "\" value=\"" + HtmlEncode(value) + "\" />";
     }
     void Tail() {
         Line("</body>");
@@ -353,8 +382,8 @@ std::string Field(platform::Request& request, std::string_view name) {
 }
 
 // The refusal of a login, "" when it succeeded and the partner is logged in.
-std::string TryLogin(platform::ScriptingContext& context, runtime::IRuntime& kernel, const std::string& name,
-                     const std::string& password) {
+std::string TryLogin(platform::ScriptingContext& context, runtime::IRuntime& kernel,
+                     const std::string& name, const std::string& password) {
     if (name.empty() || password.empty()) return "请输入用户名和密码";
     // The counts belong to the site: one server process may serve several roots.
     const std::string site = context.Server()->Site().root + "\n";
@@ -374,10 +403,12 @@ std::string TryLogin(platform::ScriptingContext& context, runtime::IRuntime& ker
     return {};
 }
 
-void RunPartnerPages(platform::ScriptingContext& context, const std::shared_ptr<runtime::IRuntime>& kernel,
+void RunPartnerPages(platform::ScriptingContext& context,
+                     const std::shared_ptr<runtime::IRuntime>& kernel,
                      std::shared_ptr<runtime::ITable> partner) {
     auto pages = context.Server()->CreateObjectAs<admin::ICoopX>("ZVAdmin.ICoopX");
-    if (!pages) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+    if (!pages)
+        throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     pages->SetKernel(kernel);
     pages->SetCore(std::move(partner));
     pages->main();
@@ -396,19 +427,22 @@ void CoopIndex(platform::ScriptingContext& context) {
 
     if (action == "logout") {
         const std::shared_ptr<runtime::IMemroy> memory = kernel->Memory();
-        if (IsPost(context) && memory && memory->FoundByCookie()) memory->SetContent(kCoopIdKey, Variant());
+        if (IsPost(context) && memory && memory->FoundByCookie())
+            memory->SetContent(kCoopIdKey, Variant());
         context.Response()->Redirect(self);
     }
     if (action == "login" && IsPost(context)) {
         const std::string name = Field(request, "Name");
-        const std::string refusal = TryLogin(context, *kernel, name, request.Form().Get("Password"));
+        const std::string refusal =
+            TryLogin(context, *kernel, name, request.Form().Get("Password"));
         if (refusal.empty()) context.Response()->Redirect(self);
         return front.Login(refusal, name);
     }
     if (action == "register") {
         if (!IsPost(context)) return front.Register({}, {});
-        Registration typed{Field(request, "Name"),   request.Form().Get("Password"), request.Form().Get("Again"),
-                           Field(request, "Domain"), Field(request, "Email"),        Field(request, "Phone"),
+        Registration typed{Field(request, "Name"),      request.Form().Get("Password"),
+                           request.Form().Get("Again"), Field(request, "Domain"),
+                           Field(request, "Email"),     Field(request, "Phone"),
                            Field(request, "Query")};
         std::string refusal = CheckRegistration(typed);
         int32_t coop_id = 0;
@@ -436,8 +470,8 @@ void CoopStaples(platform::ScriptingContext& context) {
     platform::Response& response = *context.Response();
     response.SetCharset("utf-8");
     response.SetContentType("application/json");
-    const platform::db::RecordsetPtr rs =
-        kernel->Execute("SELECT SeqId,Title FROM ZAVIO_STAPLE WHERE Coop=1 ORDER BY Follow,Serial,SeqId");
+    const platform::db::RecordsetPtr rs = kernel->Execute(
+        "SELECT SeqId,Title FROM ZAVIO_STAPLE WHERE Coop=1 ORDER BY Follow,Serial,SeqId");
     std::string out = "[";
     for (bool first = true; rs && rs->IsOpen() && !rs->Eof(); rs->MoveNext(), first = false) {
         if (!first) out += ",";

@@ -27,13 +27,15 @@ protected:
     }
 
     // A request of the administrator (through=0) or of partner 5 himself (through=1).
-    std::string Ask(int through, const std::string& method, const std::string& query, const std::string& body = {}) {
+    std::string Ask(int through, const std::string& method, const std::string& query,
+                    const std::string& body = {}) {
         if (through == 0) return Coop(method, query + "&CoopId=5", body).body;
         // The partner's page ignores any CoopId in the request: it names partner 6 here.
         return Partner(method, query + "&CoopId=6", 5, body).body;
     }
     std::vector<std::string> Elements(int coop, int staple, const std::string& column = "SeqId") {
-        return Column("SELECT " + column + " FROM ZAVIO_COOP_ELEMENT WHERE CoopId=" + std::to_string(coop) +
+        return Column("SELECT " + column +
+                      " FROM ZAVIO_COOP_ELEMENT WHERE CoopId=" + std::to_string(coop) +
                       " AND StapleId=" + std::to_string(staple) + " ORDER BY Serial,SeqId");
     }
 };
@@ -60,18 +62,25 @@ TEST_P(CoopElementTest, ASectionTheSavedSetupDoesNotShareIsRefused) {
     for (int through : {0, 1}) {
         for (const char* staple : {"15", "999997", "1", "abc", "0"}) {
             const std::string q = std::string("&StapleId=") + staple;
-            EXPECT_TRUE(Has(Ask(through, "GET", "?Handle=element.list" + q), "<td>" + std::string(kRefusal) + "</td>"))
+            EXPECT_TRUE(Has(Ask(through, "GET", "?Handle=element.list" + q),
+                            "<td>" + std::string(kRefusal) + "</td>"))
                 << through << " " << staple;
-            EXPECT_EQ(Ask(through, "POST", "?Handle=element.add" + q, "Category=0&Title=t&Content=c"), kRefusal);
-            EXPECT_TRUE(Has(Ask(through, "POST", "?Handle=element.modify&SeqId=101" + q, "Title=t"), kRefusal));
+            EXPECT_EQ(
+                Ask(through, "POST", "?Handle=element.add" + q, "Category=0&Title=t&Content=c"),
+                kRefusal);
+            EXPECT_TRUE(Has(Ask(through, "POST", "?Handle=element.modify&SeqId=101" + q, "Title=t"),
+                            kRefusal));
             EXPECT_EQ(Ask(through, "POST", "?Handle=element.remove" + q, "SeqId=101"), kRefusal);
         }
     }
     EXPECT_EQ(Count("ZAVIO_COOP_ELEMENT"), 3);
     // The administrator's own refusals come first.
-    EXPECT_EQ(Coop("POST", "?Handle=element.add&CoopId=5&StapleId=12", "Category=0", CoopPower({"ModifyCoop"})).body,
+    EXPECT_EQ(Coop("POST", "?Handle=element.add&CoopId=5&StapleId=12", "Category=0",
+                   CoopPower({"ModifyCoop"}))
+                  .body,
               "您没有编辑合作的权限");
-    EXPECT_TRUE(Has(Get("?Handle=element.sort&CoopId=8&StapleId=12").body, "<td>找不到您要编辑的合作</td>"));
+    EXPECT_TRUE(Has(Get("?Handle=element.sort&CoopId=8&StapleId=12").body,
+                    "<td>找不到您要编辑的合作</td>"));
 }
 
 TEST_P(CoopElementTest, AnAddIsValidatedAndComesFirst) {
@@ -89,40 +98,53 @@ TEST_P(CoopElementTest, AnAddIsValidatedAndComesFirst) {
     };
     for (int through : {0, 1}) {
         for (const Case& c : cases) {
-            EXPECT_EQ(Ask(through, "POST", "?Handle=element.add&StapleId=12", c.fields), c.answer) << c.fields;
+            EXPECT_EQ(Ask(through, "POST", "?Handle=element.add&StapleId=12", c.fields), c.answer)
+                << c.fields;
         }
     }
     EXPECT_EQ(Count("ZAVIO_COOP_ELEMENT"), 3);
 
     // Title and Content come UTF-8 encoded, trimmed; an image needs no link.
-    EXPECT_EQ(Ask(0, "POST", "?Handle=element.add&StapleId=12",
-                  "Category=0&Title=" + platform::UrlEncode(" 合作 ") + "&Content=%2Fa.asp%3Fq%3D1"),
-              "OK");
-    EXPECT_EQ(Ask(1, "POST", "?Handle=element.add&StapleId=999999", "Category=2&Title=%2Fp.gif&Content="), "OK");
+    EXPECT_EQ(
+        Ask(0, "POST", "?Handle=element.add&StapleId=12",
+            "Category=0&Title=" + platform::UrlEncode(" 合作 ") + "&Content=%2Fa.asp%3Fq%3D1"),
+        "OK");
+    EXPECT_EQ(
+        Ask(1, "POST", "?Handle=element.add&StapleId=999999", "Category=2&Title=%2Fp.gif&Content="),
+        "OK");
     EXPECT_EQ(Elements(5, 12, "Title"), (std::vector<std::string>{"合作", "home", ""}));
-    EXPECT_EQ(Value("SELECT Content || '/' || Serial FROM ZAVIO_COOP_ELEMENT WHERE Title='合作'"), "/a.asp?q=1/0");
+    EXPECT_EQ(Value("SELECT Content || '/' || Serial FROM ZAVIO_COOP_ELEMENT WHERE Title='合作'"),
+              "/a.asp?q=1/0");
     EXPECT_EQ(Elements(5, 999999, "Title"), (std::vector<std::string>{"/p.gif"}));
     EXPECT_NE(Value("SELECT Intime FROM ZAVIO_COOP_ELEMENT WHERE Title='合作'"), "0");
 }
 
 TEST_P(CoopElementTest, EditingStaysWithinThePartnersSectionElements) {
     for (int through : {0, 1}) {
-        const std::string form = Ask(through, "GET", "?Handle=element.modify&StapleId=12&SeqId=102");
+        const std::string form =
+            Ask(through, "GET", "?Handle=element.modify&StapleId=12&SeqId=102");
         EXPECT_TRUE(Has(form, "<option value=\"1\" selected=\"true\">文本</option>")) << form;
-        EXPECT_TRUE(Has(form, "name=\"Title\" class=\"txt\" style=\"width:300px\" value=\"\" disabled=\"true\""));
+        EXPECT_TRUE(
+            Has(form,
+                "name=\"Title\" class=\"txt\" style=\"width:300px\" value=\"\" disabled=\"true\""));
         EXPECT_TRUE(Has(form, ">hello &lt;b&gt;</textarea>"));
         // Another partner's element, another section's, or none.
-        for (const char* other : {"&StapleId=12&SeqId=201", "&StapleId=30&SeqId=101", "&StapleId=12&SeqId=x"}) {
+        for (const char* other :
+             {"&StapleId=12&SeqId=201", "&StapleId=30&SeqId=101", "&StapleId=12&SeqId=x"}) {
             const std::string q = std::string("?Handle=element.modify") + other;
             EXPECT_TRUE(Has(Ask(through, "GET", q), "<td>找不到您要编辑的元素</td>")) << other;
-            EXPECT_TRUE(Has(Ask(through, "POST", q, "Category=0&Title=t&Content=c"), "<td>找不到您要编辑的元素</td>"));
+            EXPECT_TRUE(Has(Ask(through, "POST", q, "Category=0&Title=t&Content=c"),
+                            "<td>找不到您要编辑的元素</td>"));
         }
     }
-    EXPECT_EQ(Ask(1, "POST", "?Handle=element.modify&StapleId=12&SeqId=101", "Category=0&Title=&Content=c"),
+    EXPECT_EQ(Ask(1, "POST", "?Handle=element.modify&StapleId=12&SeqId=101",
+                  "Category=0&Title=&Content=c"),
               "连接标题必须输入");
-    EXPECT_EQ(Ask(1, "POST", "?Handle=element.modify&StapleId=12&SeqId=101", "Category=2&Title=%2Fi.gif&Content="),
+    EXPECT_EQ(Ask(1, "POST", "?Handle=element.modify&StapleId=12&SeqId=101",
+                  "Category=2&Title=%2Fi.gif&Content="),
               "OK");
-    EXPECT_EQ(Value("SELECT Category || Title || Content || '/' || Serial FROM ZAVIO_COOP_ELEMENT WHERE SeqId=101"),
+    EXPECT_EQ(Value("SELECT Category || Title || Content || '/' || Serial FROM ZAVIO_COOP_ELEMENT "
+                    "WHERE SeqId=101"),
               "2/i.gif/1");
     EXPECT_EQ(Value("SELECT Title FROM ZAVIO_COOP_ELEMENT WHERE SeqId=201"), "theirs");
 }
@@ -132,7 +154,9 @@ TEST_P(CoopElementTest, SortingAndRemovalTouchOnlyThePartnersSectionElements) {
     PutElement(109, 5, 12, 0, "c", "/c", 7);
     PutElement(130, 5, 30, 0, "elsewhere", "/e", 4);
     const std::string form = Ask(1, "GET", "?Handle=element.sort&StapleId=12");
-    EXPECT_TRUE(Has(form, "<option value=\"107\">a</option>\r\n            <option value=\"101\">home</option>"))
+    EXPECT_TRUE(
+        Has(form,
+            "<option value=\"107\">a</option>\r\n            <option value=\"101\">home</option>"))
         << form;
     EXPECT_TRUE(Has(form, "<option value=\"102\"></option>"));  // a text shows its empty title
 
@@ -159,11 +183,15 @@ TEST_P(CoopElementTest, ACopyAddsTheSourcesElementsToTheTarget) {
     EXPECT_EQ(Ask(0, "POST", "?Handle=copy", "Source=30&Effect=12"), "OK");
     EXPECT_EQ(Elements(5, 12).size(), 4u);
     // Only between shared sections; the other partner's elements never come along.
-    for (const char* fields : {"Source=12&Effect=15", "Source=999997&Effect=12", "Source=x&Effect=12"}) {
-        EXPECT_EQ(Ask(0, "POST", "?Handle=copy", fields), "请先保存合作设置，然后再设置页面元素") << fields;
-        EXPECT_EQ(Ask(1, "POST", "?Handle=copy", fields), "请先保存合作设置，然后再设置页面元素") << fields;
+    for (const char* fields :
+         {"Source=12&Effect=15", "Source=999997&Effect=12", "Source=x&Effect=12"}) {
+        EXPECT_EQ(Ask(0, "POST", "?Handle=copy", fields), "请先保存合作设置，然后再设置页面元素")
+            << fields;
+        EXPECT_EQ(Ask(1, "POST", "?Handle=copy", fields), "请先保存合作设置，然后再设置页面元素")
+            << fields;
     }
-    EXPECT_EQ(Coop("POST", "?Handle=copy&CoopId=9", "Source=12&Effect=30").body, "找不到您要设置的合作");
+    EXPECT_EQ(Coop("POST", "?Handle=copy&CoopId=9", "Source=12&Effect=30").body,
+              "找不到您要设置的合作");
     EXPECT_EQ(Count("ZAVIO_COOP_ELEMENT", "CoopId=6"), 1);
 }
 
@@ -174,8 +202,11 @@ TEST_P(CoopElementTest, ThePartnersPageActsOnItsCoreAlone) {
     for (const char* handle : {"", "?Handle=setup", "?Handle=whatever"}) {
         std::shared_ptr<runtime::ITable> core;
         const std::string answer =
-            Partner("POST", std::string(handle) + (*handle ? "&" : "?") + "CoopId=6", 5, "Effect=40&IsBook=1", &core).body;
-        EXPECT_TRUE(Has(answer, "prt.MsgBox.show(MSG_HINT, \"设置保存成功\");")) << handle << answer;
+            Partner("POST", std::string(handle) + (*handle ? "&" : "?") + "CoopId=6", 5,
+                    "Effect=40&IsBook=1", &core)
+                .body;
+        EXPECT_TRUE(Has(answer, "prt.MsgBox.show(MSG_HINT, \"设置保存成功\");"))
+            << handle << answer;
         EXPECT_EQ(shared::ToStr(core->Item("Staple")), "40");
         EXPECT_EQ(shared::ToLng(core->Item("IsBook")), 1);
         EXPECT_EQ(shared::ToLng(core->Item("IsBBS")), 0);
@@ -192,11 +223,13 @@ TEST_P(CoopElementTest, ThePartnersPageActsOnItsCoreAlone) {
 
     // The setup page: the site's name, the library through the site path, the script one folder up.
     const std::string page = Partner("GET", "?Handle=other&CoopId=6", 5).body;
-    for (const char* line : {"<title>掌上站内容合作系统</title>", "<link rel=\"stylesheet\" href=\"/images/qd.css\" />",
-                             "<script language=\"javascript\" src=\"/jsnx/jsnx.js\"></script>",
-                             "<script language=\"javascript\" src=\"../images/zv_coop1.js\"></script>",
-                             "jsnx.CoopId = 5;", "jsnx.ScriptName = \"/coop/index.asp\";",
-                             "<form id=\"frmMain\" name=\"frmMain\" action=\"/coop/index.asp\" method=\"post\""}) {
+    for (const char* line :
+         {"<title>掌上站内容合作系统</title>",
+          "<link rel=\"stylesheet\" href=\"/images/qd.css\" />",
+          "<script language=\"javascript\" src=\"/jsnx/jsnx.js\"></script>",
+          "<script language=\"javascript\" src=\"../images/zv_coop1.js\"></script>",
+          "jsnx.CoopId = 5;", "jsnx.ScriptName = \"/coop/index.asp\";",
+          "<form id=\"frmMain\" name=\"frmMain\" action=\"/coop/index.asp\" method=\"post\""}) {
         EXPECT_TRUE(Has(page, line)) << line << "\n" << page;
     }
 }

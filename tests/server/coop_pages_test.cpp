@@ -43,8 +43,8 @@ struct Answer {
 struct Send {
     std::string method = "GET";
     std::string target;
-    std::string body;            // url-encoded, in GB2312 as the pages' forms post it
-    std::string memid;           // sent as the cookie
+    std::string body;              // url-encoded, in GB2312 as the pages' forms post it
+    std::string memid;             // sent as the cookie
     std::string origin = kOrigin;  // sent with a POST when not empty
     std::string remote = "127.0.0.1";
     std::string accept;
@@ -58,7 +58,8 @@ std::string Fields(std::initializer_list<std::pair<std::string, std::string>> fi
         out += name + "=";
         for (unsigned char c : platform::ToCodePage(value, 936)) {
             static constexpr char kHex[] = "0123456789ABCDEF";
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_') {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '.' || c == '_') {
                 out += static_cast<char>(c);
             } else {
                 out += '%';
@@ -70,7 +71,8 @@ std::string Fields(std::initializer_list<std::pair<std::string, std::string>> fi
     return out;
 }
 
-class CoopPagesTest : public testing::SiteTest, public ::testing::WithParamInterface<platform::db::Engine> {
+class CoopPagesTest : public testing::SiteTest,
+                      public ::testing::WithParamInterface<platform::db::Engine> {
 protected:
     void SetUp() override {
         InitOptions init;
@@ -81,8 +83,9 @@ protected:
             if (!pg_->SkipReason().empty()) GTEST_SKIP() << pg_->SkipReason();
             runtime::FirstAdmin admin;
             admin.passwd = shared::GetMD5(platform::Variant("admin pass"));
-            runtime::CreateDatabase(pg_->ConnectionString(),
-                                    runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
+            runtime::CreateDatabase(
+                pg_->ConnectionString(),
+                runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
             connection_ = pg_->ConnectionString();
         }
         dispatcher_ = MakeDispatcher(init);
@@ -111,7 +114,8 @@ protected:
         s.memid = memid;
         return Run(s);
     }
-    Answer Post(const std::string& target, const std::string& body, const std::string& memid = {}) const {
+    Answer Post(const std::string& target, const std::string& body,
+                const std::string& memid = {}) const {
         Send s;
         s.method = "POST";
         s.target = target;
@@ -129,7 +133,8 @@ protected:
                                                                {"Phone", "010-1234"},
                                                                {"Query", "sid"}}));
     }
-    Answer Login(const std::string& name, const std::string& password, const std::string& remote = "127.0.0.1") const {
+    Answer Login(const std::string& name, const std::string& password,
+                 const std::string& remote = "127.0.0.1") const {
         Send s;
         s.method = "POST";
         s.target = "/coop/index.asp?Action=login";
@@ -145,7 +150,9 @@ protected:
         return a.Memid();
     }
 
-    std::string Database() const { return pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db"; }
+    std::string Database() const {
+        return pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db";
+    }
     void Sql(const std::string& sql) const {
         platform::db::Connection c;
         c.Open(Database());
@@ -176,7 +183,8 @@ protected:
 TEST_P(CoopPagesTest, RegistrationMakesThePartnerWithASlowSaltedHashAndLogsHimIn) {
     const Answer form = Get("/coop/");
     EXPECT_EQ(form.status, 200);
-    EXPECT_TRUE(form.Shows("<form id=\"frmLogin\" action=\"/coop/index.asp?Action=login\" method=\"post\">"))
+    EXPECT_TRUE(form.Shows(
+        "<form id=\"frmLogin\" action=\"/coop/index.asp?Action=login\" method=\"post\">"))
         << form.body;
     EXPECT_TRUE(form.Shows("href=\"/images/qd.css\""));
     EXPECT_TRUE(Get("/coop/index.asp?Action=register").Shows("name=\"Again\""));
@@ -185,8 +193,10 @@ TEST_P(CoopPagesTest, RegistrationMakesThePartnerWithASlowSaltedHashAndLogsHimIn
     ASSERT_EQ(memid.size(), 24u);
     const std::string id = Value("SELECT CoopId FROM ZAVIO_COOP WHERE UserId='shop_1'");
     ASSERT_FALSE(id.empty());
-    EXPECT_EQ(Value("SELECT Domain || '|' || Email || '|' || Phone || '|' || Query || '|' || Staple || '|' || IsBBS "
-                    "FROM ZAVIO_COOP WHERE CoopId=" + id),
+    EXPECT_EQ(Value("SELECT Domain || '|' || Email || '|' || Phone || '|' || Query || '|' || "
+                    "Staple || '|' || IsBBS "
+                    "FROM ZAVIO_COOP WHERE CoopId=" +
+                    id),
               "partner.example|info@partner.example|010-1234|sid||0");
     EXPECT_NE(Value("SELECT Intime FROM ZAVIO_COOP WHERE CoopId=" + id), "0");
     const std::string stored = Value("SELECT Passwd FROM ZAVIO_COOP_LOGIN WHERE CoopId=" + id);
@@ -194,9 +204,10 @@ TEST_P(CoopPagesTest, RegistrationMakesThePartnerWithASlowSaltedHashAndLogsHimIn
     EXPECT_EQ(stored.find(kSecret), std::string::npos);
     // A second partner with the same password gets another salt.
     Registered("shop_2");
-    EXPECT_NE(Value("SELECT L.Passwd FROM ZAVIO_COOP_LOGIN L, ZAVIO_COOP C WHERE C.CoopId=L.CoopId AND "
-                    "C.UserId='shop_2'"),
-              stored);
+    EXPECT_NE(
+        Value("SELECT L.Passwd FROM ZAVIO_COOP_LOGIN L, ZAVIO_COOP C WHERE C.CoopId=L.CoopId AND "
+              "C.UserId='shop_2'"),
+        stored);
     // Neither the password nor its hash is in any visitor memory.
     const std::string memories = MemoryFiles();
     EXPECT_EQ(memories.find(kSecret), std::string::npos);
@@ -223,27 +234,37 @@ TEST_P(CoopPagesTest, RegistrationRefusesWhatItCannotKeep) {
     const Case cases[] = {
         {"no name", "", kSecret, kSecret, "a.example", "a@b.c", "", "请输入用户名"},
         {"a short name", "ab", kSecret, kSecret, "a.example", "a@b.c", "", "用户名只能由3到32个"},
-        {"a long name", std::string(33, 'n'), kSecret, kSecret, "a.example", "a@b.c", "", "用户名只能由3到32个"},
-        {"a name with a quote", "o'k_shop", kSecret, kSecret, "a.example", "a@b.c", "", "用户名只能由3到32个"},
-        {"a Chinese name", "合作方", kSecret, kSecret, "a.example", "a@b.c", "", "用户名只能由3到32个"},
-        {"a short password", "shop", "12345", "12345", "a.example", "a@b.c", "", "密码至少需要6个字符"},
-        {"the name as password", "shop99", "shop99", "shop99", "a.example", "a@b.c", "", "密码不能与用户名相同"},
-        {"passwords that differ", "shop", kSecret, "other one", "a.example", "a@b.c", "", "两次输入的密码不一致"},
+        {"a long name", std::string(33, 'n'), kSecret, kSecret, "a.example", "a@b.c", "",
+         "用户名只能由3到32个"},
+        {"a name with a quote", "o'k_shop", kSecret, kSecret, "a.example", "a@b.c", "",
+         "用户名只能由3到32个"},
+        {"a Chinese name", "合作方", kSecret, kSecret, "a.example", "a@b.c", "",
+         "用户名只能由3到32个"},
+        {"a short password", "shop", "12345", "12345", "a.example", "a@b.c", "",
+         "密码至少需要6个字符"},
+        {"the name as password", "shop99", "shop99", "shop99", "a.example", "a@b.c", "",
+         "密码不能与用户名相同"},
+        {"passwords that differ", "shop", kSecret, "other one", "a.example", "a@b.c", "",
+         "两次输入的密码不一致"},
         {"no domain", "shop", kSecret, kSecret, "", "a@b.c", "", "合作域名必须输入"},
-        {"an address as domain", "shop", kSecret, kSecret, "http://a.example/", "a@b.c", "", "合作域名的格式不正确"},
+        {"an address as domain", "shop", kSecret, kSecret, "http://a.example/", "a@b.c", "",
+         "合作域名的格式不正确"},
         {"no e-mail", "shop", kSecret, kSecret, "a.example", "", "", "请输入电子邮件"},
-        {"a bad e-mail", "shop", kSecret, kSecret, "a.example", "a b@c", "", "电子邮件的格式不正确"},
-        {"a bad parameter name", "shop", kSecret, kSecret, "a.example", "a@b.c", "a&b", "附加参数只能由"},
-        {"a name taken", "taken", kSecret, kSecret, "a.example", "a@b.c", "", "该用户名已经有人使用了"},
+        {"a bad e-mail", "shop", kSecret, kSecret, "a.example", "a b@c", "",
+         "电子邮件的格式不正确"},
+        {"a bad parameter name", "shop", kSecret, kSecret, "a.example", "a@b.c", "a&b",
+         "附加参数只能由"},
+        {"a name taken", "taken", kSecret, kSecret, "a.example", "a@b.c", "",
+         "该用户名已经有人使用了"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Answer a = Post("/coop/index.asp?Action=register", Fields({{"Name", c.name},
-                                                                       {"Password", c.password},
-                                                                       {"Again", c.again},
-                                                                       {"Domain", c.domain},
-                                                                       {"Email", c.email},
-                                                                       {"Query", c.query}}));
+                                                                         {"Password", c.password},
+                                                                         {"Again", c.again},
+                                                                         {"Domain", c.domain},
+                                                                         {"Email", c.email},
+                                                                         {"Query", c.query}}));
         EXPECT_EQ(a.status, 200);
         EXPECT_TRUE(a.Shows(c.refusal)) << a.body;
         // Nobody is logged in by it.
@@ -253,8 +274,9 @@ TEST_P(CoopPagesTest, RegistrationRefusesWhatItCannotKeep) {
     }
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_COOP"), "1");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_COOP_LOGIN"), "1");
-    const Answer typed_back = Post("/coop/index.asp?Action=register",
-                                   Fields({{"Name", "x"}, {"Domain", "\"><script>alert(1)</script>"}}));
+    const Answer typed_back =
+        Post("/coop/index.asp?Action=register",
+             Fields({{"Name", "x"}, {"Domain", "\"><script>alert(1)</script>"}}));
     EXPECT_FALSE(typed_back.Shows("<script>")) << typed_back.body;
     EXPECT_TRUE(typed_back.Shows("value=\"&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\""));
 }
@@ -297,9 +319,12 @@ TEST_P(CoopPagesTest, TheLoginAndItsRefusals) {
             EXPECT_TRUE(Get("/coop/", a.Memid()).Shows("id=\"frmLogin\""));
         }
     }
-    // The same answer whether the name exists or the password is wrong, but for the name typed back.
-    EXPECT_EQ(platform::Replace(Login("shop", "wrong", "10.0.0.9").body, "value=\"shop\"", "value=\"x\""),
-              platform::Replace(Login("nobody", "wrong", "10.0.0.9").body, "value=\"nobody\"", "value=\"x\""));
+    // The same answer whether the name exists or the password is wrong, but for the name typed
+    // back.
+    EXPECT_EQ(
+        platform::Replace(Login("shop", "wrong", "10.0.0.9").body, "value=\"shop\"", "value=\"x\""),
+        platform::Replace(Login("nobody", "wrong", "10.0.0.9").body, "value=\"nobody\"",
+                          "value=\"x\""));
 
     const Answer in = Login(" shop ", kSecret);
     ASSERT_EQ(in.status, 302) << in.body;
@@ -327,8 +352,10 @@ TEST_P(CoopPagesTest, ThePartnersPagesServeOnlyThePartnerWhoseLoginWasVerified) 
     const std::string second_id = Value("SELECT CoopId FROM ZAVIO_COOP WHERE UserId='second'");
 
     // A CoopId in the request names nobody to these pages.
-    EXPECT_TRUE(Get("/coop/index.asp?CoopId=" + second_id, first).Shows("jsnx.CoopId = " + first_id + ";"));
-    EXPECT_TRUE(Post("/coop/index.asp?CoopId=" + second_id, "IsBBS=1", first).Shows("设置保存成功"));
+    EXPECT_TRUE(
+        Get("/coop/index.asp?CoopId=" + second_id, first).Shows("jsnx.CoopId = " + first_id + ";"));
+    EXPECT_TRUE(
+        Post("/coop/index.asp?CoopId=" + second_id, "IsBBS=1", first).Shows("设置保存成功"));
     EXPECT_EQ(Value("SELECT IsBBS FROM ZAVIO_COOP WHERE CoopId=" + first_id), "1");
     EXPECT_EQ(Value("SELECT IsBBS FROM ZAVIO_COOP WHERE CoopId=" + second_id), "0");
 
@@ -402,15 +429,19 @@ TEST_P(CoopPagesTest, APartnersElementsReachHisVisitorsDefused) {
     const std::string id = Value("SELECT CoopId FROM ZAVIO_COOP WHERE UserId='shop'");
     EXPECT_TRUE(Post("/coop/index.asp", "Effect=7", memid).Shows("设置保存成功"));
     const std::string add = "/coop/index.asp?Handle=element.add&StapleId=7";
-    EXPECT_EQ(Post(add, "Category=0&Title=" + platform::UrlEncode("合作首页") + "&Content=http%3A%2F%2Fpartner.example%2F",
+    EXPECT_EQ(Post(add,
+                   "Category=0&Title=" + platform::UrlEncode("合作首页") +
+                       "&Content=http%3A%2F%2Fpartner.example%2F",
                    memid)
                   .body,
               "OK");
-    Sql("INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content,Serial) VALUES (" + id +
-        ",7,1,'','<script>steal()</script><b onclick=\"steal()\">粗</b><a href=\"javascript:steal()\">点</a>"
+    Sql("INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content,Serial) VALUES (" +
+        id +
+        ",7,1,'','<script>steal()</script><b onclick=\"steal()\">粗</b><a "
+        "href=\"javascript:steal()\">点</a>"
         "<img src=\"data:image/gif;base64,R0l\" />',1)");
-    Sql("INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content,Serial) VALUES (" + id +
-        ",7,0,'坏链接','javascript:steal()',2)");
+    Sql("INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content,Serial) VALUES (" +
+        id + ",7,0,'坏链接','javascript:steal()',2)");
 
     for (const char* accept : {"text/vnd.wap.wml", "application/vnd.wap.xhtml+xml", "text/html"}) {
         SCOPED_TRACE(accept);
