@@ -73,6 +73,8 @@ protected:
         partner->SetKernel(page->kernel);
         partner->SetCore(row);
         partner->main();
+        // The class lets go of Core when main ends; the page's row is its own again.
+        EXPECT_EQ(row.use_count(), 1);
         if (core) *core = row;
         return Finish(*page);
     }
