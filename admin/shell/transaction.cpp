@@ -22,7 +22,8 @@ void Run(const char* sql) {
 
 Transaction::Transaction() {
     const std::string connection = shared::ToStr(shared::GetAppCache("Zavio.Connection"));
-    Run(platform::db::EngineOf(connection) == platform::db::Engine::kSqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+    Run(platform::db::EngineOf(connection) == platform::db::Engine::kSqlite ? "BEGIN IMMEDIATE"
+                                                                            : "BEGIN");
     open_ = true;
 }
 
