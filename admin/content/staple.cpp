@@ -52,11 +52,6 @@ constexpr std::string_view kTopicFixed[] = {"Category",  "Mapping",    "List",  
 std::string Quoted(const Variant& v) { return "'" + shared::QuoteSQL(ToStr(v)) + "'"; }
 std::string Number(const Variant& v) { return std::to_string(ToLng(v)); }
 
-bool IsUniqueViolation(const platform::db::DbError& e) {
-    const std::string& code = e.EngineCode();
-    return code == "2067" || code == "1555" || code == "23505";
-}
-
 // Sets a column to its empty value: 0 for the number columns, "" for the text columns.
 void Reset(runtime::ITable& row, std::string_view column) {
     const Variant now = row.Item(column);

@@ -70,11 +70,6 @@ void RebuildMarks() {
                              "栏目的上下级关系有循环，无法重建栏目路径", "ZVAdmin.IStaple");
 }
 
-bool IsUniqueViolation(const platform::db::DbError& e) {
-    const std::string& code = e.EngineCode();
-    return code == "2067" || code == "1555" || code == "23505";
-}
-
 // A text as a JSON string.
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
