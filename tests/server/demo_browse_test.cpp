@@ -1,7 +1,7 @@
 // The demonstration site browsed over the real server on loopback, as a WML handset, an XHTML
 // Mobile Profile handset and a desktop browser: from the home page through every section and
 // content to the downloads, each page well-formed in its markup and every link and picture on
-// it answering; and the answers to ids and paths that name nothing.
+// it answering; and the answers to ids and paths that name nothing. On both database engines.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -27,7 +27,7 @@ namespace {
 const std::set<std::string> kOtherPages = {"register.asp", "login.asp", "logout.asp", "msgbox.asp",
                                            "marker.asp",   "trade.asp", "upload.asp", "log.asp"};
 
-class DemoBrowseTest : public testing::LoopbackSiteTest {
+class DemoBrowseTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
@@ -39,12 +39,7 @@ protected:
     }
 
     int32_t Downloads(int32_t mark) const {
-        platform::db::Connection db;
-        db.Open("sqlite:" + root_ + "/data/zavio.db");
-        auto rs = db.Execute("SELECT Download FROM ZAVIO_MATTER WHERE Mark=" + std::to_string(mark));
-        const int32_t n = shared::ToLng(rs->Field("Download"));
-        db.Close();
-        return n;
+        return shared::ToLng(platform::Variant(Value("SELECT Download FROM ZAVIO_MATTER WHERE Mark=" + std::to_string(mark))));
     }
 
     std::string root_;
@@ -80,7 +75,7 @@ std::string PageName(const std::string& target) {
     return path.substr(path.rfind('/') + 1);
 }
 
-TEST_F(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
+TEST_P(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
     std::vector<Handset> rounds = kHandsets;
     rounds.push_back(kHandsets[1]);
     rounds.back().name = "XHTML MP, media links in path form";
@@ -159,7 +154,7 @@ TEST_F(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
     EXPECT_GE(Downloads(0x1005), 4);
 }
 
-TEST_F(DemoBrowseTest, IdsAndPathsThatNameNothing) {
+TEST_P(DemoBrowseTest, IdsAndPathsThatNameNothing) {
     const std::string accept = kHandsets[1].accept;
     for (const char* target : {"/staple.asp?StapleId=abc", "/staple.asp?StapleId=-1", "/staple.asp?StapleId=999999",
                                "/staple.asp?StapleId=99999999999", "/staple.asp", "/content.asp?StapleId=2&ContentId=x",
@@ -173,13 +168,8 @@ TEST_F(DemoBrowseTest, IdsAndPathsThatNameNothing) {
         EXPECT_NE(r->body.find("不存在"), std::string::npos) << target << "\n" << r->body;
     }
     // A hidden content and a hidden media item are refused like missing ones.
-    {
-        platform::db::Connection db;
-        db.Open("sqlite:" + root_ + "/data/zavio.db");
-        db.Execute("UPDATE ZAVIO_CONTENT SET Hidden=1 WHERE SeqId=6", nullptr, platform::db::kCmdText | 128);
-        db.Execute("UPDATE ZAVIO_MATTER SET Hidden=1 WHERE Mark=4098", nullptr, platform::db::kCmdText | 128);
-        db.Close();
-    }
+    Sql("UPDATE ZAVIO_CONTENT SET Hidden=1 WHERE SeqId=6");
+    Sql("UPDATE ZAVIO_MATTER SET Hidden=1 WHERE Mark=4098");
     const auto hidden = Get("/content.asp?StapleId=6&ContentId=6", accept);
     ASSERT_TRUE(hidden);
     EXPECT_NE(hidden->body.find("不存在"), std::string::npos) << hidden->body;
@@ -199,7 +189,7 @@ TEST_F(DemoBrowseTest, IdsAndPathsThatNameNothing) {
         const auto r = Get(target, accept);
         ASSERT_TRUE(r) << target;
         EXPECT_EQ(r->status, 404) << target;
-        EXPECT_EQ(r->body.find("SQLite"), std::string::npos) << target;
+        EXPECT_EQ(r->body.find(platform::db::EngineName(engine_)), std::string::npos) << target;
     }
     // The same picture in an offered size and type is made once and served.
     const auto sized = Get("/download/7/8/image/20000101/128/160/1003/x.gif", accept);
@@ -207,6 +197,8 @@ TEST_F(DemoBrowseTest, IdsAndPathsThatNameNothing) {
     EXPECT_EQ(sized->status, 200);
     EXPECT_EQ(sized->Header("Content-Type"), "image/gif");
 }
+
+ZV_ON_EACH_ENGINE(DemoBrowseTest);
 
 }  // namespace
 }  // namespace zv::server

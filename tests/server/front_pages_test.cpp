@@ -1,5 +1,6 @@
 // The site's front pages over the real server on loopback: each page for a WML handset, an XHTML
-// Mobile Profile handset and a desktop browser, each answer well-formed in its markup.
+// Mobile Profile handset and a desktop browser, each answer well-formed in its markup; on both
+// database engines.
 #include <gtest/gtest.h>
 
 #include "server_fixture.hpp"
@@ -12,7 +13,7 @@ namespace zv::server {
 namespace {
 
 
-class FrontPagesTest : public testing::LoopbackSiteTest {
+class FrontPagesTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
@@ -28,7 +29,7 @@ struct Handset {
     std::string root;  // the root element of the page
 };
 
-TEST_F(FrontPagesTest, EachPageForEachKindOfHandset) {
+TEST_P(FrontPagesTest, EachPageForEachKindOfHandset) {
     const std::vector<Handset> handsets = {
         {"WML", "text/vnd.wap.wml, image/vnd.wap.wbmp", "text/vnd.wap.wml", "wml"},
         {"XHTML MP", "application/vnd.wap.xhtml+xml, application/xhtml+xml, text/html, image/gif",
@@ -54,6 +55,8 @@ TEST_F(FrontPagesTest, EachPageForEachKindOfHandset) {
     // Twelve requests, six of them for the home page.
     EXPECT_EQ(shared::ToLng(application_->Get(shared::GetAppCacheKey("Zavio.VisitCount"))), 6);
 }
+
+ZV_ON_EACH_ENGINE(FrontPagesTest);
 
 }  // namespace
 }  // namespace zv::server

@@ -7,6 +7,7 @@
 #include "zv/markup/register.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/server/startup.hpp"
+#include "zv/shared/translate.hpp"
 
 namespace zv::server::testing {
 
@@ -22,13 +23,22 @@ void SiteTest::SetUpTestSuite() {
 
 std::shared_ptr<Dispatcher> SiteTest::MakeDispatcher(InitOptions init) {
     init.source = zv::testing::SourceDir() + "/site";
+    if (engine_ == platform::db::Engine::kPostgresql) {
+        database_ = std::make_unique<zv::testing::TestDatabase>(engine_);
+        if (!database_->SkipReason().empty()) {
+            [this] { GTEST_SKIP() << database_->SkipReason(); }();
+            return nullptr;
+        }
+        init.connection = database_->ConnectionString();
+    }
     InitSite(init);
 
     auto site = std::make_shared<platform::SiteInfo>();
     site->root = init.root;
     StartupOptions startup;
     startup.root = init.root;
-    startup.connection = connection_;
+    startup.connection = init.connection;
+    connection_ = ConnectionFor(startup);
     PlaceStartupSettings(*application_, startup);
     auto pages = std::make_shared<PageTable>();
     RegisterSitePages(*pages);
@@ -36,8 +46,24 @@ std::shared_ptr<Dispatcher> SiteTest::MakeDispatcher(InitOptions init) {
                                         std::make_shared<StaticFiles>(init.root));
 }
 
+platform::db::ConnectionPtr SiteTest::Db() const {
+    auto c = std::make_shared<platform::db::Connection>();
+    c->Open(connection_);
+    return c;
+}
+
+void SiteTest::Sql(const std::string& sql) const {
+    Db()->Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
+}
+
+std::string SiteTest::Value(const std::string& sql) const {
+    const auto rs = Db()->Execute(sql);
+    return rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
+}
+
 void LoopbackSiteTest::StartServer(InitOptions init) {
     auto dispatcher = MakeDispatcher(std::move(init));
+    if (!dispatcher) return;
     ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
@@ -48,6 +74,7 @@ void LoopbackSiteTest::StartServer(InitOptions init) {
 }
 
 void LoopbackSiteTest::TearDown() {
+    if (!server_) return;
     server_->Stop();
     EXPECT_EQ(running_.wait_for(kCap), std::future_status::ready);
 }
