@@ -51,6 +51,28 @@ std::optional<std::string> DecodeTargetPath(std::string_view target) {
 Dispatcher::Dispatcher(std::shared_ptr<const PageHost> pages, std::shared_ptr<const StaticFiles> files)
     : pages_(std::move(pages)), files_(std::move(files)) {}
 
+std::optional<std::string> Dispatcher::PageNameOf(std::string_view path) const {
+    const std::string& home = pages_->Site().virtual_root;
+    if (path == home) return std::string(kHomePage);
+    if (path.compare(0, home.size(), home) != 0) return std::nullopt;
+    const std::string_view rest = path.substr(home.size());
+    // The path form of media links is answered by the media page.
+    if (rest.starts_with(kViewFolder) || rest.starts_with(kDownloadFolder)) return std::string(kMediaPage);
+    if (rest.find('/') == std::string_view::npos) return std::string(rest);
+    return std::nullopt;
+}
+
+std::size_t Dispatcher::BodyLimit(std::string_view target) const noexcept {
+    try {
+        const std::optional<std::string> path = DecodeTargetPath(target);
+        const std::optional<std::string> name = path ? PageNameOf(*path) : std::nullopt;
+        const std::size_t own = name ? pages_->Pages().BodyLimit(*name) : 0;
+        return own > 0 ? own : kSmallBodyLimit;
+    } catch (...) {
+        return kSmallBodyLimit;
+    }
+}
+
 Reply Dispatcher::Handle(platform::HttpRequest request) const {
     const std::string target = request.target.substr(0, 200);  // for the log; the request moves on
     try {
@@ -60,34 +82,25 @@ Reply Dispatcher::Handle(platform::HttpRequest request) const {
         if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos) return StatusReply(404);
 
         const std::string& home = pages_->Site().virtual_root;
-        if (*path == home || *path + "/" == home) {
-            if (*path != home) {
-                // "/site" for the home "/site/": the pages' relative links need the slash.
-                Reply r = StatusReply(301);
-                const std::size_t q = request.target.find('?');
-                r.response.headers.emplace_back("Location",
-                                                home + (q == std::string::npos ? "" : request.target.substr(q)));
-                return r;
-            }
-            const Page* page = pages_->Pages().Find(kHomePage);
+        if (*path + "/" == home) {
+            // "/site" for the home "/site/": the pages' relative links need the slash.
+            Reply r = StatusReply(301);
+            const std::size_t q = request.target.find('?');
+            r.response.headers.emplace_back("Location", home + (q == std::string::npos ? "" : request.target.substr(q)));
+            return r;
+        }
+        const std::optional<std::string> name = PageNameOf(*path);
+        // A body left unread reaches only a page that reads bodies: it refuses it in its own words.
+        if (request.unread_body_length && (!name || pages_->Pages().BodyLimit(*name) == 0)) return StatusReply(413);
+        if (name) {
+            const Page* page = pages_->Pages().Find(*name);
             if (!page) return StatusReply(404);
-            return Reply{pages_->Run(*page, kHomePage, std::move(request), home + std::string(kHomePage)), {}, 0};
+            // The home path runs as its page; every other page by the path that named it.
+            std::string script = *path == home ? home + *name : *path;
+            return Reply{pages_->Run(*page, *name, std::move(request), std::move(script)), {}, 0};
         }
         if (path->compare(0, home.size(), home) != 0) return StatusReply(404);
-        const std::string_view rest = std::string_view(*path).substr(home.size());
-        // The path form of media links is answered by the media page.
-        if (rest.starts_with(kViewFolder) || rest.starts_with(kDownloadFolder)) {
-            const Page* page = pages_->Pages().Find(kMediaPage);
-            if (!page) return StatusReply(404);
-            return Reply{pages_->Run(*page, kMediaPage, std::move(request), *path), {}, 0};
-        }
-        if (rest.find('/') == std::string_view::npos) {
-            const Page* page = pages_->Pages().Find(rest);
-            if (!page) return StatusReply(404);
-            const std::string name(rest);
-            return Reply{pages_->Run(*page, name, std::move(request), *path), {}, 0};
-        }
-        return files_->Serve(rest, request);
+        return files_->Serve(std::string_view(*path).substr(home.size()), request);
     } catch (const std::exception& e) {
         platform::LogError("request " + target + ": " + e.what());
     } catch (...) {

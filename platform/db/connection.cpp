@@ -93,6 +93,10 @@ void Connection::Close() noexcept {
 
 ResultData Connection::Run(std::string_view sql) {
     if (!impl_->backend) throw ComError(err::kObjectClosed, "对象关闭时，不允许操作。", kSource);
+    // Both engines would stop reading the text at a NUL and run what came before it.
+    if (sql.find('\0') != std::string_view::npos) {
+        throw DbError("语句中含有 NUL 字符", {}, std::string(sql), std::string(EngineName(impl_->engine)));
+    }
     std::string repaired;
     return impl_->backend->Run(WellFormed(sql, repaired));
 }

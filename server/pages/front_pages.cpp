@@ -6,6 +6,7 @@
 
 #include "page_cache.hpp"
 #include "zv/front/core.hpp"
+#include "zv/front/member_text.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -101,7 +102,7 @@ bool WriteContent(front::ICore& core) {
         }
         return false;
     }
-    core.XMLParser()->SetTitle(shared::ToStr(core.Content()->Item("Title")));
+    core.XMLParser()->SetTitle(front::ShownColumn(*core.Content(), "Title"));
     core.XMLParser()->SetAlign("center");
     core.ExportContentTitle("", "");
     core.ExportContent();

@@ -9,7 +9,7 @@
 #include "pages.hpp"
 #include "security.hpp"
 #include "zv/front/core.hpp"
-#include "zv/front/typed_text.hpp"
+#include "zv/front/member_text.hpp"
 #include "zv/markup/io.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/clock.hpp"
@@ -32,7 +32,7 @@ using platform::Variant;
 using namespace std::chrono_literals;
 
 // A form of these pages holds three short fields.
-constexpr int32_t kFormLimit = 1024;
+constexpr int32_t kFormLimit = kMemberFormLimit;
 
 // Failed logins: a mobile number gets a few tries, an address (which may stand for many
 // handsets behind one gateway) more.
@@ -230,7 +230,7 @@ void AddMarker(const MemberPage& page, const platform::Request& request, const s
                              nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
         page.Line("书签添加成功");
     }
-    page.Link(path, "返回" + front::ShownTyped(title), "back.gif");
+    page.Link(path, "返回" + front::Shown(title), "back.gif");
 }
 
 void RemoveMarker(const MemberPage& page, const platform::Request& request, const std::string& user_id) {
@@ -254,7 +254,7 @@ void ListMarkers(const MemberPage& page, const std::string& user_id) {
         const std::string seq = std::to_string(shared::ToLng(row->Item("SeqId")));
         page.Tree().Printf(Variant(page.core->CreateA(
             shared::ToStr(row->Item("URL")),
-            std::to_string(++n) + "." + front::ShownTyped(shared::ToStr(row->Item("Title"))), Variant(""))));
+            std::to_string(++n) + "." + front::Shown(shared::ToStr(row->Item("Title"))), Variant(""))));
         page.Tree().Printf(Variant("/"));
         page.Link("marker.asp?Handle=Remove&SeqId=" + seq, "删除");
     }
@@ -303,7 +303,7 @@ void Register(platform::ScriptingContext& context) {
         return;
     }
     page.LogIn(*member.row);
-    page.Line("注册成功，欢迎您，" + front::ShownTyped(shared::ToStr(member.row->Item("Nick"))));
+    page.Line("注册成功，欢迎您，" + front::Shown(shared::ToStr(member.row->Item("Nick"))));
     page.Line("您的登录帐号是您的手机号码");
     if (!referer.empty() && AfterLogin(referer, *page.kernel) == referer)
         page.Link(referer, "返回刚才的页面", "back.gif");
@@ -317,7 +317,7 @@ void Login(platform::ScriptingContext& context) {
     const std::string referer = page.CarriedReferer(request);
     if (!IsPost(request)) {
         if (page.IsMember()) {
-            page.Line("您已经以" + front::ShownTyped(shared::ToStr(page.User().Item("Nick"))) + "的身份登录");
+            page.Line("您已经以" + front::Shown(shared::ToStr(page.User().Item("Nick"))) + "的身份登录");
         }
         ShowLoginForm(page, referer);
         page.End();
@@ -392,7 +392,7 @@ void Console(platform::ScriptingContext& context) {
     const auto number = [&](const char* column) { return std::to_string(shared::ToLng(member->Item(column))); };
     const int32_t level = shared::ToLng(member->Item("Status"));
     const std::string level_name = shared::GetUserGroupName(level);
-    page.Line("昵称：" + front::ShownTyped(shared::ToStr(member->Item("Nick"))));
+    page.Line("昵称：" + front::Shown(shared::ToStr(member->Item("Nick"))));
     page.Line("级别：" + (level_name.empty() ? std::to_string(level) : level_name));
     page.Line("未读短信：" + number("MsgNew"));
     page.Line("收到短信：" + number("MsgRecv"));

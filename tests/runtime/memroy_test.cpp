@@ -183,6 +183,18 @@ TEST_F(MemoryTest, TheCookieGoesBeforeTheQuery) {
     EXPECT_NE(got, "ZZZZZZZZZZZZZZZZZZZZZZZZ");
 }
 
+TEST_F(MemoryTest, TellsWhetherTheCookieFoundIt) {
+    PutMemory(kIdA, "0;10.0.0.7;who=a", now_);
+    RunPage({.cookie = kIdA}, [](IRuntime&, IMemroy& m) { EXPECT_TRUE(m.FoundByCookie()); });
+    RunPage({.query = kIdA}, [](IRuntime&, IMemroy& m) {
+        EXPECT_EQ(m.Content("who"), Variant("a"));
+        EXPECT_FALSE(m.FoundByCookie());
+        m.Renew();
+        EXPECT_TRUE(m.FoundByCookie());
+    });
+    RunPage({}, [](IRuntime&, IMemroy& m) { EXPECT_FALSE(m.FoundByCookie()); });
+}
+
 TEST_F(MemoryTest, AMemoryIsBoundToItsAddress) {
     PutMemory(kIdA, "0;10.0.0.7;userid=5", now_);
     EXPECT_NE(IdOf({.cookie = kIdA, .addr = "10.0.0.8"}), kIdA);

@@ -174,7 +174,6 @@ protected:
 
 TEST_P(MemberSiteTest, MembersRegisterWriteToEachOtherAndLogOutOnEveryHandset) {
     Start(false);
-    if (IsSkipped()) return;
     int n = 0;
     for (const Handset& h : kHandsets) {
         SCOPED_TRACE(h.name);
@@ -257,7 +256,6 @@ TEST_P(MemberSiteTest, MembersRegisterWriteToEachOtherAndLogOutOnEveryHandset) {
 // several asking for one mobile number exactly one has it.
 TEST_P(MemberSiteTest, RegistrationsAtTheSameMomentNeverShareAnIdOrANumber) {
     Start(false);
-    if (IsSkipped()) return;
     constexpr int kEach = 4;
     std::latch go(2 * kEach);
     std::vector<std::string> answers(2 * kEach);
@@ -299,7 +297,6 @@ TEST_P(MemberSiteTest, RegistrationsAtTheSameMomentNeverShareAnIdOrANumber) {
 // A logged-in member browses the demo site: every page and picture it links answers.
 TEST_P(MemberSiteTest, AMemberCrawlsTheDemoSiteWithoutAMissingPage) {
     Start(true);
-    if (IsSkipped()) return;
     for (const Handset& h : kHandsets) {
         SCOPED_TRACE(h.name);
         Visitor member(server_->Port(), h);

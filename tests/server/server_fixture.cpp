@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "zv/admin/register.hpp"
 #include "zv/front/register.hpp"
 #include "zv/markup/register.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -19,18 +20,16 @@ void SiteTest::SetUpTestSuite() {
     runtime::RegisterClasses();
     markup::RegisterClasses();
     front::RegisterClasses();
+    admin::RegisterClasses();
 }
 
 std::shared_ptr<Dispatcher> SiteTest::MakeDispatcher(InitOptions init) {
     init.source = zv::testing::SourceDir() + "/site";
-    if (engine_ == platform::db::Engine::kPostgresql) {
-        database_ = std::make_unique<zv::testing::TestDatabase>(engine_);
-        if (!database_->SkipReason().empty()) {
-            [this] { GTEST_SKIP() << database_->SkipReason(); }();
-            return nullptr;
-        }
-        init.connection = database_->ConnectionString();
+    if (const std::string why = UseEngine(engine_); !why.empty()) {
+        [&why] { GTEST_SKIP() << why; }();
+        return nullptr;
     }
+    if (database_) init.connection = database_->ConnectionString();
     InitSite(init);
 
     auto site = std::make_shared<platform::SiteInfo>();
@@ -44,6 +43,13 @@ std::shared_ptr<Dispatcher> SiteTest::MakeDispatcher(InitOptions init) {
     RegisterSitePages(*pages);
     return std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
                                         std::make_shared<StaticFiles>(init.root));
+}
+
+std::string SiteTest::UseEngine(platform::db::Engine engine) {
+    engine_ = engine;
+    if (engine != platform::db::Engine::kPostgresql) return {};
+    if (!database_) database_ = std::make_unique<zv::testing::TestDatabase>(engine);
+    return database_->SkipReason();
 }
 
 platform::db::ConnectionPtr SiteTest::Db() const {
@@ -67,9 +73,9 @@ void LoopbackSiteTest::StartServer(InitOptions init) {
     ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
-    server_ = std::make_unique<HttpServer>(options, [dispatcher](platform::HttpRequest request) {
-        return dispatcher->Handle(std::move(request));
-    });
+    server_ = std::make_unique<HttpServer>(
+        options, [dispatcher](platform::HttpRequest request) { return dispatcher->Handle(std::move(request)); },
+        [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); });
     running_ = std::async(std::launch::async, [this] { server_->Run(); });
 }
 

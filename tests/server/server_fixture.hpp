@@ -29,10 +29,14 @@ protected:
 
     // Initialises the site at init.root from the source tree's site (init.source is set here) with
     // its tables in the database of engine_, places the start-up settings in application_ and
-    // gives the dispatcher of its pages and files. On PostgreSQL the site gets a schema of its own
-    // on the server that scripts/test starts, dropped after the test; without that server the
-    // test is skipped and the result is nullptr.
+    // gives the dispatcher of its pages and files. When the engine cannot be used the test is
+    // skipped and the result is nullptr.
     std::shared_ptr<Dispatcher> MakeDispatcher(InitOptions init);
+
+    // Puts the site's database on the engine: on PostgreSQL a schema of its own on the server
+    // that scripts/test starts, dropped after the test. Gives why the engine cannot be used here,
+    // "" when it can.
+    std::string UseEngine(platform::db::Engine engine);
 
     // A new connection to the site's database, open (after MakeDispatcher).
     platform::db::ConnectionPtr Db() const;
@@ -43,7 +47,7 @@ protected:
 
     zv::testing::TempDir tmp_;
     std::shared_ptr<platform::Application> application_ = std::make_shared<platform::Application>();
-    // The engine of the site's database; OnEachEngine sets it from the test's parameter.
+    // The engine of the site's database (UseEngine).
     platform::db::Engine engine_ = platform::db::Engine::kSqlite;
     // The connection string the pages use, set by MakeDispatcher.
     std::string connection_;
@@ -69,11 +73,14 @@ protected:
 
 // A suite of either fixture run once per engine: declare the suite's fixture as
 // OnEachEngine<SiteTest> or OnEachEngine<LoopbackSiteTest>, write TEST_P, and instantiate it with
-// ZV_ON_EACH_ENGINE(Suite).
+// ZV_ON_EACH_ENGINE(Suite). A test whose engine cannot be used is skipped before its SetUp.
 template <class Fixture>
 class OnEachEngine : public Fixture, public ::testing::WithParamInterface<platform::db::Engine> {
 protected:
-    OnEachEngine() { this->engine_ = this->GetParam(); }
+    OnEachEngine() {
+        const std::string why = this->UseEngine(this->GetParam());
+        if (!why.empty()) [&why] { GTEST_SKIP() << why; }();
+    }
 };
 
 }  // namespace zv::server::testing

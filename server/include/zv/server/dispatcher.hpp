@@ -9,14 +9,26 @@
 
 namespace zv::server {
 
+// The body that a page without a limit of its own, or a path that is no page, may bring.
+inline constexpr std::size_t kSmallBodyLimit = 16 * 1024;
+
 class Dispatcher {
 public:
     Dispatcher(std::shared_ptr<const PageHost> pages, std::shared_ptr<const StaticFiles> files);
 
-    // Never throws for a bad request: a target that is no path is 400, an unknown one 404.
+    // Never throws for a bad request: a target that is no path is 400, an unknown one 404. A
+    // body left unread (over BodyLimit) is 413, unless its page reads bodies and answers itself.
     Reply Handle(platform::HttpRequest request) const;
 
+    // The most of a request body the target reads: its page's own limit (PageTable::Add), else
+    // kSmallBodyLimit, which pages that read no body and the public files take and ignore.
+    std::size_t BodyLimit(std::string_view target) const noexcept;
+
 private:
+    // The page a decoded path names: the home page, the media page for its path form, or a
+    // page name right under the home path; nullopt for any other path.
+    std::optional<std::string> PageNameOf(std::string_view path) const;
+
     std::shared_ptr<const PageHost> pages_;
     std::shared_ptr<const StaticFiles> files_;
 };
