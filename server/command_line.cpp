@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "usage: zavio serve --root DIR --listen HOST:PORT [--threads N] [--timezone TZ]\n"
     "                   [--trusted-proxy ADDR]... [--connection STR] [--home /PATH/]\n"
     "                   [--max-connections N] [--body-deadline SECONDS]\n"
-    "       zavio init --root DIR [--source SITE_DIR] [--admin-password PW] [--demo] [--connection STR]\n";
+    "       zavio init --root DIR [--source SITE_DIR] [--admin-password PW] [--demo]\n"
+    "                  [--connection STR]\n";
 
 // A mistake on the command line: reported with the usage text, exit code 2.
 struct UsageError : std::runtime_error {

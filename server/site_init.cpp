@@ -28,12 +28,14 @@ namespace {
 // The tables and views of the schema that unqualified names would create into: SQLite's main
 // database, or PostgreSQL's current schema (the first of the search path that exists).
 std::vector<std::string> RelationNames(db::Connection& c) {
-    const char* sql = c.EngineKind() == db::Engine::kPostgresql
-                          ? "SELECT relname FROM pg_class WHERE relkind IN ('r','p','v','m','f') AND "
-                            "relnamespace=(SELECT oid FROM pg_namespace WHERE nspname=current_schema())"
-                          : "SELECT name FROM sqlite_master WHERE type IN ('table','view')";
+    const char* sql =
+        c.EngineKind() == db::Engine::kPostgresql
+            ? "SELECT relname FROM pg_class WHERE relkind IN ('r','p','v','m','f') AND "
+              "relnamespace=(SELECT oid FROM pg_namespace WHERE nspname=current_schema())"
+            : "SELECT name FROM sqlite_master WHERE type IN ('table','view')";
     std::vector<std::string> names;
-    for (auto rs = c.Execute(sql); !rs->Eof(); rs->MoveNext()) names.push_back(rs->Field(0).AsString());
+    for (auto rs = c.Execute(sql); !rs->Eof(); rs->MoveNext())
+        names.push_back(rs->Field(0).AsString());
     return names;
 }
 
@@ -45,7 +47,8 @@ void RequireNoSiteTables(const std::string& connection, const runtime::Schema& s
         c.Open(connection);
     } catch (const platform::ComError& e) {
         // An SQLite file that does not exist yet holds nothing; CreateDatabase makes it.
-        if (db::EngineOf(connection) == db::Engine::kSqlite && !fs::exists(connection.substr(7))) return;
+        if (db::EngineOf(connection) == db::Engine::kSqlite && !fs::exists(connection.substr(7)))
+            return;
         throw std::runtime_error("the database cannot be opened: " + std::string(e.what()));
     }
     std::string found;
@@ -64,10 +67,12 @@ void DropSiteTables(const std::string& connection, const runtime::Schema& schema
         db::Connection c;
         c.Open(connection);
         for (const auto& t : schema.tables) {
-            c.Execute("DROP TABLE IF EXISTS " + t.name, nullptr, db::kCmdText | db::kExecuteNoRecords);
+            c.Execute("DROP TABLE IF EXISTS " + t.name, nullptr,
+                      db::kCmdText | db::kExecuteNoRecords);
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zavio init: the tables made so far could not be removed: %s\n", e.what());
+        std::fprintf(stderr, "zavio init: the tables made so far could not be removed: %s\n",
+                     e.what());
     }
 }
 
@@ -76,21 +81,25 @@ void DropSiteTables(const std::string& connection, const runtime::Schema& schema
 void InitSite(const InitOptions& options) {
     const fs::path source = options.source;
     if (!fs::is_regular_file(source / "config" / "config.xml")) {
-        throw std::runtime_error("no site folder at " + source.string() + " (config/config.xml is missing)");
+        throw std::runtime_error("no site folder at " + source.string() +
+                                 " (config/config.xml is missing)");
     }
     const fs::path root = fs::absolute(options.root).lexically_normal();
     std::error_code ec;
     if (fs::exists(root, ec)) {
-        if (!fs::is_directory(root, ec)) throw std::runtime_error(root.string() + " exists and is not a folder");
+        if (!fs::is_directory(root, ec))
+            throw std::runtime_error(root.string() + " exists and is not a folder");
         if (!fs::is_empty(root, ec)) {
-            throw std::runtime_error(root.string() + " already exists and is not empty; nothing was changed");
+            throw std::runtime_error(root.string() +
+                                     " already exists and is not empty; nothing was changed");
         }
     }
     const bool own_file = options.connection.empty();
     const runtime::Schema schema = runtime::LoadSchema((source / runtime::kSchemaFile).string());
     if (!own_file) {
         if (db::EngineOf(options.connection) == db::Engine::kNone) {
-            throw std::runtime_error("--connection names no database: give sqlite:PATH or a postgresql:// URI");
+            throw std::runtime_error(
+                "--connection names no database: give sqlite:PATH or a postgresql:// URI");
         }
         RequireNoSiteTables(options.connection, schema);
     }
@@ -99,7 +108,8 @@ void InitSite(const InitOptions& options) {
     fs::create_directories(parent);
 
     std::string tmpl = (parent / ("." + root.filename().string() + ".init-XXXXXX")).string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("cannot make a folder in " + parent.string());
+    if (::mkdtemp(tmpl.data()) == nullptr)
+        throw std::runtime_error("cannot make a folder in " + parent.string());
     const fs::path work = tmpl;
     bool tables_made = false;
     try {
@@ -114,9 +124,11 @@ void InitSite(const InitOptions& options) {
         // Every table, the shared guest member and the first administrator: in the site's own
         // file inside the folder that is not yet the root, or in the database given. The root
         // keeps no trace of a given connection string (serve is given it again).
-        const std::string connection = own_file ? "sqlite:" + (work / "data/zavio.db").string() : options.connection;
+        const std::string connection =
+            own_file ? "sqlite:" + (work / "data/zavio.db").string() : options.connection;
         const bool generated = options.admin_password.empty();
-        const std::string password = generated ? runtime::GeneratePassword() : options.admin_password;
+        const std::string password =
+            generated ? runtime::GeneratePassword() : options.admin_password;
         runtime::FirstAdmin admin;
         admin.passwd = shared::GetMD5(platform::Variant(password));
         tables_made = true;
@@ -125,8 +137,10 @@ void InitSite(const InitOptions& options) {
 
         fs::rename(work, root);
         if (generated) {
-            std::printf("zavio init: the first administrator is \"%s\" with the password %s (shown only now)\n",
-                        admin.name.c_str(), password.c_str());
+            std::printf(
+                "zavio init: the first administrator is \"%s\" with the password %s (shown only "
+                "now)\n",
+                admin.name.c_str(), password.c_str());
         } else {
             std::printf("zavio init: the first administrator is \"%s\"\n", admin.name.c_str());
         }

@@ -26,7 +26,8 @@ protected:
     }
     std::vector<std::string> Names(const std::string& where) {
         std::vector<std::string> out;
-        for (auto rs = conn_->Execute("SELECT Name FROM T WHERE " + where + " ORDER BY Id"); !rs->Eof(); rs->MoveNext()) {
+        for (auto rs = conn_->Execute("SELECT Name FROM T WHERE " + where + " ORDER BY Id");
+             !rs->Eof(); rs->MoveNext()) {
             out.push_back(rs->Field(0).AsString());
         }
         return out;
@@ -39,7 +40,7 @@ protected:
 TEST_P(DbParityTest, LikeIgnoresLetterCaseAndEqualsDoesNot) {
     Run("CREATE TABLE T (Id INTEGER, Name TEXT, Ext TEXT)");
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {"Nokia N70", "JPG"}, {"NOKIA 6600", "jpg"}, {"nokia 3310", "Jpg"},
+        {"Nokia N70", "JPG"},   {"NOKIA 6600", "jpg"},           {"nokia 3310", "Jpg"},
         {"Motorola V3", "gif"}, {"摩托罗拉 like 诺基亚", "GIF"}, {"It's a LIKE", "mid"},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -80,12 +81,14 @@ TEST_P(DbParityTest, TextThatIsNotUtf8IsStoredWithReplacementCharacters) {
         std::string stored;
     };
     const std::vector<Case> cases = {
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},                      // a byte of no character
-        {"\xE4\xB8\xAD\xE6\x96", "\xE4\xB8\xAD\xEF\xBF\xBD\xEF\xBF\xBD"},  // 中 and a character cut short
-        {"\xD6\xD0\xCE\xC4", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // 中文 in code page 936
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // an overlong "/"
+        {"a\xFF!", "a\xEF\xBF\xBD!"},  // a byte of no character
+        {"\xE4\xB8\xAD\xE6\x96",
+         "\xE4\xB8\xAD\xEF\xBF\xBD\xEF\xBF\xBD"},  // 中 and a character cut short
+        {"\xD6\xD0\xCE\xC4",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},      // 中文 in code page 936
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong "/"
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
-        {"ok \xEF\xBF\xBD", "ok \xEF\xBF\xBD"},                  // U+FFFD itself is text
+        {"ok \xEF\xBF\xBD", "ok \xEF\xBF\xBD"},                    // U+FFFD itself is text
         {"中文ガ", "中文ガ"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -97,7 +100,8 @@ TEST_P(DbParityTest, TextThatIsNotUtf8IsStoredWithReplacementCharacters) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbParityTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, DbParityTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::platform::db

@@ -74,7 +74,10 @@ void LoopbackSiteTest::StartServer(InitOptions init) {
     options.address = "127.0.0.1";
     options.port = 0;
     server_ = std::make_unique<HttpServer>(
-        options, [dispatcher](platform::HttpRequest request) { return dispatcher->Handle(std::move(request)); },
+        options,
+        [dispatcher](platform::HttpRequest request) {
+            return dispatcher->Handle(std::move(request));
+        },
         [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); });
     running_ = std::async(std::launch::async, [this] { server_->Run(); });
 }
@@ -85,10 +88,12 @@ void LoopbackSiteTest::TearDown() {
     EXPECT_EQ(running_.wait_for(kCap), std::future_status::ready);
 }
 
-std::optional<ClientResponse> LoopbackSiteTest::Get(const std::string& target, const std::string& accept) {
+std::optional<ClientResponse> LoopbackSiteTest::Get(const std::string& target,
+                                                    const std::string& accept) {
     HttpClient c(server_->Port());
     if (!c.Connected()) return std::nullopt;
-    if (!c.Send(HttpClient::Request("GET", target, "Accept: " + accept + "\r\n"))) return std::nullopt;
+    if (!c.Send(HttpClient::Request("GET", target, "Accept: " + accept + "\r\n")))
+        return std::nullopt;
     return c.Read();
 }
 

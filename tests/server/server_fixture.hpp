@@ -85,6 +85,6 @@ protected:
 
 }  // namespace zv::server::testing
 
-#define ZV_ON_EACH_ENGINE(Suite)                                                                    \
+#define ZV_ON_EACH_ENGINE(Suite)                                                               \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(::zv::testing::AllEngines()), \
                              ::zv::testing::EngineNamer())

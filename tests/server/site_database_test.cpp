@@ -66,17 +66,20 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        args.insert(args.begin(), {ZV_ZAVIO_BINARY, "serve", "--listen", "127.0.0.1:0", "--threads", "2"});
+        args.insert(args.begin(),
+                    {ZV_ZAVIO_BINARY, "serve", "--listen", "127.0.0.1:0", "--threads", "2"});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, ZV_ZAVIO_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        if (posix_spawn(&pid_, ZV_ZAVIO_BINARY, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
         ::close(err[1]);
         log_fd_ = err[0];
         // The start line names the port the system chose; a refused start ends the log instead.
         std::size_t at = std::string::npos;
-        while (pid_ && ((at = log_.find("http://127.0.0.1:")) == std::string::npos || log_.find('\n', at) == std::string::npos)) {
+        while (pid_ && ((at = log_.find("http://127.0.0.1:")) == std::string::npos ||
+                        log_.find('\n', at) == std::string::npos)) {
             if (!ReadLog()) return;
         }
         if (pid_) port_ = static_cast<uint16_t>(std::stoi(log_.substr(at + 17)));
@@ -121,26 +124,32 @@ protected:
         // On PostgreSQL the string carries a password, as an operator's might (the test server
         // trusts its socket and never asks for it).
         connection_ = db_.ConnectionString();
-        if (GetParam() == Engine::kPostgresql) connection_.insert(connection_.find('@'), std::string(":") + kSecret);
+        if (GetParam() == Engine::kPostgresql)
+            connection_.insert(connection_.find('@'), std::string(":") + kSecret);
     }
 
-    Outcome Init(const std::string& root, const std::string& source = zv::testing::SourceDir() + "/site") {
-        return RunMain({"init", "--root", root, "--source", source, "--admin-password", "admin-pw", "--demo",
-                        "--connection", connection_});
+    Outcome Init(const std::string& root,
+                 const std::string& source = zv::testing::SourceDir() + "/site") {
+        return RunMain({"init", "--root", root, "--source", source, "--admin-password", "admin-pw",
+                        "--demo", "--connection", connection_});
     }
     std::string Value(const std::string& sql) const {
         const auto rs = db_.Connect()->Execute(sql);
         return rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
     }
     void Sql(const std::string& sql) const {
-        db_.Connect()->Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
+        db_.Connect()->Execute(sql, nullptr,
+                               platform::db::kCmdText | platform::db::kExecuteNoRecords);
     }
     // The number of the site's tables the database holds.
     std::string SiteTables() const {
-        return Value(GetParam() == Engine::kPostgresql
-                         ? "SELECT COUNT(*) FROM pg_class WHERE relkind='r' AND LOWER(relname) LIKE 'zavio%' AND "
-                           "relnamespace=(SELECT oid FROM pg_namespace WHERE nspname=current_schema())"
-                         : "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND LOWER(name) LIKE 'zavio%'");
+        return Value(
+            GetParam() == Engine::kPostgresql
+                ? "SELECT COUNT(*) FROM pg_class WHERE relkind='r' AND LOWER(relname) LIKE "
+                  "'zavio%' AND "
+                  "relnamespace=(SELECT oid FROM pg_namespace WHERE nspname=current_schema())"
+                : "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND LOWER(name) LIKE "
+                  "'zavio%'");
     }
 
     zv::testing::TempDir tmp_;
@@ -154,7 +163,8 @@ TEST_P(SiteDatabaseTest, InitMakesTheSiteInTheGivenDatabaseAndServeRunsOnIt) {
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.out.find(kSecret), std::string::npos) << made.out;
 
-    EXPECT_EQ(Value("SELECT Passwd FROM ZAVIO_ADMIN"), shared::GetMD5(platform::Variant("admin-pw")));
+    EXPECT_EQ(Value("SELECT Passwd FROM ZAVIO_ADMIN"),
+              shared::GetMD5(platform::Variant("admin-pw")));
     EXPECT_EQ(Value("SELECT Nick FROM ZAVIO_USER WHERE UserId=10000000"), "游客");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_CONTENT"), "11");
     // The root has no database of its own, and no file in it holds the connection string or the
@@ -169,7 +179,8 @@ TEST_P(SiteDatabaseTest, InitMakesTheSiteInTheGivenDatabaseAndServeRunsOnIt) {
 
     // The demonstration gave its sections and contents their keys; the next rows get new ones.
     Sql("INSERT INTO ZAVIO_STAPLE (Title,Mark) VALUES ('新栏目','12')");
-    Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Content,Examine,Mark) VALUES (12,'新内容','新的正文',1,'12')");
+    Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Content,Examine,Mark) VALUES "
+        "(12,'新内容','新的正文',1,'12')");
     EXPECT_EQ(Value("SELECT MAX(SeqId) FROM ZAVIO_STAPLE"), "12");
     EXPECT_EQ(Value("SELECT MAX(SeqId) FROM ZAVIO_CONTENT"), "12");
 
@@ -180,7 +191,8 @@ TEST_P(SiteDatabaseTest, InitMakesTheSiteInTheGivenDatabaseAndServeRunsOnIt) {
         for (const auto& [target, shown] : std::vector<std::pair<std::string, std::string>>{
                  {"/", "新闻资讯"}, {"/content.asp?StapleId=12&ContentId=12", "新的正文"}}) {
             HttpClient c(serve.Port());
-            ASSERT_TRUE(c.Send(HttpClient::Request("GET", target, "Accept: application/vnd.wap.xhtml+xml\r\n")));
+            ASSERT_TRUE(c.Send(
+                HttpClient::Request("GET", target, "Accept: application/vnd.wap.xhtml+xml\r\n")));
             const auto r = c.Read();
             ASSERT_TRUE(r) << target;
             EXPECT_EQ(r->status, 200) << target;
@@ -236,11 +248,13 @@ TEST(SiteDatabase, InitRefusesADatabaseItCannotUse) {
     };
     const std::vector<Case> cases = {
         {"mysql://u@localhost/zavio", "names no database"},
-        {"postgresql://u:" + std::string(kSecret) + "@/zavio?host=" + (tmp / "no-server"), "cannot be opened"},
+        {"postgresql://u:" + std::string(kSecret) + "@/zavio?host=" + (tmp / "no-server"),
+         "cannot be opened"},
     };
     for (const Case& c : cases) {
-        const Outcome o = RunMain({"init", "--root", tmp / "site", "--source", zv::testing::SourceDir() + "/site",
-                                   "--connection", c.connection});
+        const Outcome o =
+            RunMain({"init", "--root", tmp / "site", "--source", zv::testing::SourceDir() + "/site",
+                     "--connection", c.connection});
         EXPECT_EQ(o.status, 1) << c.connection;
         EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
         EXPECT_EQ(o.err.find(kSecret), std::string::npos) << o.err;
