@@ -61,14 +61,27 @@ void RequireNoSiteTables(const std::string& connection, const runtime::Schema& s
     }
 }
 
-// Undoes CreateDatabase in a database that held none of the tables before; best effort.
+// Undoes CreateDatabase in a database that held none of the tables before; best effort. The
+// names are qualified by the schema they were made in, so that a table of the same name further
+// along PostgreSQL's search path is never touched.
 void DropSiteTables(const std::string& connection, const runtime::Schema& schema) noexcept {
     try {
         db::Connection c;
         c.Open(connection);
+        std::string qualifier = "main.";
+        if (c.EngineKind() == db::Engine::kPostgresql) {
+            const auto rs = c.Execute("SELECT current_schema()");
+            if (rs->Eof() || rs->Field(0).IsNull()) return;
+            qualifier = "\"" + platform::Replace(rs->Field(0).AsString(), "\"", "\"\"") + "\".";
+        }
         for (const auto& t : schema.tables) {
-            c.Execute("DROP TABLE IF EXISTS " + t.name, nullptr,
-                      db::kCmdText | db::kExecuteNoRecords);
+            try {
+                c.Execute("DROP TABLE IF EXISTS " + qualifier + t.name, nullptr,
+                          db::kCmdText | db::kExecuteNoRecords);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "zavio init: the table %s could not be removed: %s\n",
+                             t.name.c_str(), e.what());
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zavio init: the tables made so far could not be removed: %s\n",

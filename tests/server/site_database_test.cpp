@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "zv/platform/fs.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/variant.hpp"
+#include "zv/runtime/schema.hpp"
 #include "zv/server/command_line.hpp"
 #include "zv/shared/md5.hpp"
 #include "zv/shared/translate.hpp"
@@ -238,6 +240,48 @@ TEST_P(SiteDatabaseTest, AnInitThatFailsLeavesNoTablesAndCanBeRunAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, SiteDatabaseTest, ::testing::ValuesIn(zv::testing::AllEngines()),
                          zv::testing::EngineNamer());
+
+// On PostgreSQL the tables go into the first schema of the search path, and an init that fails
+// there drops only what it made, even where a schema further along holds a site of the same
+// tables.
+TEST(SiteDatabase, AFailedInitLeavesTheSiteOfASchemaFurtherAlongThePathAlone) {
+    zv::testing::TestDatabase first(Engine::kPostgresql);
+    zv::testing::TestDatabase further(Engine::kPostgresql);
+    ZV_SKIP_UNLESS_AVAILABLE(first);
+    zv::testing::TempDir tmp;
+    const std::string site = zv::testing::SourceDir() + "/site";
+    runtime::CreateDatabase(further.ConnectionString(),
+                            runtime::LoadSchema(site + "/" + runtime::kSchemaFile),
+                            {"admin", std::string(32, 'a')});
+    further.Connect()->Execute("INSERT INTO ZAVIO_CONTENT (Title) VALUES ('留下')", nullptr, 129);
+
+    // A site folder whose schema fails to be made after its first table.
+    const std::string broken = tmp / "broken";
+    fs::copy(site, broken, fs::copy_options::recursive);
+    const std::string schema_file = broken + "/" + runtime::kSchemaFile;
+    std::string schema = platform::fs::ReadFile(schema_file).value();
+    schema.insert(schema.find("table ZAVIO_CONTENT"), "table ZAVIO_BAD\n  Order  3  0\n");
+    std::ofstream(schema_file, std::ios::trunc) << schema;
+
+    const auto schema_of = [](const std::string& connection) {
+        return connection.substr(connection.find("search_path%3D") + 14);
+    };
+    const std::string both = std::string(std::getenv("ZV_TEST_PG")) +
+                             "&options=-c%20search_path%3D" + schema_of(first.ConnectionString()) +
+                             "%2C" + schema_of(further.ConnectionString());
+    const Outcome failed =
+        RunMain({"init", "--root", tmp / "site", "--source", broken, "--connection", both});
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(platform::LCase(failed.err).find("order"), std::string::npos) << failed.err;
+    EXPECT_EQ(first.Connect()
+                  ->Execute("SELECT COUNT(*) FROM pg_tables WHERE schemaname=current_schema()")
+                  ->Field(0)
+                  .AsInt32(),
+              0);
+    const auto kept = further.Connect()->Execute("SELECT Title FROM ZAVIO_CONTENT");
+    ASSERT_FALSE(kept->Eof());
+    EXPECT_EQ(kept->Field(0).AsString(), "留下");
+}
 
 // Connection strings that init refuses before it makes anything.
 TEST(SiteDatabase, InitRefusesADatabaseItCannotUse) {
