@@ -169,16 +169,6 @@ TEST_P(SiteDatabaseTest, InitMakesTheSiteInTheGivenDatabaseAndServeRunsOnIt) {
               shared::GetMD5(platform::Variant("admin-pw")));
     EXPECT_EQ(Value("SELECT Nick FROM ZAVIO_USER WHERE UserId=10000000"), "游客");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_CONTENT"), "11");
-    // The root has no database of its own, and no file in it holds the connection string or the
-    // password in it.
-    EXPECT_FALSE(fs::exists(root + "/data/zavio.db"));
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        const std::string bytes = platform::fs::ReadFile(entry.path().string()).value_or("");
-        EXPECT_EQ(bytes.find(kSecret), std::string::npos) << entry.path();
-        EXPECT_EQ(bytes.find(db_.ConnectionString()), std::string::npos) << entry.path();
-    }
-
     // The demonstration gave its sections and contents their keys; the next rows get new ones.
     Sql("INSERT INTO ZAVIO_STAPLE (Title,Mark) VALUES ('新栏目','12')");
     Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Content,Examine,Mark) VALUES "
@@ -201,6 +191,18 @@ TEST_P(SiteDatabaseTest, InitMakesTheSiteInTheGivenDatabaseAndServeRunsOnIt) {
             EXPECT_NE(r->body.find(shown), std::string::npos) << target << "\n" << r->body;
         }
     }
+    // The root has no database of its own, and no file in it, of init or of the pages served
+    // (visitor memories, stored pages), holds the connection string or the password in it.
+    EXPECT_FALSE(fs::exists(root + "/data/zavio.db"));
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const std::string bytes = platform::fs::ReadFile(entry.path().string()).value_or("");
+        EXPECT_EQ(bytes.find(kSecret), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find(db_.ConnectionString()), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(files, 20);
 
     // A second site on the same database is refused before anything is made or changed.
     const Outcome again = Init(tmp_ / "other");
