@@ -211,9 +211,8 @@ void SeedDemoSite(const std::string& root, const std::string& connection_string)
     // The sections and contents above were given their keys; PostgreSQL's numbering does not see
     // those and would hand the same keys to the next rows the site adds.
     if (db.EngineKind() == platform::db::Engine::kPostgresql) {
-        for (const std::string table : {"ZAVIO_STAPLE", "ZAVIO_CONTENT"}) {
-            run("SELECT setval(pg_get_serial_sequence('" + table + "','seqid'),(SELECT MAX(SeqId) FROM " + table + "))");
-        }
+        run("SELECT setval(pg_get_serial_sequence('ZAVIO_STAPLE','seqid'),(SELECT MAX(SeqId) FROM ZAVIO_STAPLE))");
+        run("SELECT setval(pg_get_serial_sequence('ZAVIO_CONTENT','seqid'),(SELECT MAX(SeqId) FROM ZAVIO_CONTENT))");
     }
     db.Close();
 }

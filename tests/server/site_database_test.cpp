@@ -5,11 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +49,7 @@ struct Outcome {
 Outcome RunMain(std::vector<std::string> args) {
     args.insert(args.begin(), "zavio");
     std::vector<const char*> argv;
+    argv.reserve(args.size());
     for (const auto& a : args) argv.push_back(a.c_str());
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -71,6 +72,7 @@ public:
         args.insert(args.begin(),
                     {ZV_ZAVIO_BINARY, "serve", "--listen", "127.0.0.1:0", "--threads", "2"});
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         if (posix_spawn(&pid_, ZV_ZAVIO_BINARY, &actions, nullptr, argv.data(), environ) != 0)
