@@ -5,6 +5,7 @@
  * fetched again. ASCII only.
  */
 document.write('<script language="javascript" src="images/zv_staple0.js"></' + 'script>');
+_import("kobix.Zavio.Staple");
 
 jsnx.Tabs = ["\u680f\u76ee\u5217\u8868", "\u65b0\u5efa\u4e3b\u9898", "\u65b0\u5efa\u680f\u76ee", "\u65b0\u5efa\u5185\u5bb9"];
 
@@ -14,8 +15,6 @@ var $staple = [];
 
 var tree = {
     url: "admin_staple.asp",
-    items: {},
-    children: {},
     expanded: {},
     known: null,
     marked: {},
@@ -23,20 +22,9 @@ var tree = {
     // Indexes $staple again; rows not seen before are opened up to, so a new one shows.
     reset: function () {
         var seen = this.known;
-        this.items = {};
-        this.children = {};
+        jsnx.Staple.index($staple);
         this.known = {};
-        for (var i = 0; i < $staple.length; i++) {
-            var item = $staple[i];
-            this.items[item.SeqId] = item;
-            this.known[item.SeqId] = true;
-        }
-        for (var j = 0; j < $staple.length; j++) {
-            var row = $staple[j];
-            var parent = this.items[row.Follow] ? row.Follow : 0;
-            (this.children[parent] = this.children[parent] || []).push(row);
-        }
-        for (var id in this.children) this.children[id].sort(this.order(this.items[id]));
+        for (var i = 0; i < $staple.length; i++) this.known[$staple[i].SeqId] = true;
         if (seen) {
             for (var k = 0; k < $staple.length; k++) {
                 if (!seen[$staple[k].SeqId]) this.reveal($staple[k]);
@@ -44,79 +32,21 @@ var tree = {
         }
     },
 
-    // The front site's order of a parent's children (topics: by Serial).
-    order: function (parent) {
-        var sort = parent ? parent.Sort || 0 : 3;
-        return function (a, b) {
-            if (sort == 1) return b.SeqId - a.SeqId;
-            if (sort == 2) return (b.Hit || 0) - (a.Hit || 0) || a.SeqId - b.SeqId;
-            if (sort == 3) return (a.Serial || 0) - (b.Serial || 0) || a.SeqId - b.SeqId;
-            return a.SeqId - b.SeqId;
-        };
-    },
-
     getItem: function (id) {
-        return this.items[id] || null;
+        return jsnx.Staple.get(id);
     },
 
     // Opens every row above the item.
     reveal: function (item) {
-        for (var up = this.items[item.Follow]; up; up = this.items[up.Follow]) {
+        for (var up = jsnx.Staple.get(item.Follow); up; up = jsnx.Staple.get(up.Follow)) {
             if (this.expanded[up.SeqId]) break;
             this.expanded[up.SeqId] = true;
         }
     },
 
-    // With sections managed per group, an administrator who is not a full one works in his
-    // group's rows; the rows above them stay visible as their path.
-    own: function (item) {
-        return !(jsnx.Share == 1 && jsnx.Power != 1) || item.Group == jsnx.Group;
-    },
-
-    visible: function (item) {
-        if (this.own(item)) return true;
-        var below = this.children[item.SeqId] || [];
-        for (var i = 0; i < below.length; i++) {
-            if (this.visible(below[i])) return true;
-        }
-        return false;
-    },
-
-    depth: function (item) {
-        var n = 0;
-        for (var up = this.items[item.Follow]; up; up = this.items[up.Follow]) n++;
-        return n;
-    },
-
-    indent: function (item) {
-        return new Array(this.depth(item) + 1).join("\u3000");
-    },
-
-    // The administrator's own rows in tree order, for the selects.
-    ordered: function () {
-        var out = [];
-        var self = this;
-        var walk = function (parent) {
-            var list = self.children[parent] || [];
-            for (var i = 0; i < list.length; i++) {
-                if (self.own(list[i])) out.push(list[i]);
-                walk(list[i].SeqId);
-            }
-        };
-        walk(0);
-        return out;
-    },
-
     // Fetches the rows from the server and draws the tree and the selects again.
     load: function (done) {
-        jsnx.request("GET", this.url + "?Handle=tree", null, function (text) {
-            var rows;
-            try {
-                rows = JSON.parse(text);
-            } catch (e) {
-                MsgBox.show(MSG_WARNING, "\u680f\u76ee\u6570\u636e\u65e0\u6cd5\u8bfb\u53d6");
-                return;
-            }
+        jsnx.Staple.load(function (rows) {
             $staple = rows;
             tree.reset();
             initStaple();
@@ -139,13 +69,13 @@ var tree = {
 
     drawLevel: function (container, parent, depth) {
         var list = [];
-        var all = this.children[parent] || [];
+        var all = jsnx.Staple.children[parent] || [];
         for (var i = 0; i < all.length; i++) {
-            if (this.visible(all[i])) list.push(all[i]);
+            if (jsnx.Staple.visible(all[i])) list.push(all[i]);
         }
         for (var j = 0; j < list.length; j++) {
             var item = list[j];
-            var below = this.children[item.SeqId] || [];
+            var below = jsnx.Staple.children[item.SeqId] || [];
             var open = !!this.expanded[item.SeqId] && below.length > 0;
             var node = document.createElement("div");
             node.id = "tree_item_" + item.SeqId;
@@ -290,19 +220,19 @@ var tree = {
         select.className = "sel";
         select.style.width = "330px";
         select.options.add(new Option("\u4f5c\u4e3a\u4e3b\u9898\uff08\u9876\u5c42\uff09", "x"));
-        var items = this.ordered();
+        var items = jsnx.Staple.ordered();
         for (var j = 0; j < items.length; j++) {
             var inside = false;
-            for (var up = items[j]; up; up = this.items[up.Follow]) {
+            for (var up = items[j]; up; up = jsnx.Staple.get(up.Follow)) {
                 if (moving[up.SeqId]) inside = true;
             }
-            if (!inside) select.options.add(new Option(this.indent(items[j]) + items[j].Title, items[j].SeqId));
+            if (!inside) select.options.add(new Option(jsnx.Staple.indent(items[j]) + items[j].Title, items[j].SeqId));
         }
         StapleBox.open("\u79fb\u52a8\u5230", select, [
             ["\u786e\u5b9a", function () {
                 tree.action("move", { Source: ids, Target: select.value }, function () {
                     for (var m = 0; m < list.length; m++) {
-                        if (tree.items[list[m]]) tree.reveal(tree.items[list[m]]);
+                        if (jsnx.Staple.get(list[m])) tree.reveal(jsnx.Staple.get(list[m]));
                     }
                     tree.draw();
                 });
@@ -315,7 +245,7 @@ var tree = {
     sort: function () {
         var ids = this.selected();
         var parent = ids && ids.indexOf(",") < 0 ? parseInt(ids, 10) : 0;
-        var list = this.children[parent] || [];
+        var list = jsnx.Staple.children[parent] || [];
         if (!list.length) {
             MsgBox.show(MSG_WARNING, "\u6ca1\u6709\u53ef\u4ee5\u6392\u5e8f\u7684\u4e0b\u7ea7\u680f\u76ee");
             return;
@@ -354,7 +284,7 @@ var tree = {
         side.appendChild(down);
         content.appendChild(select);
         content.appendChild(side);
-        var title = parent ? "\u4e0b\u7ea7\u680f\u76ee\u6392\u5e8f\uff1a" + this.items[parent].Title : "\u4e3b\u9898\u6392\u5e8f";
+        var title = parent ? "\u4e0b\u7ea7\u680f\u76ee\u6392\u5e8f\uff1a" + jsnx.Staple.get(parent).Title : "\u4e3b\u9898\u6392\u5e8f";
         StapleBox.open(title, content, [
             ["\u786e\u5b9a", function () {
                 var order = [];
@@ -373,7 +303,7 @@ var tree = {
         if (keyword) {
             for (var i = 0; i < $staple.length; i++) {
                 var item = $staple[i];
-                if (String(item.Title).toLowerCase().indexOf(keyword) < 0 || !this.visible(item)) continue;
+                if (String(item.Title).toLowerCase().indexOf(keyword) < 0 || !jsnx.Staple.visible(item)) continue;
                 this.marked[item.SeqId] = true;
                 this.reveal(item);
                 if (!first) first = item;
@@ -393,7 +323,7 @@ var tree = {
     control: function (select, id) {
         var choice = select.value;
         select.value = "0";
-        var item = this.items[id];
+        var item = jsnx.Staple.get(id);
         if (!item) return;
         if (choice == "1") {
             window.open("admin_staple.asp?Handle=modify&SeqId=" + id, "zv_staple_" + id,
@@ -423,21 +353,11 @@ function stapleChoose(formId, name, value) {
     if (select) select.value = String(value);
 }
 
-// Fills a form's section select with the administrator's sections, keeping its choice; a parent
-// select starts on the section the page was opened for.
+// Fills a form's section select with the administrator's sections; a parent select starts on
+// the section the page was opened for.
 function stapleFill(formId, name, first, parent) {
     var form = document.getElementById(formId);
-    var select = form ? form.elements[name] : null;
-    if (!select) return;
-    var chosen = select.value || (parent && jsnx.SeqId ? String(jsnx.SeqId) : "");
-    select.options.length = 0;
-    if (first) select.options.add(new Option(first[1], first[0]));
-    var items = tree.ordered();
-    for (var i = 0; i < items.length; i++) {
-        select.options.add(new Option(tree.indent(items[i]) + items[i].Title, items[i].SeqId));
-    }
-    if (chosen) select.value = chosen;
-    if (select.selectedIndex < 0 && select.options.length) select.selectedIndex = 0;
+    if (form) jsnx.Staple.fill(form.elements[name], first, parent ? jsnx.SeqId : 0);
 }
 
 // Draws the tree and fills the forms' selects from $staple.

@@ -102,9 +102,10 @@ var Kernel = {
         child.options.length = 0;
         child.options.add(new Option("\u9009\u62e9\u8fde\u63a5", ""));
         if (parseInt(kind, 10) == 1) {
-            var items = window.tree ? tree.ordered() : [];
+            var items = jsnx.Staple ? jsnx.Staple.ordered() : [];
             for (var i = 0; i < items.length; i++) {
-                child.options.add(new Option(tree.indent(items[i]) + items[i].Title, "staple.asp?StapleId=" + items[i].SeqId));
+                child.options.add(new Option(jsnx.Staple.indent(items[i]) + items[i].Title,
+                    "staple.asp?StapleId=" + items[i].SeqId));
             }
         } else {
             for (var p = 0; p < this.pages.length; p++) child.options.add(new Option(this.pages[p][1], this.pages[p][0]));

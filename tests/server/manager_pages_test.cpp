@@ -64,23 +64,12 @@ struct Answer {
     bool Shows(std::string_view text) const { return body.find(text) != std::string::npos; }
 };
 
-class ManagerPagesTest : public testing::SiteTest,
-                         public ::testing::WithParamInterface<platform::db::Engine> {
+class ManagerPagesTest : public testing::OnEachEngine<testing::SiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
         init.root = root_;
         init.admin_password = kPassword;
-        if (GetParam() == platform::db::Engine::kPostgresql) {
-            pg_ = std::make_unique<zv::testing::TestDatabase>(platform::db::Engine::kPostgresql);
-            if (!pg_->SkipReason().empty()) GTEST_SKIP() << pg_->SkipReason();
-            runtime::FirstAdmin admin;
-            admin.passwd = shared::GetMD5(platform::Variant(kPassword));
-            runtime::CreateDatabase(
-                pg_->ConnectionString(),
-                runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
-            connection_ = pg_->ConnectionString();
-        }
         dispatcher_ = MakeDispatcher(init);
         super_group_ = Value("SELECT GroupId FROM ZAVIO_ADMIN WHERE Name='admin'");
     }
@@ -123,25 +112,9 @@ protected:
     }
     static bool LoggedIn(const Answer& a) { return a.status == 200; }
 
-    std::string Database() const {
-        return pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db";
-    }
-    void Sql(const std::string& sql) const {
-        platform::db::Connection c;
-        c.Open(Database());
-        c.Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
-    }
-    std::string Value(const std::string& sql) const {
-        platform::db::Connection c;
-        c.Open(Database());
-        auto rs = c.Execute(sql);
-        return rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
-    }
     // Every row of a query, fields joined by "|", rows by "\n".
     std::string Rows(const std::string& sql) const {
-        platform::db::Connection c;
-        c.Open(Database());
-        auto rs = c.Execute(sql);
+        auto rs = Db()->Execute(sql);
         std::string out;
         for (; !rs->Eof(); rs->MoveNext()) {
             for (int32_t i = 0; i < rs->FieldCount(); ++i) out += shared::ToStr(rs->Field(i)) + "|";
@@ -173,7 +146,6 @@ protected:
     }
 
     std::string root_ = tmp_ / "site";
-    std::unique_ptr<zv::testing::TestDatabase> pg_;
     std::shared_ptr<Dispatcher> dispatcher_;
     std::string super_group_;
 };
@@ -653,8 +625,7 @@ TEST_P(ManagerPagesTest, DiskUsagePopupCountsTheSiteFolder) {
     EXPECT_TRUE(Get("/admin_manager.asp?Handle=Space", LogIn("viewer")).Shows("文件夹数"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ManagerPagesTest, ::testing::ValuesIn(zv::testing::AllEngines()),
-                         zv::testing::EngineNamer());
+ZV_ON_EACH_ENGINE(ManagerPagesTest);
 
 }  // namespace
 }  // namespace zv::server
