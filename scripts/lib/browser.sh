@@ -71,7 +71,7 @@ browser_suite() {
     if (
       cd "$suite" &&
         ZV_BROWSER_BASE=$base ZV_ADMIN_NAME=admin ZV_ADMIN_PASSWORD=$password ZV_BROWSER_OUT=$out_abs \
-          node --test --test-reporter=spec ./*.test.mjs
+          node --test --test-concurrency=1 --test-reporter=spec ./*.test.mjs
     ); then
       status=0
     else
