@@ -35,8 +35,9 @@ constexpr std::size_t kIdsPerLookup = 500;
 
 // What a request counted, before section and content ids are turned into titles.
 enum class Kind : uint8_t { kStaple, kContent, kVisit };
-using IdKey = std::tuple<Kind, int32_t, int32_t, int32_t>;                  // kind, id, member, day
-using MediaKey = std::tuple<std::string, HitLog::Media, int32_t, int32_t>;  // title, kind, member, day
+using IdKey = std::tuple<Kind, int32_t, int32_t, int32_t>;  // kind, id, member, day
+using MediaKey =
+    std::tuple<std::string, HitLog::Media, int32_t, int32_t>;  // title, kind, member, day
 
 struct Counts {
     std::map<IdKey, int64_t> ids;
@@ -60,10 +61,12 @@ using MemberDay = std::pair<int32_t, int32_t>;
 struct Rows {
     std::map<TitleDay, int64_t> staples;
     std::map<TitleDay, int64_t> contents;
-    std::map<TitleDay, std::array<int64_t, 2>> media;    // views, downloads
+    std::map<TitleDay, std::array<int64_t, 2>> media;     // views, downloads
     std::map<MemberDay, std::array<int64_t, 4>> members;  // section, content, media view, download
 
-    bool Empty() const noexcept { return staples.empty() && contents.empty() && media.empty() && members.empty(); }
+    bool Empty() const noexcept {
+        return staples.empty() && contents.empty() && media.empty() && members.empty();
+    }
     int64_t Hits() const noexcept {
         int64_t n = 0;
         for (const auto& [k, v] : staples) n += v;
@@ -106,7 +109,8 @@ struct HitLog::Impl {
     static constexpr std::size_t kShards = 16;
 
     Shard& MyShard() noexcept {
-        thread_local const std::size_t index = std::hash<std::thread::id>{}(std::this_thread::get_id()) % kShards;
+        thread_local const std::size_t index =
+            std::hash<std::thread::id>{}(std::this_thread::get_id()) % kShards;
         return shards[index];
     }
     template <class F>
@@ -158,10 +162,12 @@ db::Connection& HitLog::Impl::Database() {
 
 void HitLog::Impl::Exec(const std::string& sql, platform::Variant* affected) {
     // As every statement of the system: the katakana letters in their stored form.
-    Database().Execute(runtime::EscapeKatakana(sql), affected, db::kCmdText | db::kExecuteNoRecords);
+    Database().Execute(runtime::EscapeKatakana(sql), affected,
+                       db::kCmdText | db::kExecuteNoRecords);
 }
 
-std::map<int32_t, std::string> HitLog::Impl::Titles(std::string_view table, const std::vector<int32_t>& ids) {
+std::map<int32_t, std::string> HitLog::Impl::Titles(std::string_view table,
+                                                    const std::vector<int32_t>& ids) {
     std::map<int32_t, std::string> out;
     for (std::size_t start = 0; start < ids.size(); start += kIdsPerLookup) {
         std::string list;
@@ -169,8 +175,8 @@ std::map<int32_t, std::string> HitLog::Impl::Titles(std::string_view table, cons
             if (!list.empty()) list.push_back(',');
             list += std::to_string(ids[i]);
         }
-        db::RecordsetPtr rs =
-            Database().Execute("SELECT SeqId,Title FROM " + std::string(table) + " WHERE SeqId IN (" + list + ")");
+        db::RecordsetPtr rs = Database().Execute("SELECT SeqId,Title FROM " + std::string(table) +
+                                                 " WHERE SeqId IN (" + list + ")");
         while (!rs->Eof()) {
             out.emplace(shared::ToLng(rs->Field(0)), RowTitle(shared::ToStr(rs->Field(1))));
             rs->MoveNext();
@@ -216,35 +222,42 @@ void HitLog::Impl::Write(const Rows& rows) {
         // One row per title and day: add to it, or make it.
         const auto titled = [&](std::string_view table, const std::map<TitleDay, int64_t>& counts) {
             for (const auto& [key, n] : counts) {
-                const std::string where = " WHERE Title=" + Quoted(key.first) + " AND Intime=" + std::to_string(key.second);
+                const std::string where = " WHERE Title=" + Quoted(key.first) +
+                                          " AND Intime=" + std::to_string(key.second);
                 platform::Variant affected;
-                Exec("UPDATE " + std::string(table) + " SET Hit=Hit+" + std::to_string(n) + where, &affected);
+                Exec("UPDATE " + std::string(table) + " SET Hit=Hit+" + std::to_string(n) + where,
+                     &affected);
                 if (shared::ToLng(affected) > 0) continue;
-                Exec("INSERT INTO " + std::string(table) + " (Title,Hit,Intime) VALUES (" + Quoted(key.first) + "," +
-                     std::to_string(n) + "," + std::to_string(key.second) + ")");
+                Exec("INSERT INTO " + std::string(table) + " (Title,Hit,Intime) VALUES (" +
+                     Quoted(key.first) + "," + std::to_string(n) + "," +
+                     std::to_string(key.second) + ")");
             }
         };
         titled("ZAVIO_STAPLE_LOG", rows.staples);
         titled("ZAVIO_CONTENT_LOG", rows.contents);
         for (const auto& [key, n] : rows.media) {
             platform::Variant affected;
-            Exec("UPDATE ZAVIO_MATTER_LOG SET Hit=Hit+" + std::to_string(n[0]) + ",Download=Download+" +
-                     std::to_string(n[1]) + " WHERE Title=" + Quoted(key.first) + " AND Intime=" + std::to_string(key.second),
+            Exec("UPDATE ZAVIO_MATTER_LOG SET Hit=Hit+" + std::to_string(n[0]) +
+                     ",Download=Download+" + std::to_string(n[1]) + " WHERE Title=" +
+                     Quoted(key.first) + " AND Intime=" + std::to_string(key.second),
                  &affected);
             if (shared::ToLng(affected) > 0) continue;
-            Exec("INSERT INTO ZAVIO_MATTER_LOG (Title,Hit,Download,Intime) VALUES (" + Quoted(key.first) + "," +
-                 std::to_string(n[0]) + "," + std::to_string(n[1]) + "," + std::to_string(key.second) + ")");
+            Exec("INSERT INTO ZAVIO_MATTER_LOG (Title,Hit,Download,Intime) VALUES (" +
+                 Quoted(key.first) + "," + std::to_string(n[0]) + "," + std::to_string(n[1]) + "," +
+                 std::to_string(key.second) + ")");
         }
         for (const auto& [key, n] : rows.members) {
             platform::Variant affected;
-            Exec("UPDATE ZAVIO_USER_LOG SET SHit=SHit+" + std::to_string(n[0]) + ",CHit=CHit+" + std::to_string(n[1]) +
-                     ",VHit=VHit+" + std::to_string(n[2]) + ",DHit=DHit+" + std::to_string(n[3]) +
-                     " WHERE UserId=" + std::to_string(key.first) + " AND Intime=" + std::to_string(key.second),
+            Exec("UPDATE ZAVIO_USER_LOG SET SHit=SHit+" + std::to_string(n[0]) + ",CHit=CHit+" +
+                     std::to_string(n[1]) + ",VHit=VHit+" + std::to_string(n[2]) + ",DHit=DHit+" +
+                     std::to_string(n[3]) + " WHERE UserId=" + std::to_string(key.first) +
+                     " AND Intime=" + std::to_string(key.second),
                  &affected);
             if (shared::ToLng(affected) > 0) continue;
-            Exec("INSERT INTO ZAVIO_USER_LOG (UserId,SHit,CHit,VHit,DHit,Intime) VALUES (" + std::to_string(key.first) +
-                 "," + std::to_string(n[0]) + "," + std::to_string(n[1]) + "," + std::to_string(n[2]) + "," +
-                 std::to_string(n[3]) + "," + std::to_string(key.second) + ")");
+            Exec("INSERT INTO ZAVIO_USER_LOG (UserId,SHit,CHit,VHit,DHit,Intime) VALUES (" +
+                 std::to_string(key.first) + "," + std::to_string(n[0]) + "," +
+                 std::to_string(n[1]) + "," + std::to_string(n[2]) + "," + std::to_string(n[3]) +
+                 "," + std::to_string(key.second) + ")");
         }
         Exec("COMMIT");
     } catch (...) {
@@ -261,7 +274,8 @@ void HitLog::Impl::Warn(std::string_view what, const std::exception& e) {
     Drop();
     if (warned) return;
     warned = true;
-    platform::LogWarning("hit log: " + std::string(what) + " (kept for the next write): " + e.what());
+    platform::LogWarning("hit log: " + std::string(what) +
+                         " (kept for the next write): " + e.what());
 }
 
 bool HitLog::Impl::Flush() {
@@ -328,9 +342,13 @@ HitLog::HitLog(HitLogOptions options) : impl_(std::make_unique<Impl>(std::move(o
 
 HitLog::~HitLog() { Stop(); }
 
-void HitLog::CountStaple(int32_t staple_id, int32_t member) { impl_->CountId(Kind::kStaple, staple_id, member); }
+void HitLog::CountStaple(int32_t staple_id, int32_t member) {
+    impl_->CountId(Kind::kStaple, staple_id, member);
+}
 
-void HitLog::CountContent(int32_t content_id, int32_t member) { impl_->CountId(Kind::kContent, content_id, member); }
+void HitLog::CountContent(int32_t content_id, int32_t member) {
+    impl_->CountId(Kind::kContent, content_id, member);
+}
 
 void HitLog::CountVisit(int32_t member) {
     if (IsMember(member)) impl_->CountId(Kind::kVisit, 0, member);

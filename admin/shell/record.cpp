@@ -32,8 +32,8 @@ constexpr int16_t kDefaultTotal = 50;
 constexpr int kFirstYear = 2005;
 constexpr const char* kVisitCountEntry = "Zavio.VisitCount";
 constexpr const char* kTableFrame =
-    "<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" align=\"center\" "
-    "style=\"border-collapse:collapse\" bordercolor=\"#000000\">";
+    R"(<table width="100%" border="1" cellpadding="2" cellspacing="0" align="center" )"
+    R"(style="border-collapse:collapse" bordercolor="#000000">)";
 
 // Shown in place of the rows when the range cannot be used.
 constexpr const char* kBadRange = "统计日期无效或超出范围";
@@ -46,7 +46,9 @@ platform::Date Midnight(platform::Date date) {
 
 std::string Query(std::string_view name) { return shared::Req().QueryString().Get(name); }
 
-std::string Colspan(int span) { return span > 1 ? " colspan=\"" + std::to_string(span) + "\"" : std::string(); }
+std::string Colspan(int span) {
+    return span > 1 ? R"( colspan=")" + std::to_string(span) + '"' : std::string();
+}
 
 // A value read from the database as the report writes it: nothing for a null.
 std::string Cell(const Variant& value) { return shared::ToStr(value); }
@@ -59,8 +61,9 @@ platform::db::RecordsetPtr Run(const std::string& sql) {
 }
 
 void HeadingCell(std::string_view width, std::string_view text, int span = 1) {
-    EchoLine("        <td" + (width.empty() ? std::string() : " width=\"" + std::string(width) + "\"") + Colspan(span) +
-             "><b>" + std::string(text) + "</b></td>");
+    EchoLine("        <td" +
+             (width.empty() ? std::string() : R"( width=")" + std::string(width) + '"') +
+             Colspan(span) + "><b>" + std::string(text) + "</b></td>");
 }
 
 }  // namespace
@@ -82,22 +85,23 @@ void IRecord::ShowReport() {
 
     EchoLine("<html>");
     EchoLine("<head>");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"max-age=0\" />");
-    EchoLine("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
+    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
+    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
+    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
     EchoLine("<title>" + HtmlEncode(kernel.Env("ProVName")) + " - " + page_name + "</title>");
-    EchoLine("<link rel=\"stylesheet\" href=\"images/qd.css\" />");
-    EchoLine("<script language=\"javascript\" src=\"jsnx/jsnx.js\"></script>");
-    EchoLine("<script language=\"javascript\">");
+    EchoLine(R"(<link rel="stylesheet" href="images/qd.css" />)");
+    EchoLine(R"(<script language="javascript" src="jsnx/jsnx.js"></script>)");
+    EchoLine(R"(<script language="javascript">)");
     EchoLine("<!--");
-    EchoLine("jsnx.Caption = \"" + platform::ScriptStringEncode(kernel.Env("ProName")) + "\";");
+    EchoLine(R"(jsnx.Caption = ")" + platform::ScriptStringEncode(kernel.Env("ProName")) + R"(";)");
     EchoLine("-->");
     EchoLine("</script>");
-    EchoLine("<script language=\"javascript\" src=\"images/zv_record.js\"></script>");
+    EchoLine(R"(<script language="javascript" src="images/zv_record.js"></script>)");
     EchoLine("</head>");
-    EchoLine("<body class=\"system2\">");
-    EchoLine("<form id=\"frmMain\" action=\"admin_record.asp\" method=\"get\" onsubmit=\"return(false)\">");
-    EchoLine("<input type=\"hidden\" name=\"Handle\" value=\"" + HtmlEncode(handle_) + "\" />");
+    EchoLine(R"(<body class="system2">)");
+    EchoLine(R"(<form id="frmMain" action="admin_record.asp" method="get" )"
+             "onsubmit=\"return(false)\">");
+    EchoLine(R"(<input type="hidden" name="Handle" value=")" + HtmlEncode(handle_) + R"(" />)");
 
     // The range values live until the page's end, whatever the report does.
     struct ReleaseRange {
@@ -194,11 +198,15 @@ void IRecord::ShowDateSelects(std::size_t n) {
     const ITime& value = *range_[n];
     const std::string end = std::to_string(n);
     const auto select = [&](std::string_view name, int first, int last, int16_t selected) {
-        EchoLine("<select name=\"" + std::string(name) + end + "\">");
+        EchoLine(R"(<select name=")" + std::string(name) + end + R"(">)");
         for (int i = first; i <= last; ++i) {
             const std::string text = std::to_string(i);
-            EchoLine("<option value=\"" + text + "\"" + std::string(SelectedAttr(i == selected)) + ">" + text +
-                     "</option>");
+            std::string line = R"(<option value=")";
+            line += text;
+            line += '"';
+            line += SelectedAttr(i == selected);
+            line += ">" + text + "</option>";
+            EchoLine(line);
         }
         EchoLine("</select>");
     };
@@ -211,7 +219,7 @@ void IRecord::ShowDateSelects(std::size_t n) {
 void IRecord::ShowRangeRows(int label_span, int select_span) {
     static constexpr std::string_view kLabels[] = {"起始时间", "结束时间"};
     for (std::size_t n = 0; n < 2; ++n) {
-        EchoLine("    <tr class=\"winT1\">");
+        EchoLine(R"(    <tr class="winT1">)");
         EchoLine("        <td" + Colspan(label_span) + ">" + std::string(kLabels[n]) + "</td>");
         EchoLine("        <td" + Colspan(select_span) + ">");
         ShowDateSelects(n);
@@ -221,31 +229,34 @@ void IRecord::ShowRangeRows(int label_span, int select_span) {
 }
 
 void IRecord::ShowButtons(int span) {
-    static constexpr std::string_view kQuick[] = {"今日", "昨日", "本周", "上周", "本月", "上月", "所有"};
-    EchoLine("    <tr class=\"winT2\">");
+    static constexpr std::string_view kQuick[] = {"今日", "昨日", "本周", "上周",
+                                                  "本月", "上月", "所有"};
+    EchoLine(R"(    <tr class="winT2">)");
     EchoLine("        <td" + Colspan(span) + ">");
     for (std::size_t i = 0; i < std::size(kQuick); ++i) {
-        EchoLine("<input type=\"button\" value=\"" + std::string(kQuick[i]) +
-                 "\" class=\"btn\" onclick=\"FastRecord(this.form, " + std::to_string(i) + ")\" />");
+        EchoLine(R"(<input type="button" value=")" + std::string(kQuick[i]) +
+                 R"(" class="btn" onclick="FastRecord(this.form, )" + std::to_string(i) + ")\" />");
     }
-    EchoLine("<input name=\"SubmitButton\" type=\"button\" value=\"生成统计\" class=\"btn\" onclick=\"Form.submit(this)\" />");
-    EchoLine("<input type=\"button\" value=\"关闭窗口\" class=\"btn\" onclick=\"window.close()\" />");
+    EchoLine(R"(<input name="SubmitButton" type="button" value="生成统计" class="btn" )"
+             "onclick=\"Form.submit(this)\" />");
+    EchoLine(
+        "<input type=\"button\" value=\"关闭窗口\" class=\"btn\" onclick=\"window.close()\" />");
     EchoLine("        </td>");
     EchoLine("    </tr>");
 }
 
 void IRecord::ShowTotalRow(int label_span, int input_span, int16_t total) {
-    EchoLine("    <tr class=\"winT1\">");
+    EchoLine(R"(    <tr class="winT1">)");
     EchoLine("        <td" + Colspan(label_span) + ">统计个数</td>");
-    EchoLine("        <td" + Colspan(input_span) + "><input type=\"text\" name=\"Total\" value=\"" +
-             std::to_string(total) + "\" class=\"txt\" maxlength=\"3\" /></td>");
+    EchoLine("        <td" + Colspan(input_span) + R"(><input type="text" name="Total" value=")" +
+             std::to_string(total) + R"(" class="txt" maxlength="3" /></td>)");
     EchoLine("    </tr>");
 }
 
 void IRecord::ShowProblemRow(std::string_view problem, int span) {
-    EchoLine("    <tr class=\"winT1\">");
-    EchoLine("        <td" + Colspan(span) + " align=\"center\"><font color=\"#FF0000\">" + std::string(problem) +
-             "</font></td>");
+    EchoLine(R"(    <tr class="winT1">)");
+    EchoLine("        <td" + Colspan(span) + R"( align="center"><font color="#FF0000">)" +
+             std::string(problem) + "</font></td>");
     EchoLine("    </tr>");
 }
 
@@ -255,10 +266,11 @@ void IRecord::ShowRankedRows(const std::string& sql, int sums) {
     int32_t place = 0;
     while (!rs->Eof()) {
         ++place;
-        EchoLine("    <tr class=\"winT1\">");
+        EchoLine(R"(    <tr class="winT1">)");
         EchoLine("        <td>" + std::to_string(place) + "</td>");
         EchoLine("        <td>" + HtmlEncode(Cell(rs->Field(0))) + "</td>");
-        for (int i = 1; i <= sums; ++i) EchoLine("        <td align=\"right\">" + Cell(rs->Field(i)) + "</td>");
+        for (int i = 1; i <= sums; ++i)
+            EchoLine(R"(        <td align="right">)" + Cell(rs->Field(i)) + "</td>");
         EchoLine("    </tr>");
         rs->MoveNext();
     }
@@ -267,14 +279,15 @@ void IRecord::ShowRankedRows(const std::string& sql, int sums) {
 
 void IRecord::ShowStapleRecord(std::string_view problem) {
     EchoLine(kTableFrame);
-    EchoLine("    <tr class=\"winT0\">");
+    EchoLine(R"(    <tr class="winT0">)");
     HeadingCell("10%", "排行");
     HeadingCell("60%", "栏目名称");
     HeadingCell("30%", "点击次数");
     EchoLine("    </tr>");
     if (problem.empty()) {
         std::string sql =
-            "SELECT Title,SUM(Hit) FROM $(Table) WHERE Intime>=$(Startime) AND Intime<=$(Stoptime) GROUP BY Title "
+            "SELECT Title,SUM(Hit) FROM $(Table) WHERE Intime>=$(Startime) AND Intime<=$(Stoptime) "
+            "GROUP BY Title "
             "ORDER BY SUM(Hit) DESC";
         sql = platform::Replace(sql, "$(Table)", "ZAVIO_STAPLE_LOG");
         sql = platform::Replace(sql, "$(Startime)", Startime());
@@ -291,15 +304,15 @@ void IRecord::ShowStapleRecord(std::string_view problem) {
 void IRecord::ShowContentRecord(std::string_view problem) {
     const int16_t total = ReadTotal();
     EchoLine(kTableFrame);
-    EchoLine("    <tr class=\"winT0\">");
+    EchoLine(R"(    <tr class="winT0">)");
     HeadingCell("10%", "排行");
     HeadingCell("60%", "内容标题");
     HeadingCell("30%", "点击次数");
     EchoLine("    </tr>");
     if (problem.empty()) {
         ShowRankedRows(shared::BuildSelect(total, "Title,SUM(Hit)", "ZAVIO_CONTENT_LOG",
-                                           "Intime>=" + Startime() + " AND Intime<=" + Stoptime(), "Title",
-                                           "SUM(Hit) DESC"),
+                                           "Intime>=" + Startime() + " AND Intime<=" + Stoptime(),
+                                           "Title", "SUM(Hit) DESC"),
                        1);
     } else {
         ShowProblemRow(problem, 3);
@@ -313,17 +326,18 @@ void IRecord::ShowContentRecord(std::string_view problem) {
 void IRecord::ShowMatterRecord(std::string_view problem) {
     const int16_t total = ReadTotal();
     EchoLine(kTableFrame);
-    EchoLine("    <tr class=\"winT0\">");
+    EchoLine(R"(    <tr class="winT0">)");
     HeadingCell("10%", "排行");
     HeadingCell("60%", "文件名称");
     HeadingCell("15%", "点击次数");
     HeadingCell("15%", "下载次数");
     EchoLine("    </tr>");
     if (problem.empty()) {
-        ShowRankedRows(shared::BuildSelect(total, "Title,SUM(Hit),SUM(Download)", "ZAVIO_MATTER_LOG",
-                                           "Intime>=" + Startime() + " AND Intime<=" + Stoptime(), "Title",
-                                           "SUM(Download) DESC"),
-                       2);
+        ShowRankedRows(
+            shared::BuildSelect(total, "Title,SUM(Hit),SUM(Download)", "ZAVIO_MATTER_LOG",
+                                "Intime>=" + Startime() + " AND Intime<=" + Stoptime(), "Title",
+                                "SUM(Download) DESC"),
+            2);
     } else {
         ShowProblemRow(problem, 4);
     }
@@ -335,25 +349,26 @@ void IRecord::ShowMatterRecord(std::string_view problem) {
 
 void IRecord::ShowUserRecord(std::string_view problem) {
     EchoLine(kTableFrame);
-    EchoLine("    <tr class=\"winT0\">");
+    EchoLine(R"(    <tr class="winT0">)");
     HeadingCell("", "用户访问统计", 2);
     EchoLine("    </tr>");
     const auto row = [](std::string_view label, const std::string& value) {
-        EchoLine("    <tr class=\"winT1\">");
-        EchoLine("        <td width=\"70%\">" + std::string(label) + "</td>");
-        EchoLine("        <td width=\"30%\" align=\"right\">" + value + "</td>");
+        EchoLine(R"(    <tr class="winT1">)");
+        EchoLine(R"(        <td width="70%">)" + std::string(label) + "</td>");
+        EchoLine(R"(        <td width="30%" align="right">)" + value + "</td>");
         EchoLine("    </tr>");
     };
     if (problem.empty()) {
         std::string sql =
-            "SELECT COUNT(UserId),SUM(SHit),SUM(CHit),SUM(VHit),SUM(DHit) FROM $(Table) WHERE Intime>=$(Startime) AND "
+            "SELECT COUNT(UserId),SUM(SHit),SUM(CHit),SUM(VHit),SUM(DHit) FROM $(Table) WHERE "
+            "Intime>=$(Startime) AND "
             "Intime<=$(Stoptime)";
         sql = platform::Replace(sql, "$(Table)", "ZAVIO_USER_LOG");
         sql = platform::Replace(sql, "$(Startime)", Startime());
         sql = platform::Replace(sql, "$(Stoptime)", Stoptime());
         platform::db::RecordsetPtr rs = Run(sql);
-        static constexpr std::string_view kLabels[] = {"访问总人数", "栏目点击总数", "内容点击总数", "图片访问总数",
-                                                       "文件下载总数"};
+        static constexpr std::string_view kLabels[] = {"访问总人数", "栏目点击总数", "内容点击总数",
+                                                       "图片访问总数", "文件下载总数"};
         for (int i = 0; i < 5; ++i) row(kLabels[i], Cell(rs->Field(i)));
         rs->Close();
     } else {
@@ -372,9 +387,11 @@ void IRecord::ShowMiscRecord() {
     const std::string first_text = shared::FormatDate(today, "YYYY-MM-01");
     const std::chrono::year_month_day first{
         std::chrono::year{std::stoi(first_text.substr(0, first_text.size() - 6))},
-        std::chrono::month{static_cast<unsigned>(std::stoi(first_text.substr(first_text.size() - 5, 2)))},
+        std::chrono::month{
+            static_cast<unsigned>(std::stoi(first_text.substr(first_text.size() - 5, 2)))},
         std::chrono::day{1}};
-    const platform::Date month{int64_t{std::chrono::sys_days{first}.time_since_epoch().count()} * kDay};
+    const platform::Date month{int64_t{std::chrono::sys_days{first}.time_since_epoch().count()} *
+                               kDay};
 
     const auto stamp = [](platform::Date d) { return std::to_string(shared::DateToStamp(d)); };
     const auto fill = [](std::string sql, const std::string& start, const std::string& stop) {
@@ -382,42 +399,46 @@ void IRecord::ShowMiscRecord() {
         sql = platform::Replace(sql, "$(Startime)", start);
         return platform::Replace(sql, "$(Stoptime)", stop);
     };
-    const std::string since = "SELECT ServiceId,COUNT(SeqId) FROM $(Table) WHERE Intime>=$(Startime) GROUP BY ServiceId";
+    const std::string since =
+        "SELECT ServiceId,COUNT(SeqId) FROM $(Table) WHERE Intime>=$(Startime) GROUP BY ServiceId";
     struct Period {
         std::string_view label;
         std::string sql;
     };
     const Period periods[] = {
         {"今日统计", fill(since, stamp(today), {})},
-        {"昨日统计",
-         fill("SELECT ServiceId,COUNT(SeqId) FROM $(Table) WHERE Intime>=$(Startime) AND Intime<=$(Stoptime) GROUP BY "
-              "ServiceId",
-              stamp(yesterday), stamp(today))},
+        {"昨日统计", fill("SELECT ServiceId,COUNT(SeqId) FROM $(Table) WHERE Intime>=$(Startime) "
+                          "AND Intime<=$(Stoptime) GROUP BY "
+                          "ServiceId",
+                          stamp(yesterday), stamp(today))},
         {"本月统计", fill(since, stamp(month), {})},
-        {"所有统计", fill("SELECT ServiceId,COUNT(SeqId) FROM $(Table) GROUP BY ServiceId", {}, {})},
+        {"所有统计",
+         fill("SELECT ServiceId,COUNT(SeqId) FROM $(Table) GROUP BY ServiceId", {}, {})},
     };
 
     EchoLine(kTableFrame);
-    EchoLine("    <tr class=\"winT0\">");
+    EchoLine(R"(    <tr class="winT0">)");
     HeadingCell("", "MISC下载统计", 2);
     EchoLine("    </tr>");
     for (const Period& period : periods) {
-        EchoLine("    <tr class=\"winT1\">");
-        Echo("        <td width=\"70%\">");
+        EchoLine(R"(    <tr class="winT1">)");
+        Echo(R"(        <td width="70%">)");
         Echo(period.label);
         EchoLine("</td>");
-        EchoLine("        <td width=\"30%\">");
+        EchoLine(R"(        <td width="30%">)");
         platform::db::RecordsetPtr rs = Run(period.sql);
         while (!rs->Eof()) {
-            EchoLine("            业务代码[" + HtmlEncode(Cell(rs->Field(0))) + "]下载 " + Cell(rs->Field(1)) + " 次<br/>");
+            EchoLine("            业务代码[" + HtmlEncode(Cell(rs->Field(0))) + "]下载 " +
+                     Cell(rs->Field(1)) + " 次<br/>");
             rs->MoveNext();
         }
         rs->Close();
         EchoLine("        </td>");
         EchoLine("    </tr>");
     }
-    EchoLine("    <tr class=\"winT2\">");
-    EchoLine("        <td colspan=\"4\"><input type=\"button\" value=\"关闭窗口\" class=\"btn\" onclick=\"window.close()\" /></td>");
+    EchoLine(R"(    <tr class="winT2">)");
+    EchoLine(R"(        <td colspan="4"><input type="button" value="关闭窗口" class="btn" )"
+             "onclick=\"window.close()\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
 }
@@ -425,7 +446,8 @@ void IRecord::ShowMiscRecord() {
 int32_t IRecord::GetVisitCount() const {
     const Variant entry = shared::GetAppCache(kVisitCountEntry);
     if (!entry.IsEmpty()) return shared::ToLng(entry);
-    const int32_t count = shared::ToLng(Variant(shared::GetFirstValue("SELECT SUM(VisitCount) FROM ZAVIO_USER")));
+    const int32_t count =
+        shared::ToLng(Variant(shared::GetFirstValue("SELECT SUM(VisitCount) FROM ZAVIO_USER")));
     shared::SetAppCache(kVisitCountEntry, Variant(count));
     return count;
 }

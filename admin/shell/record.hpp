@@ -45,7 +45,8 @@ private:
     void ShowButtons(int span);
     void ShowTotalRow(int label_span, int input_span, int16_t total);
     void ShowProblemRow(std::string_view problem, int span);
-    // Ranked rows of (title, sum...) from the statement: the place, the title, each sum right-aligned.
+    // Ranked rows of (title, sum...) from the statement: the place, the title, each sum
+    // right-aligned.
     void ShowRankedRows(const std::string& sql, int sums);
 
     std::string Startime() const;

@@ -16,10 +16,10 @@ namespace zv::server::pages {
 namespace {
 
 // A transparent 1 x 1 GIF.
-constexpr unsigned char kPixel[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,
-                                    0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00,
-                                    0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02,
-                                    0x44, 0x01, 0x00, 0x3B};
+constexpr unsigned char kPixel[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 
 // An id longer than this is no id of the site.
 constexpr std::size_t kIdLimit = 16;
@@ -69,12 +69,12 @@ void Log(platform::ScriptingContext& context) {
     }
 }
 
-void CountMediaHit(platform::ScriptingContext& context, const runtime::IRuntime& kernel, const runtime::ITable& matter,
-                   int32_t kind) {
+void CountMediaHit(platform::ScriptingContext& context, const runtime::IRuntime& kernel,
+                   const runtime::ITable& matter, int32_t kind) {
     const std::shared_ptr<HitLog> log = HitLog::Of(*context.Application());
     if (!log) return;
-    log->CountMedia(shared::ToStr(matter.Item("Title")), kind == 1 ? HitLog::Media::kDownload : HitLog::Media::kView,
-                    MemberOf(kernel));
+    log->CountMedia(shared::ToStr(matter.Item("Title")),
+                    kind == 1 ? HitLog::Media::kDownload : HitLog::Media::kView, MemberOf(kernel));
 }
 
 }  // namespace zv::server::pages

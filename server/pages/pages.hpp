@@ -24,8 +24,8 @@ void View(platform::ScriptingContext& context);
 // The hit beacon of every front page (log.asp), and the media page's hit, counted in the site's
 // hit log when the server keeps one.
 void Log(platform::ScriptingContext& context);
-void CountMediaHit(platform::ScriptingContext& context, const runtime::IRuntime& kernel, const runtime::ITable& matter,
-                   int32_t kind);
+void CountMediaHit(platform::ScriptingContext& context, const runtime::IRuntime& kernel,
+                   const runtime::ITable& matter, int32_t kind);
 
 // The satellite pages (messages, orders, publishing) and the advertisements' click counter.
 void Msgbox(platform::ScriptingContext& context);

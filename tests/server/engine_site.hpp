@@ -41,14 +41,17 @@ protected:
             if (!pg_->SkipReason().empty()) GTEST_SKIP() << pg_->SkipReason();
             runtime::FirstAdmin admin;
             admin.passwd = shared::GetMD5(platform::Variant(kPassword));
-            runtime::CreateDatabase(pg_->ConnectionString(),
-                                    runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
+            runtime::CreateDatabase(
+                pg_->ConnectionString(),
+                runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
             connection_ = pg_->ConnectionString();
         }
         dispatcher_ = MakeDispatcher(init);
     }
 
-    std::string Database() const { return pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db"; }
+    std::string Database() const {
+        return pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db";
+    }
     void Sql(const std::string& sql) const {
         platform::db::Connection c;
         c.Open(Database());
@@ -62,7 +65,8 @@ protected:
         std::vector<std::string> out;
         while (!rs->Eof()) {
             std::string row;
-            for (int32_t i = 0; i < rs->FieldCount(); ++i) row += (i ? "|" : "") + shared::ToStr(rs->Field(i));
+            for (int32_t i = 0; i < rs->FieldCount(); ++i)
+                row += (i ? "|" : "") + shared::ToStr(rs->Field(i));
             out.push_back(row);
             rs->MoveNext();
         }
@@ -82,7 +86,9 @@ protected:
         a.raw = std::move(reply.response);
         return a;
     }
-    Answer Get(const std::string& target, const std::string& memid = {}) const { return Run("GET", target, memid); }
+    Answer Get(const std::string& target, const std::string& memid = {}) const {
+        return Run("GET", target, memid);
+    }
 
     // The first administrator's login: the memory id its cookie gives.
     std::string LogIn() const {
@@ -100,9 +106,11 @@ protected:
 };
 
 // The Timeval of a local date-time (the suites run in Asia/Shanghai).
-inline shared::Timeval At(int year, unsigned month, unsigned day, int hour = 0, int minute = 0, int second = 0) {
+inline shared::Timeval At(int year, unsigned month, unsigned day, int hour = 0, int minute = 0,
+                          int second = 0) {
     using namespace std::chrono;
-    const int64_t days = sys_days{year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}}
+    const int64_t days = sys_days{year_month_day{std::chrono::year{year}, std::chrono::month{month},
+                                                 std::chrono::day{day}}}
                              .time_since_epoch()
                              .count();
     return shared::DateToStamp(platform::Date{days * 86400 + hour * 3600 + minute * 60 + second});

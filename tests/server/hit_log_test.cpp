@@ -5,7 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,21 +38,25 @@ class HitLogTest : public ::testing::TestWithParam<db::Engine> {
 protected:
     void SetUp() override {
         ZV_SKIP_UNLESS_AVAILABLE(db_);
-        runtime::CreateDatabase(db_.ConnectionString(),
-                                runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"),
-                                {"admin", std::string(32, 'a')});
+        runtime::CreateDatabase(
+            db_.ConnectionString(),
+            runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"),
+            {"admin", std::string(32, 'a')});
         for (int id = 1; id <= 4; ++id) {
-            Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark) VALUES (" + std::to_string(id) + ",'栏目" +
-                std::to_string(id) + "','" + std::to_string(id) + "')");
-            Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Mark,Title) VALUES (" + std::to_string(id + 10) + ",1,'1','内容" +
-                std::to_string(id) + "')");
+            Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark) VALUES (" + std::to_string(id) +
+                ",'栏目" + std::to_string(id) + "','" + std::to_string(id) + "')");
+            Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Mark,Title) VALUES (" +
+                std::to_string(id + 10) + ",1,'1','内容" + std::to_string(id) + "')");
         }
         // Every hit of a test falls on one day.
-        platform::SetTimeSourceForTesting([] { return int64_t{1711850400}; });  // 2024-03-31 10:00 in Shanghai
+        platform::SetTimeSourceForTesting(
+            [] { return int64_t{1711850400}; });  // 2024-03-31 10:00 in Shanghai
     }
     void TearDown() override { platform::SetTimeSourceForTesting(nullptr); }
 
-    void Sql(const std::string& sql) const { db_.Connect()->Execute(sql, nullptr, db::kCmdText | db::kExecuteNoRecords); }
+    void Sql(const std::string& sql) const {
+        db_.Connect()->Execute(sql, nullptr, db::kCmdText | db::kExecuteNoRecords);
+    }
     std::map<std::string, std::string> Pairs(const std::string& sql) const {
         std::map<std::string, std::string> out;
         auto rs = db_.Connect()->Execute(sql);
@@ -72,6 +76,7 @@ TEST_P(HitLogTest, ManyThreadsCountWhileItWritesAndAGracefulStopLosesNoHit) {
     constexpr int kThreads = 16;
     constexpr int kRounds = 1500;
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&log, t] {
             const int32_t member = 50000 + t % 4;  // four members share the threads
@@ -79,7 +84,8 @@ TEST_P(HitLogTest, ManyThreadsCountWhileItWritesAndAGracefulStopLosesNoHit) {
                 log.CountStaple(1 + i % 4, member);
                 log.CountContent(11 + i % 2, member);
                 log.CountStaple(99, member);  // no such section
-                if (i % 3 == 0) log.CountMedia("图" + std::to_string(i % 2), HitLog::Media::kDownload, member);
+                if (i % 3 == 0)
+                    log.CountMedia("图" + std::to_string(i % 2), HitLog::Media::kDownload, member);
                 if (i % 5 == 0) log.CountMedia("图0", HitLog::Media::kView, 0);
             }
         });
@@ -90,7 +96,8 @@ TEST_P(HitLogTest, ManyThreadsCountWhileItWritesAndAGracefulStopLosesNoHit) {
     const std::string per_title = " GROUP BY Title ORDER BY Title";
     const std::string each = std::to_string(kThreads * kRounds / 4);
     EXPECT_EQ(Pairs("SELECT Title,SUM(Hit) FROM ZAVIO_STAPLE_LOG" + per_title),
-              (std::map<std::string, std::string>{{"栏目1", each}, {"栏目2", each}, {"栏目3", each}, {"栏目4", each}}));
+              (std::map<std::string, std::string>{
+                  {"栏目1", each}, {"栏目2", each}, {"栏目3", each}, {"栏目4", each}}));
     const std::string half = std::to_string(kThreads * kRounds / 2);
     EXPECT_EQ(Pairs("SELECT Title,SUM(Hit) FROM ZAVIO_CONTENT_LOG" + per_title),
               (std::map<std::string, std::string>{{"内容1", half}, {"内容2", half}}));
@@ -98,18 +105,21 @@ TEST_P(HitLogTest, ManyThreadsCountWhileItWritesAndAGracefulStopLosesNoHit) {
               (std::map<std::string, std::string>{{"图0", std::to_string(kThreads * 250)},
                                                   {"图1", std::to_string(kThreads * 250)}}));
     EXPECT_EQ(Pairs("SELECT Title,SUM(Hit) FROM ZAVIO_MATTER_LOG" + per_title),
-              (std::map<std::string, std::string>{{"图0", std::to_string(kThreads * 300)}, {"图1", "0"}}));
+              (std::map<std::string, std::string>{{"图0", std::to_string(kThreads * 300)},
+                                                  {"图1", "0"}}));
     // Each member ran four threads: section hits of real sections only, his downloads, no views.
-    const std::string member_sum = std::to_string(4 * kRounds) + "|" + std::to_string(4 * kRounds) + "|0|" +
-                                   std::to_string(4 * 500);
+    const std::string member_sum = std::to_string(4 * kRounds) + "|" + std::to_string(4 * kRounds) +
+                                   "|0|" + std::to_string(4 * 500);
     std::map<std::string, std::string> members;
     for (int m = 0; m < 4; ++m) members[std::to_string(50000 + m)] = member_sum;
-    EXPECT_EQ(Pairs("SELECT UserId,SUM(SHit)||'|'||SUM(CHit)||'|'||SUM(VHit)||'|'||SUM(DHit) FROM ZAVIO_USER_LOG "
+    EXPECT_EQ(Pairs("SELECT UserId,SUM(SHit)||'|'||SUM(CHit)||'|'||SUM(VHit)||'|'||SUM(DHit) FROM "
+                    "ZAVIO_USER_LOG "
                     "GROUP BY UserId"),
               members);
     // However many writes it took: one row per title, and per member, and day.
     for (const char* table : {"ZAVIO_STAPLE_LOG", "ZAVIO_CONTENT_LOG", "ZAVIO_MATTER_LOG"}) {
-        const auto counts = Pairs(std::string("SELECT COUNT(*),COUNT(DISTINCT Title) FROM ") + table);
+        const auto counts =
+            Pairs(std::string("SELECT COUNT(*),COUNT(DISTINCT Title) FROM ") + table);
         ASSERT_EQ(counts.size(), 1u);
         EXPECT_EQ(counts.begin()->first, counts.begin()->second) << table;
     }
@@ -133,7 +143,8 @@ TEST_P(HitLogTest, AWriteTheDatabaseRefusesIsKeptWholeForTheNext) {
     Sql("ALTER TABLE ZAVIO_STAPLE RENAME TO ZAVIO_STAPLE_AWAY");
     log.CountStaple(1, 50001);
     EXPECT_FALSE(log.Flush());
-    EXPECT_EQ(Pairs("SELECT Title,Hit FROM ZAVIO_STAPLE_LOG"), (std::map<std::string, std::string>{{"栏目1", "1"}}));
+    EXPECT_EQ(Pairs("SELECT Title,Hit FROM ZAVIO_STAPLE_LOG"),
+              (std::map<std::string, std::string>{{"栏目1", "1"}}));
 
     Sql("ALTER TABLE ZAVIO_STAPLE_AWAY RENAME TO ZAVIO_STAPLE");
     Sql("ALTER TABLE ZAVIO_USER_LOG_AWAY RENAME TO ZAVIO_USER_LOG");
@@ -190,7 +201,8 @@ TEST(HitLogServer, TheServerWritesTheLastHitsWhenItStops) {
     {
         db::Connection c;
         c.Open(database);
-        c.Execute("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark) VALUES (3,'下载','3')", nullptr, 129);
+        c.Execute("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark) VALUES (3,'下载','3')", nullptr,
+                  129);
     }
 
     int err[2];
@@ -199,8 +211,10 @@ TEST(HitLogServer, TheServerWritesTheLastHitsWhenItStops) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     const std::string binary = ZV_ZAVIO_BINARY;
-    std::vector<std::string> args = {binary, "serve", "--root", init.root, "--listen", "127.0.0.1:0", "--threads", "2"};
+    std::vector<std::string> args = {binary,     "serve",       "--root",    init.root,
+                                     "--listen", "127.0.0.1:0", "--threads", "2"};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
@@ -214,7 +228,8 @@ TEST(HitLogServer, TheServerWritesTheLastHitsWhenItStops) {
     ASSERT_NE(at, std::string::npos) << log;
     testing::HttpClient c(static_cast<uint16_t>(std::stoi(log.substr(at + 17))));
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(c.Send(testing::HttpClient::Request("GET", "/log.asp?File=staple&Id=3&Refer=%2F")));
+        ASSERT_TRUE(
+            c.Send(testing::HttpClient::Request("GET", "/log.asp?File=staple&Id=3&Refer=%2F")));
         const auto r = c.Read();
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 200);
