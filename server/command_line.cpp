@@ -207,7 +207,7 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     startup.home = site->virtual_root;
     startup.connection = Single(options, "connection").value_or("");
     PlaceStartupSettings(*application, startup);
-    // The pages count hits in memory; the log writes them every few seconds and once more at the stop.
+    // Pages count hits in memory; the log writes them every few seconds and at the stop.
     const auto hits = std::make_shared<HitLog>(HitLogOptions{ConnectionFor(startup)});
     HitLog::Place(*application, hits);
 
