@@ -1,6 +1,6 @@
-// A site initialised on one engine (its own SQLite file, or a schema on the PostgreSQL server of
-// the test run), its pages on a dispatcher, statements run straight on its database, and the
-// first administrator's login.
+// The site's pages on each engine (the shared fixture), with what the report and hit-log suites
+// ask of it: the rows of a query, requests with the visitor's memory cookie, and the first
+// administrator's login.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,21 +8,19 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server_fixture.hpp"
-#include "test_database.hpp"
 #include "testing.hpp"
 #include "zv/platform/codepage.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/host.hpp"
-#include "zv/runtime/schema.hpp"
-#include "zv/shared/md5.hpp"
 #include "zv/shared/time.hpp"
 #include "zv/shared/translate.hpp"
 
 namespace zv::server::testing {
 
-class EngineSiteTest : public SiteTest, public ::testing::WithParamInterface<platform::db::Engine> {
+class EngineSiteTest : public OnEachEngine<SiteTest> {
 protected:
     static constexpr const char* kPassword = "secret pass";
 
@@ -36,37 +34,20 @@ protected:
         InitOptions init;
         init.root = root_;
         init.admin_password = kPassword;
-        if (GetParam() == platform::db::Engine::kPostgresql) {
-            pg_ = std::make_unique<zv::testing::TestDatabase>(platform::db::Engine::kPostgresql);
-            if (!pg_->SkipReason().empty()) GTEST_SKIP() << pg_->SkipReason();
-            runtime::FirstAdmin admin;
-            admin.passwd = shared::GetMD5(platform::Variant(kPassword));
-            runtime::CreateDatabase(
-                pg_->ConnectionString(),
-                runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
-            connection_ = pg_->ConnectionString();
-        }
         dispatcher_ = MakeDispatcher(init);
     }
 
-    std::string Database() const {
-        return pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db";
-    }
-    void Sql(const std::string& sql) const {
-        platform::db::Connection c;
-        c.Open(Database());
-        c.Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
-    }
+    // The site's database, as the pages reach it.
+    const std::string& Database() const { return connection_; }
     // The rows of a query, each row its fields as text joined by "|".
     std::vector<std::string> Rows(const std::string& sql) const {
-        platform::db::Connection c;
-        c.Open(Database());
-        auto rs = c.Execute(sql);
+        auto rs = Db()->Execute(sql);
         std::vector<std::string> out;
         while (!rs->Eof()) {
             std::string row;
-            for (int32_t i = 0; i < rs->FieldCount(); ++i)
+            for (int32_t i = 0; i < rs->FieldCount(); ++i) {
                 row += (i ? "|" : "") + shared::ToStr(rs->Field(i));
+            }
             out.push_back(row);
             rs->MoveNext();
         }
@@ -101,7 +82,6 @@ protected:
     }
 
     std::string root_ = tmp_ / "site";
-    std::unique_ptr<zv::testing::TestDatabase> pg_;
     std::shared_ptr<Dispatcher> dispatcher_;
 };
 
