@@ -37,29 +37,26 @@ constexpr int kMiscColumns = 8;
 
 // The fields of the creation forms, read in this order into the new row.
 constexpr std::string_view kAddFields[] = {
-    "Title",        "Content",      "Category",   "Mapping",      "List",     "Templet",   "ContentTemplet",
-    "Trade",        "Remark",       "RemarkType", "StaplePage",   "ContentPage", "StapleAlign", "StapleCount",
-    "StapleSort",   "ContentAlign", "ContentCount", "ContentSort", "Publish", "Examine",   "UserStatus",
-    "UserCent",     "Follow",       "IsMISC",     "MISC_Visit",   "MISC_Fee", "MISC_Type", "MISC_Code",
-    "MISC_Confirm"};
+    "Title",          "Content",     "Category",   "Mapping",      "List",         "Templet",
+    "ContentTemplet", "Trade",       "Remark",     "RemarkType",   "StaplePage",   "ContentPage",
+    "StapleAlign",    "StapleCount", "StapleSort", "ContentAlign", "ContentCount", "ContentSort",
+    "Publish",        "Examine",     "UserStatus", "UserCent",     "Follow",       "IsMISC",
+    "MISC_Visit",     "MISC_Fee",    "MISC_Type",  "MISC_Code",    "MISC_Confirm"};
 
 // The columns a topic never takes from the form: its values are fixed (0 or empty).
-constexpr std::string_view kTopicFixed[] = {"Category", "Mapping", "List", "Trade", "Remark", "RemarkType",
-                                            "Publish", "Examine", "Follow", "IsMISC", "MISC_Visit", "MISC_Fee",
-                                            "MISC_Type", "MISC_Code", "MISC_Confirm"};
+constexpr std::string_view kTopicFixed[] = {"Category",  "Mapping",    "List",        "Trade",
+                                            "Remark",    "RemarkType", "Publish",     "Examine",
+                                            "Follow",    "IsMISC",     "MISC_Visit",  "MISC_Fee",
+                                            "MISC_Type", "MISC_Code",  "MISC_Confirm"};
 
 std::string Quoted(const Variant& v) { return "'" + shared::QuoteSQL(ToStr(v)) + "'"; }
 std::string Number(const Variant& v) { return std::to_string(ToLng(v)); }
 
-bool IsUniqueViolation(const platform::db::DbError& e) {
-    const std::string& code = e.EngineCode();
-    return code == "2067" || code == "1555" || code == "23505";
-}
-
 // Sets a column to its empty value: 0 for the number columns, "" for the text columns.
 void Reset(runtime::ITable& row, std::string_view column) {
     const Variant now = row.Item(column);
-    row.SetItem(column, now.Type() == platform::VarType::kString ? Variant(std::string()) : Variant(int32_t{0}));
+    row.SetItem(column, now.Type() == platform::VarType::kString ? Variant(std::string())
+                                                                 : Variant(int32_t{0}));
 }
 
 }  // namespace
@@ -91,28 +88,33 @@ void IStaple::ShowModifyForm() { Unbuilt(); }
 void IStaple::SaveModify() { Unbuilt(); }
 
 bool IStaple::IsTheme(int32_t id) const {
-    return shared::RecordExists(
-        shared::BuildSelect(1, "SeqId", "ZAVIO_STAPLE", "SeqId=" + std::to_string(id) + " AND Follow=0", "", ""));
+    return shared::RecordExists(shared::BuildSelect(
+        1, "SeqId", "ZAVIO_STAPLE", "SeqId=" + std::to_string(id) + " AND Follow=0", "", ""));
 }
 
 int32_t IStaple::FindSiblingByTitle(std::string_view title, int32_t parent, int32_t except) const {
-    const std::string where = "Title='" + shared::QuoteSQL(title) + "' AND Follow=" + std::to_string(parent) +
-                              " AND SeqId<>" + std::to_string(except);
-    return shared::RequestLong(shared::GetFirstValue(shared::BuildSelect(1, "SeqId", "ZAVIO_STAPLE", where, "", "")));
+    const std::string where = "Title='" + shared::QuoteSQL(title) +
+                              "' AND Follow=" + std::to_string(parent) + " AND SeqId<>" +
+                              std::to_string(except);
+    return shared::RequestLong(
+        shared::GetFirstValue(shared::BuildSelect(1, "SeqId", "ZAVIO_STAPLE", where, "", "")));
 }
 
 bool IStaple::SaveStapleImage(runtime::ITable& row, std::string_view field) {
     const std::shared_ptr<markup::IForm> item = Reader().File(field, 0);
-    if (!item || item->FileSize() <= 0 || item->Value().Type() != platform::VarType::kBytes) return false;
+    if (!item || item->FileSize() <= 0 || item->Value().Type() != platform::VarType::kBytes)
+        return false;
     // The reader types a file by its name when its bytes say nothing; a picture must be one.
-    const std::string ext = AllowedPictureExt(item->Value().AsBytes(), ToStr(Kernel().Config("AllowImage")));
+    const std::string ext =
+        AllowedPictureExt(item->Value().AsBytes(), ToStr(Kernel().Config("AllowImage")));
     if (ext.empty()) return false;
     const std::string base = platform::LCase(field) + Number(row.Item("SeqId"));
     DeleteImageSet(base);
     const std::string path = "images/" + base + "." + ext;
     if (!item->Save(Kernel().MapPath(path))) {
         row.SetItem(field, Variant(std::string()));
-        throw platform::ComError(platform::err::kUnspecified, "图片保存失败：" + path, "ZVAdmin.IStaple");
+        throw platform::ComError(platform::err::kUnspecified, "图片保存失败：" + path,
+                                 "ZVAdmin.IStaple");
     }
     row.SetItem(field, Variant(ext));
     return true;
@@ -120,10 +122,12 @@ bool IStaple::SaveStapleImage(runtime::ITable& row, std::string_view field) {
 
 void IStaple::LoadMiscStaples() const {
     platform::db::RecordsetPtr rs = Kernel().Execute(
-        "SELECT SeqId,Title,Mark,MISC_Visit,MISC_Fee,MISC_Type,MISC_Code,MISC_Confirm FROM ZAVIO_STAPLE WHERE IsMISC=1",
+        "SELECT SeqId,Title,Mark,MISC_Visit,MISC_Fee,MISC_Type,MISC_Code,MISC_Confirm FROM "
+        "ZAVIO_STAPLE WHERE IsMISC=1",
         nullptr, platform::db::kOptionUnspecified);
     // No paid section is a list of no rows, which every lookup passes over.
-    platform::Array rows = rs->Eof() ? platform::Array::WithBounds({kMiscColumns - 1, -1}) : rs->GetRows();
+    platform::Array rows =
+        rs->Eof() ? platform::Array::WithBounds({kMiscColumns - 1, -1}) : rs->GetRows();
     rs->Close();
     shared::SetAppCache("Zavio.MISC", Variant(std::move(rows)));
 }
@@ -163,14 +167,16 @@ void IStaple::SaveAdd() {
             if (ToLng(row->Item("Remark")) != 1) Reset(*row, "RemarkType");
             if (ToLng(row->Item("Publish")) != 1) Reset(*row, "Examine");
             if (ToLng(row->Item("IsMISC")) != 1) {
-                for (std::string_view column : {"MISC_Visit", "MISC_Fee", "MISC_Type", "MISC_Code", "MISC_Confirm"}) {
+                for (std::string_view column :
+                     {"MISC_Visit", "MISC_Fee", "MISC_Type", "MISC_Code", "MISC_Confirm"}) {
                     Reset(*row, column);
                 }
             }
         }
         const int32_t follow = ToLng(row->Item("Follow"));
         const std::shared_ptr<runtime::ITable> parent =
-            !topic && follow != 0 ? shared::GetStaple(Variant(follow), 0, 0) : Kernel().Table("ZAVIO_STAPLE");
+            !topic && follow != 0 ? shared::GetStaple(Variant(follow), 0, 0)
+                                  : Kernel().Table("ZAVIO_STAPLE");
         const int32_t category = ToLng(row->Item("Category"));
         const std::string title = ToStr(row->Item("Title"));
 
@@ -198,12 +204,14 @@ void IStaple::SaveAdd() {
     std::vector<std::string> before{FrameFormLine("frmMain_" + std::to_string(option))};
     if (!error_ && made) {
         const runtime::ITable& n = *made;
-        before.push_back("    prt.$staple.push({SeqId:" + Number(n.Item("SeqId")) + ", Title:\"" +
-                         platform::ScriptStringEncode(ToStr(n.Item("Title"))) + "\", List:" + Number(n.Item("List")) +
-                         ", Category:" + Number(n.Item("Category")) + ", Coop:" + Number(n.Item("Coop")) +
-                         ", Follow:" + Number(n.Item("Follow")) + ", Hidden:" + Number(n.Item("Hidden")) +
-                         ", Mark:'" + platform::ScriptStringEncode(ToStr(n.Item("Mark"))) +
-                         "', Group:" + Number(n.Item("GroupId")) + "});");
+        before.push_back(
+            "    prt.$staple.push({SeqId:" + Number(n.Item("SeqId")) + ", Title:\"" +
+            platform::ScriptStringEncode(ToStr(n.Item("Title"))) +
+            "\", List:" + Number(n.Item("List")) + ", Category:" + Number(n.Item("Category")) +
+            ", Coop:" + Number(n.Item("Coop")) + ", Follow:" + Number(n.Item("Follow")) +
+            ", Hidden:" + Number(n.Item("Hidden")) + ", Mark:'" +
+            platform::ScriptStringEncode(ToStr(n.Item("Mark"))) +
+            "', Group:" + Number(n.Item("GroupId")) + "});");
         before.emplace_back("    prt.tree.reset();");
         before.emplace_back("    prt.initStaple();");
     }
@@ -217,22 +225,28 @@ void IStaple::CreateRow(runtime::ITable& row, std::string_view kind, const runti
     const std::string title = ToStr(row.Item("Title"));
     const int32_t follow = ToLng(row.Item("Follow"));
     const std::string sql =
-        "INSERT INTO ZAVIO_STAPLE (Title,Content,Category,Mapping,List,Icon,Logo,Templet,ContentTemplet,Trade,Remark,"
-        "RemarkType,StaplePage,ContentPage,StapleAlign,StapleCount,StapleSort,ContentAlign,ContentCount,ContentSort,"
-        "Publish,Examine,UserStatus,UserCent,Coop,ContentTotal,Serial,Hit,Hidden,TodayTotal,TodayTime,Follow,GroupId,"
+        "INSERT INTO ZAVIO_STAPLE "
+        "(Title,Content,Category,Mapping,List,Icon,Logo,Templet,ContentTemplet,Trade,Remark,"
+        "RemarkType,StaplePage,ContentPage,StapleAlign,StapleCount,StapleSort,ContentAlign,"
+        "ContentCount,ContentSort,"
+        "Publish,Examine,UserStatus,UserCent,Coop,ContentTotal,Serial,Hit,Hidden,TodayTotal,"
+        "TodayTime,Follow,GroupId,"
         "Intime,Outime,IsMISC,MISC_Visit,MISC_Fee,MISC_Type,MISC_Code,MISC_Confirm) VALUES (" +
-        Quoted(row.Item("Title")) + "," + Quoted(row.Item("Content")) + "," + Number(row.Item("Category")) + "," +
-        Number(row.Item("Mapping")) + "," + Number(row.Item("List")) + ",'',''," + Quoted(row.Item("Templet")) + "," +
-        Quoted(row.Item("ContentTemplet")) + "," + Number(row.Item("Trade")) + "," + Number(row.Item("Remark")) + "," +
-        Number(row.Item("RemarkType")) + "," + Number(row.Item("StaplePage")) + "," + Number(row.Item("ContentPage")) +
-        "," + Number(row.Item("StapleAlign")) + "," + Number(row.Item("StapleCount")) + "," +
+        Quoted(row.Item("Title")) + "," + Quoted(row.Item("Content")) + "," +
+        Number(row.Item("Category")) + "," + Number(row.Item("Mapping")) + "," +
+        Number(row.Item("List")) + ",'',''," + Quoted(row.Item("Templet")) + "," +
+        Quoted(row.Item("ContentTemplet")) + "," + Number(row.Item("Trade")) + "," +
+        Number(row.Item("Remark")) + "," + Number(row.Item("RemarkType")) + "," +
+        Number(row.Item("StaplePage")) + "," + Number(row.Item("ContentPage")) + "," +
+        Number(row.Item("StapleAlign")) + "," + Number(row.Item("StapleCount")) + "," +
         Number(row.Item("StapleSort")) + "," + Number(row.Item("ContentAlign")) + "," +
-        Number(row.Item("ContentCount")) + "," + Number(row.Item("ContentSort")) + "," + Number(row.Item("Publish")) +
-        "," + Number(row.Item("Examine")) + "," + Number(row.Item("UserStatus")) + "," + Number(row.Item("UserCent")) +
-        ",0,0,0,0,0,0,0," + std::to_string(follow) + "," + Number(row.Item("GroupId")) + "," + stamp + "," + stamp +
-        "," + Number(row.Item("IsMISC")) + "," + Quoted(row.Item("MISC_Visit")) + "," + Quoted(row.Item("MISC_Fee")) +
-        "," + Number(row.Item("MISC_Type")) + "," + Quoted(row.Item("MISC_Code")) + "," +
-        Number(row.Item("MISC_Confirm")) + ")";
+        Number(row.Item("ContentCount")) + "," + Number(row.Item("ContentSort")) + "," +
+        Number(row.Item("Publish")) + "," + Number(row.Item("Examine")) + "," +
+        Number(row.Item("UserStatus")) + "," + Number(row.Item("UserCent")) + ",0,0,0,0,0,0,0," +
+        std::to_string(follow) + "," + Number(row.Item("GroupId")) + "," + stamp + "," + stamp +
+        "," + Number(row.Item("IsMISC")) + "," + Quoted(row.Item("MISC_Visit")) + "," +
+        Quoted(row.Item("MISC_Fee")) + "," + Number(row.Item("MISC_Type")) + "," +
+        Quoted(row.Item("MISC_Code")) + "," + Number(row.Item("MISC_Confirm")) + ")";
 
     std::shared_ptr<runtime::ITable> n = Kernel().Table("ZAVIO_STAPLE");
     bool pictures = false;
@@ -246,16 +260,19 @@ void IStaple::CreateRow(runtime::ITable& row, std::string_view kind, const runti
             message_ = std::string(kind) + "名称已被占用";
             return;
         }
-        if (!n->Exec("*", "Title='" + shared::QuoteSQL(title) + "' AND Follow=" + std::to_string(follow))) {
-            throw platform::ComError(platform::err::kUnspecified, "新建的栏目找不到了", "ZVAdmin.IStaple");
+        if (!n->Exec("*", "Title='" + shared::QuoteSQL(title) +
+                              "' AND Follow=" + std::to_string(follow))) {
+            throw platform::ComError(platform::err::kUnspecified, "新建的栏目找不到了",
+                                     "ZVAdmin.IStaple");
         }
         pictures = true;
         SaveStapleImage(*n, "Logo");
         SaveStapleImage(*n, "Icon");
         const std::string id = Number(n->Item("SeqId"));
         n->SetItem("Mark", Variant(follow == 0 ? id : ToStr(parent.Item("Mark")) + "_" + id));
-        shared::ExecuteSQL("UPDATE ZAVIO_STAPLE SET Mark=" + Quoted(n->Item("Mark")) + ",Icon=" + Quoted(n->Item("Icon")) +
-                           ",Logo=" + Quoted(n->Item("Logo")) + " WHERE SeqId=" + id);
+        shared::ExecuteSQL("UPDATE ZAVIO_STAPLE SET Mark=" + Quoted(n->Item("Mark")) +
+                           ",Icon=" + Quoted(n->Item("Icon")) + ",Logo=" + Quoted(n->Item("Logo")) +
+                           " WHERE SeqId=" + id);
         transaction.Commit();
     } catch (...) {
         // A row that was not made keeps no pictures.

@@ -1,4 +1,5 @@
-// IStaple (ProgID "ZVAdmin.IStaple"): the section tree: topics and sections, their creation, editing, moving, ordering and removal.
+// IStaple (ProgID "ZVAdmin.IStaple"): the section tree: topics and sections, their creation,
+// editing, moving, ordering and removal.
 #pragma once
 
 #include <cstdint>

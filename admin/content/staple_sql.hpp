@@ -11,9 +11,11 @@ namespace zv::admin::staple_sql {
 
 // "column='m' Or PREFIX='m_'": the row of Mark m and every row below it. The prefix is
 // LEFT(column,n) in dialects 0 and 1 and SUBSTR(column,1,n) in 2 and 3 (SQLite has no LEFT).
-std::string SubtreeCondition(int16_t dialect, std::string_view mark, std::string_view column = "Mark");
+std::string SubtreeCondition(int16_t dialect, std::string_view mark,
+                             std::string_view column = "Mark");
 // Only the rows strictly below m: "PREFIX='m_'".
-std::string BelowCondition(int16_t dialect, std::string_view mark, std::string_view column = "Mark");
+std::string BelowCondition(int16_t dialect, std::string_view mark,
+                           std::string_view column = "Mark");
 
 // One pass over ZAVIO_STAPLE: every row whose parent row exists and whose Mark is not the
 // parent's Mark, "_" and its own id gets that Mark. The rows it changes are those still wrong, so

@@ -38,7 +38,8 @@ std::vector<int32_t> SplitIds(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        ids.push_back(shared::RequestLong(text.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+        ids.push_back(shared::RequestLong(
+            text.substr(start, comma == std::string_view::npos ? comma : comma - start)));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -59,24 +60,21 @@ int64_t RunCounted(const std::string& sql) {
 // Section Marks made right from their parents' down to the deepest level: passes run until one
 // changes nothing. A parent chain that loops would never settle; it is reported instead.
 void RebuildMarks() {
-    const int64_t rows = shared::RequestLong(shared::GetFirstValue("SELECT COUNT(*) FROM ZAVIO_STAPLE"));
+    const int64_t rows =
+        shared::RequestLong(shared::GetFirstValue("SELECT COUNT(*) FROM ZAVIO_STAPLE"));
     const std::string pass = staple_sql::RebuildMarksStatement(DataType());
     for (int64_t n = 0; n <= rows; ++n) {
         if (RunCounted(pass) == 0) return;
     }
-    throw platform::ComError(platform::err::kUnspecified, "栏目的上下级关系有循环，无法重建栏目路径", "ZVAdmin.IStaple");
-}
-
-bool IsUniqueViolation(const platform::db::DbError& e) {
-    const std::string& code = e.EngineCode();
-    return code == "2067" || code == "1555" || code == "23505";
+    throw platform::ComError(platform::err::kUnspecified,
+                             "栏目的上下级关系有循环，无法重建栏目路径", "ZVAdmin.IStaple");
 }
 
 // A text as a JSON string.
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -119,11 +117,13 @@ void IStaple::ChangeSelected() {
     if (!HasRight("ModifyStaple")) return WriteTextReply(kNoModifyRight);
     const std::vector<int32_t> ids = SplitIds(Posted("SeqId"));
     const bool hide = shared::RequestLong(Posted("Type")) == 0;
-    if (ids.empty()) return WriteTextReply(std::string("请指定您要") + (hide ? "隐藏" : "恢复") + "的栏目");
+    if (ids.empty())
+        return WriteTextReply(std::string("请指定您要") + (hide ? "隐藏" : "恢复") + "的栏目");
     for (const int32_t id : ids) {
         const std::shared_ptr<runtime::ITable> row = Kernel().Table("ZAVIO_STAPLE");
         if (!row->Exec("*", "SeqId=" + std::to_string(id))) continue;
-        Run(std::string("UPDATE ZAVIO_STAPLE SET Hidden=") + (hide ? "1" : "0") + " WHERE SeqId=" + std::to_string(id));
+        Run(std::string("UPDATE ZAVIO_STAPLE SET Hidden=") + (hide ? "1" : "0") +
+            " WHERE SeqId=" + std::to_string(id));
         ClearAround(id, ToLng(row->Item("Follow")));
     }
     WriteTextReply("OK");
@@ -166,10 +166,11 @@ void IStaple::MoveSelected() {
             if (ToLng(s->Item("SeqId")) == 0) continue;
             const std::string old_mark = ToStr(s->Item("Mark"));
             const std::string number = std::to_string(id);
-            const std::string mark = top ? number : target_mark + "_" + number;
+            std::string mark = top ? number : target_mark + '_';
+            if (!top) mark += number;
             try {
-                Run("UPDATE ZAVIO_STAPLE SET Mark='" + shared::QuoteSQL(mark) + "',Follow=" + std::to_string(target_id) +
-                    " WHERE SeqId=" + number);
+                Run("UPDATE ZAVIO_STAPLE SET Mark='" + shared::QuoteSQL(mark) +
+                    "',Follow=" + std::to_string(target_id) + " WHERE SeqId=" + number);
             } catch (const platform::db::DbError& e) {
                 if (!IsUniqueViolation(e)) throw;
                 return WriteTextReply("目标位置已有同名的栏目：" + ToStr(s->Item("Title")));
@@ -212,12 +213,14 @@ void IStaple::RemoveSelected() {
             // Nothing of that id, or a section an earlier id of the list has taken with it.
             if (mark.empty()) continue;
             const std::string subtree = staple_sql::SubtreeCondition(DataType(), mark);
-            platform::db::RecordsetPtr rs = Kernel().Execute("SELECT SeqId,Icon,Logo FROM ZAVIO_STAPLE WHERE " + subtree);
+            platform::db::RecordsetPtr rs =
+                Kernel().Execute("SELECT SeqId,Icon,Logo FROM ZAVIO_STAPLE WHERE " + subtree);
             for (; !rs->Eof(); rs->MoveNext()) {
                 sections.push_back({ToLng(rs->Field(0)), ToStr(rs->Field(1)), ToStr(rs->Field(2))});
             }
             rs->Close();
-            rs = Kernel().Execute("SELECT SeqId,StapleId,Intime FROM ZAVIO_CONTENT WHERE " + subtree);
+            rs = Kernel().Execute("SELECT SeqId,StapleId,Intime FROM ZAVIO_CONTENT WHERE " +
+                                  subtree);
             for (; !rs->Eof(); rs->MoveNext()) {
                 contents.push_back({ToLng(rs->Field(0)), ToLng(rs->Field(1)), ToLng(rs->Field(2))});
             }
@@ -240,7 +243,8 @@ void IStaple::RemoveSelected() {
         DeletePicture("icon" + id, section.icon);
         shared::ClearCache("staple", section.id, 0, 0);
     }
-    for (const RemovedContent& c : contents) shared::ClearCache("content", c.id, c.staple_id, c.intime);
+    for (const RemovedContent& c : contents)
+        shared::ClearCache("content", c.id, c.staple_id, c.intime);
     for (const Removed& r : listed) {
         if (r.parent == 0 || r.parent_is_theme) shared::ClearCache("index", 0, 0, 0);
         if (r.parent != 0) shared::ClearCache("staple", r.parent, 0, 0);
@@ -257,8 +261,8 @@ void IStaple::SaveSort() {
     {
         Transaction transaction;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            Run("UPDATE ZAVIO_STAPLE SET Serial=" + std::to_string(i) + " WHERE SeqId=" + std::to_string(list[i]) +
-                " AND Follow=" + follow);
+            Run("UPDATE ZAVIO_STAPLE SET Serial=" + std::to_string(i) +
+                " WHERE SeqId=" + std::to_string(list[i]) + " AND Follow=" + follow);
         }
         Run("UPDATE ZAVIO_STAPLE SET StapleSort=3 WHERE SeqId=" + follow);
         transaction.Commit();
@@ -278,16 +282,19 @@ void IStaple::ShowTreeData() {
     response.SetCharset("utf-8");
     response.SetContentType("application/json");
     platform::db::RecordsetPtr rs = Kernel().Execute(
-        "SELECT SeqId,Title,List,Category,Coop,Follow,Hidden,Mark,GroupId,Serial,StapleSort,Hit FROM ZAVIO_STAPLE "
+        "SELECT SeqId,Title,List,Category,Coop,Follow,Hidden,Mark,GroupId,Serial,StapleSort,Hit "
+        "FROM ZAVIO_STAPLE "
         "ORDER BY Follow,Serial,SeqId");
     std::string out = "[";
     for (bool first = true; !rs->Eof(); rs->MoveNext(), first = false) {
         if (!first) out += ",\r\n";
         auto number = [&](int i) { return std::to_string(ToLng(rs->Field(i))); };
-        out += "{\"SeqId\":" + number(0) + ",\"Title\":" + JsonString(ToStr(rs->Field(1))) + ",\"List\":" + number(2) +
-               ",\"Category\":" + number(3) + ",\"Coop\":" + number(4) + ",\"Follow\":" + number(5) +
-               ",\"Hidden\":" + number(6) + ",\"Mark\":" + JsonString(ToStr(rs->Field(7))) + ",\"Group\":" + number(8) +
-               ",\"Serial\":" + number(9) + ",\"Sort\":" + number(10) + ",\"Hit\":" + number(11) + "}";
+        out += "{\"SeqId\":" + number(0) + ",\"Title\":" + JsonString(ToStr(rs->Field(1))) +
+               ",\"List\":" + number(2) + ",\"Category\":" + number(3) + ",\"Coop\":" + number(4) +
+               ",\"Follow\":" + number(5) + ",\"Hidden\":" + number(6) +
+               ",\"Mark\":" + JsonString(ToStr(rs->Field(7))) + ",\"Group\":" + number(8) +
+               ",\"Serial\":" + number(9) + ",\"Sort\":" + number(10) + ",\"Hit\":" + number(11) +
+               "}";
     }
     rs->Close();
     shared::Echo(Variant(out + "]"));

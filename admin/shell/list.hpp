@@ -58,7 +58,8 @@ struct ListQuery {
 };
 
 // " AND (a LIKE '%k%' Or b LIKE '%k%')" with the keyword's quotes doubled; "" for an empty one.
-std::string KeywordCondition(std::string_view keyword, std::initializer_list<std::string_view> columns,
+std::string KeywordCondition(std::string_view keyword,
+                             std::initializer_list<std::string_view> columns,
                              std::string_view joiner = " Or ");
 
 // One list fragment: sets the fragment reply's headers and reads "Keyword" (UTF-8) from the
@@ -103,7 +104,8 @@ struct ListOption {
     std::string_view value;
     std::string_view label;
 };
-std::string ListControlCell(std::string_view client, int32_t key, std::span<const ListOption> options);
+std::string ListControlCell(std::string_view client, int32_t key,
+                            std::span<const ListOption> options);
 
 // The toolbar row (check-all box, the buttons, the keyword box holding the typed keyword).
 void WriteListToolbar(const ListLook& look, std::string_view typed_keyword);

@@ -18,7 +18,8 @@ bool StartsWith(const platform::Bytes& b, std::string_view magic) {
 }
 
 uint32_t LittleEndian32(const platform::Bytes& b, std::size_t at) {
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
+           uint32_t{b[at + 3]} << 24;
 }
 
 // A WAP bitmap has no signature: type 0, a fixed header of 0, the width and height as
@@ -51,7 +52,13 @@ std::string PictureKind(const platform::Bytes& b) {
     if (StartsWith(b, "BM") && b.size() >= 26) {
         // The size of the bitmap's information header tells a bitmap from any text beginning "BM".
         switch (LittleEndian32(b, 14)) {
-            case 12: case 40: case 52: case 56: case 64: case 108: case 124:
+            case 12:
+            case 40:
+            case 52:
+            case 56:
+            case 64:
+            case 108:
+            case 124:
                 return "bmp";
             default:
                 return {};
@@ -62,7 +69,7 @@ std::string PictureKind(const platform::Bytes& b) {
 }
 
 std::string AllowedPictureExt(const platform::Bytes& bytes, std::string_view allowed) {
-    const std::string kind = PictureKind(bytes);
+    std::string kind = PictureKind(bytes);
     if (kind.empty()) return {};
     if (shared::InList(allowed, kind, false)) return kind;
     if (kind == "jpg" && shared::InList(allowed, "jpeg", false)) return "jpeg";

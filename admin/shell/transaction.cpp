@@ -20,9 +20,16 @@ void Run(const char* sql) {
 
 }  // namespace
 
+bool IsUniqueViolation(const platform::db::DbError& e) {
+    const std::string& code = e.EngineCode();
+    // SQLite's extended codes of a unique index and of a primary key; PostgreSQL's SQLSTATE.
+    return code == "2067" || code == "1555" || code == "23505";
+}
+
 Transaction::Transaction() {
     const std::string connection = shared::ToStr(shared::GetAppCache("Zavio.Connection"));
-    Run(platform::db::EngineOf(connection) == platform::db::Engine::kSqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+    Run(platform::db::EngineOf(connection) == platform::db::Engine::kSqlite ? "BEGIN IMMEDIATE"
+                                                                            : "BEGIN");
     open_ = true;
 }
 

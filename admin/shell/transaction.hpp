@@ -2,7 +2,14 @@
 // stay or none does.
 #pragma once
 
+namespace zv::platform::db {
+class DbError;
+}
+
 namespace zv::admin {
+
+// A unique index refused the row (another writer has just stored the same key).
+bool IsUniqueViolation(const platform::db::DbError& e);
 
 // Begins at construction and rolls back at destruction unless Commit ran. On SQLite it takes the
 // write lock at once (BEGIN IMMEDIATE), so that two writers wait for each other instead of one

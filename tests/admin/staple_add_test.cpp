@@ -23,8 +23,12 @@ protected:
     static std::string Warning(const std::string& message) {
         return "    prt.MsgBox.show(MSG_WARNING, \"" + message + "\");";
     }
-    static std::string Hint(const std::string& message) { return "    prt.MsgBox.show(MSG_HINT, \"" + message + "\");"; }
-    static bool Has(const std::string& body, const std::string& text) { return body.find(text) != std::string::npos; }
+    static std::string Hint(const std::string& message) {
+        return "    prt.MsgBox.show(MSG_HINT, \"" + message + "\");";
+    }
+    static bool Has(const std::string& body, const std::string& text) {
+        return body.find(text) != std::string::npos;
+    }
 };
 
 TEST_P(StapleAddTest, RefusalsStoreNothing) {
@@ -37,29 +41,38 @@ TEST_P(StapleAddTest, RefusalsStoreNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"no right", 0, Fields({{"Title", "体育"}}), PowerWithout({"AddStaple"}), "您没有添加主题/栏目的权限"},
+        {"no right", 0, Fields({{"Title", "体育"}}), PowerWithout({"AddStaple"}),
+         "您没有添加主题/栏目的权限"},
         {"topic of blanks", 0, Fields({{"Title", "   "}}), FullPower(), "请输入主题名称"},
-        {"section of blanks", 1, Fields({{"Title", " "}, {"Follow", "1000"}}), FullPower(), "请输入栏目名称"},
-        {"mapping without section", 1, Fields({{"Title", "映射"}, {"Follow", "1000"}, {"Category", "2"}}), FullPower(),
+        {"section of blanks", 1, Fields({{"Title", " "}, {"Follow", "1000"}}), FullPower(),
+         "请输入栏目名称"},
+        {"mapping without section", 1,
+         Fields({{"Title", "映射"}, {"Follow", "1000"}, {"Category", "2"}}), FullPower(),
          "请指定您要映射的栏目"},
-        {"link without address", 1, Fields({{"Title", "连接"}, {"Follow", "1000"}, {"Category", "1"}}), FullPower(),
+        {"link without address", 1,
+         Fields({{"Title", "连接"}, {"Follow", "1000"}, {"Category", "1"}}), FullPower(),
          "请在栏目说明里输入连接地址"},
         {"topic title taken", 0, Fields({{"Title", "新闻"}}), FullPower(), "主题名称已被占用"},
-        {"parentless section with a topic's title", 1, Fields({{"Title", "新闻"}}), FullPower(), "栏目名称已被占用"},
+        {"parentless section with a topic's title", 1, Fields({{"Title", "新闻"}}), FullPower(),
+         "栏目名称已被占用"},
         {"parentless section", 1, Fields({{"Title", "体育"}}), FullPower(), "请选择所属栏目"},
-        {"parent that is not there", 1, Fields({{"Title", "体育"}, {"Follow", "999999"}}), FullPower(), "请选择所属栏目"},
+        {"parent that is not there", 1, Fields({{"Title", "体育"}, {"Follow", "999999"}}),
+         FullPower(), "请选择所属栏目"},
         {"not multipart", 0, {}, FullPower(), "超过最大数据请求长度：1048576"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string body = c.parts.empty()
-                                     ? Send("POST", "/admin_staple.asp?Handle=add&Type=0&Option=1", "", "text/plain",
-                                            c.power)
+                                     ? Send("POST", "/admin_staple.asp?Handle=add&Type=0&Option=1",
+                                            "", "text/plain", c.power)
                                            .body
                                      : Add(c.type, c.parts, c.power);
         EXPECT_TRUE(Has(body, Warning(c.message))) << body;
         EXPECT_TRUE(Has(body, "    var frm = prt.document.getElementById(\"frmMain_" +
-                                  std::to_string(c.parts.empty() ? 1 : c.type == 0 ? 1 : 2) + "\");"));
+                                  std::to_string(c.parts.empty() ? 1
+                                                 : c.type == 0   ? 1
+                                                                 : 2) +
+                                  "\");"));
         EXPECT_TRUE(Has(body, "    frm.SubmitButton.disabled = false;\r\n}"));
         EXPECT_FALSE(Has(body, "prt.$staple.push")) << body;
         EXPECT_EQ(Count("ZAVIO_STAPLE"), 1);
@@ -106,8 +119,8 @@ TEST_P(StapleAddTest, ATopicTakesOnlyTheTopicsFieldsAndItsOwnIdAsMark) {
     ASSERT_FALSE(id.empty()) << body;
     const auto row = site_.Direct("SELECT * FROM ZAVIO_STAPLE WHERE SeqId=" + id);
     EXPECT_EQ(shared::ToStr(row->Field("Mark")), id);
-    for (const char* zero : {"Category", "Mapping", "List", "Trade", "Publish", "Examine", "IsMISC", "Follow", "Serial",
-                             "Hidden", "Coop"}) {
+    for (const char* zero : {"Category", "Mapping", "List", "Trade", "Publish", "Examine", "IsMISC",
+                             "Follow", "Serial", "Hidden", "Coop"}) {
         EXPECT_EQ(shared::ToLng(row->Field(zero)), 0) << zero;
     }
     EXPECT_EQ(shared::ToStr(row->Field("MISC_Visit")), "");
@@ -119,9 +132,12 @@ TEST_P(StapleAddTest, ATopicTakesOnlyTheTopicsFieldsAndItsOwnIdAsMark) {
     EXPECT_EQ(shared::ToLng(row->Field("Intime")), shared::ToLng(row->Field("Outime")));
     // A full administrator's topic takes the group of the form, 0 when the form offers none.
     EXPECT_EQ(shared::ToLng(row->Field("GroupId")), 0);
-    EXPECT_TRUE(Has(body, "    prt.$staple.push({SeqId:" + id + ", Title:\"体育\", List:0, Category:0, Coop:0, Follow:0, "
-                          "Hidden:0, Mark:'" + id + "', Group:0});\r\n    prt.tree.reset();\r\n    prt.initStaple();\r\n" +
-                          Hint("主题新建成功")))
+    EXPECT_TRUE(
+        Has(body, "    prt.$staple.push({SeqId:" + id +
+                      ", Title:\"体育\", List:0, Category:0, Coop:0, Follow:0, "
+                      "Hidden:0, Mark:'" +
+                      id + "', Group:0});\r\n    prt.tree.reset();\r\n    prt.initStaple();\r\n" +
+                      Hint("主题新建成功")))
         << body;
 
     Add(0, Fields({{"Title", "分组的"}, {"Group", "3"}}));
@@ -204,7 +220,9 @@ TEST_P(StapleAddTest, CreationClearsThePagesThatShowTheNewRowAndKeepsThePaidSnap
         site_.site.dir.Write("cache/staple1001/index_1.xml", "x");
         site_.site.dir.Write("cache/staple1002/index_1.xml", "x");
     };
-    const auto kept = [&](int id) { return platform::fs::Exists(Root() + "/cache/staple" + std::to_string(id) + "/index_1.xml"); };
+    const auto kept = [&](int id) {
+        return platform::fs::Exists(Root() + "/cache/staple" + std::to_string(id) + "/index_1.xml");
+    };
     const platform::Variant misc = platform::Variant("untouched");
     site_.Set("Zavio.MISC", misc);
 
@@ -226,7 +244,8 @@ TEST_P(StapleAddTest, CreationClearsThePagesThatShowTheNewRowAndKeepsThePaidSnap
     EXPECT_FALSE(kept(1002));
     EXPECT_EQ(shared::ToStr(Entry("Zavio.MISC")), "untouched");
 
-    Add(1, Fields({{"Title", "收费"}, {"Follow", "1002"}, {"IsMISC", "1"}, {"MISC_Visit", "/pay/"}}));
+    Add(1,
+        Fields({{"Title", "收费"}, {"Follow", "1002"}, {"IsMISC", "1"}, {"MISC_Visit", "/pay/"}}));
     const platform::Variant snapshot = Entry("Zavio.MISC");
     ASSERT_TRUE(snapshot.IsArray());
     const platform::Array& rows = snapshot.AsArray();
@@ -241,6 +260,7 @@ TEST_P(StapleAddTest, TwoCreationsOfOneTitleAtOnceLeaveOneRow) {
     std::atomic<int> made{0};
     std::atomic<int> taken{0};
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&] {
             const std::string body = Add(0, Fields({{"Title", "同名"}}));

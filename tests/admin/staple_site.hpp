@@ -27,13 +27,15 @@ inline constexpr const char* kStapleConfig =
 // Every right of the permission set, and the status of a full administrator.
 inline std::shared_ptr<IPower> FullPower() {
     auto power = std::make_shared<IPower>();
-    for (std::size_t i = 0; i < IPower::kKeyCount; ++i) power->SetItem(IPower::KeyName(i), platform::Variant(1));
+    for (std::size_t i = 0; i < IPower::kKeyCount; ++i)
+        power->SetItem(IPower::KeyName(i), platform::Variant(1));
     power->SetStatus(1);
     return power;
 }
 
 // Every right but the ones named.
-inline std::shared_ptr<IPower> PowerWithout(std::initializer_list<std::string_view> refused, int16_t status = 1) {
+inline std::shared_ptr<IPower> PowerWithout(std::initializer_list<std::string_view> refused,
+                                            int16_t status = 1) {
     auto power = FullPower();
     for (std::string_view key : refused) power->SetItem(key, platform::Variant(0));
     power->SetStatus(status);
@@ -52,8 +54,10 @@ inline constexpr const char* kBoundary = "----zvstapleboundary";
 inline std::string Multipart(const std::vector<Part>& parts) {
     std::string out;
     for (const Part& p : parts) {
-        out += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + p.name + "\"";
-        if (p.file_name) out += "; filename=\"" + *p.file_name + "\"\r\nContent-Type: application/octet-stream";
+        out += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
+               p.name + "\"";
+        if (p.file_name)
+            out += "; filename=\"" + *p.file_name + "\"\r\nContent-Type: application/octet-stream";
         out += "\r\n\r\n" + p.data + "\r\n";
     }
     return out + "--" + kBoundary + "--\r\n";
@@ -62,7 +66,8 @@ inline std::string Multipart(const std::vector<Part>& parts) {
 // Text fields of a form as parts, in GB2312 as the console's pages post them.
 inline std::vector<Part> Fields(std::initializer_list<std::pair<std::string, std::string>> fields) {
     std::vector<Part> parts;
-    for (const auto& [name, value] : fields) parts.push_back({name, platform::ToCodePage(value, 936), std::nullopt});
+    for (const auto& [name, value] : fields)
+        parts.push_back({name, platform::ToCodePage(value, 936), std::nullopt});
     return parts;
 }
 
@@ -76,7 +81,8 @@ protected:
         UseConfig(kStapleConfig);
         site_.site.dir.Write("images/.keep", "");
         auto registry = std::make_shared<platform::xml::Document>();
-        ASSERT_TRUE(registry->LoadXml("<templets><templet name=\"t1\" type=\"0\" file=\"f\"/></templets>"));
+        ASSERT_TRUE(
+            registry->LoadXml("<templets><templet name=\"t1\" type=\"0\" file=\"f\"/></templets>"));
         site_.Set("Zavio.Templet", platform::Variant(registry));
     }
 
@@ -99,7 +105,8 @@ protected:
         b.Method(method).Header("Host", "wap.example");
         if (!body.empty() || method == "POST") b.Body(body, content_type);
         page->context = site_.site.Context(b.Build(), "/admin_staple.asp");
-        page->kernel = page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
+        page->kernel =
+            page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
         auto console = page->context->Server()->CreateObjectAs<IConsole>("ZVAdmin.IStaple");
         console->SetKernel(page->kernel);
         console->SetAdmin(AdminRow(*page->kernel));
@@ -117,17 +124,19 @@ protected:
     // A tree action: the fields url-encoded.
     std::string Action(const std::string& handle, const std::string& fields,
                        std::shared_ptr<IPower> power = FullPower()) {
-        return Send("POST", "/admin_staple.asp?Handle=" + handle, fields, "application/x-www-form-urlencoded",
-                    std::move(power))
+        return Send("POST", "/admin_staple.asp?Handle=" + handle, fields,
+                    "application/x-www-form-urlencoded", std::move(power))
             .body;
     }
     // A creation form: Type 0 a topic, 1 a section; posted from form number option.
-    std::string Add(int type, const std::vector<Part>& parts, std::shared_ptr<IPower> power = FullPower(),
-                    int option = -1) {
+    std::string Add(int type, const std::vector<Part>& parts,
+                    std::shared_ptr<IPower> power = FullPower(), int option = -1) {
         if (option < 0) option = type == 0 ? 1 : 2;
         return Send("POST",
-                    "/admin_staple.asp?Handle=add&Type=" + std::to_string(type) + "&Option=" + std::to_string(option),
-                    Multipart(parts), std::string("multipart/form-data; boundary=") + kBoundary, std::move(power))
+                    "/admin_staple.asp?Handle=add&Type=" + std::to_string(type) +
+                        "&Option=" + std::to_string(option),
+                    Multipart(parts), std::string("multipart/form-data; boundary=") + kBoundary,
+                    std::move(power))
             .body;
     }
 
@@ -135,29 +144,32 @@ protected:
     void Sql(const std::string& sql) { site_.Direct(sql); }
     std::string Value(const std::string& sql) {
         auto rs = site_.Direct(sql);
-        const std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
+        std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
         rs->Close();
         return v;
     }
     int Count(const std::string& table, const std::string& where = "1=1") {
-        return shared::ToLng(platform::Variant(Value("SELECT COUNT(*) FROM " + table + " WHERE " + where)));
+        return shared::ToLng(
+            platform::Variant(Value("SELECT COUNT(*) FROM " + table + " WHERE " + where)));
     }
     // A section row with its id, parent and Mark; its title "s<id>" unless given.
-    void Put(int id, int follow, const std::string& mark, const std::string& title = {}, const std::string& extra_columns = {},
-             const std::string& extra_values = {}) {
-        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Follow,Mark,Title" + extra_columns + ") VALUES (" + std::to_string(id) +
-            "," + std::to_string(follow) + ",'" + mark + "','" + (title.empty() ? "s" + std::to_string(id) : title) +
-            "'" + extra_values + ")");
+    void Put(int id, int follow, const std::string& mark, const std::string& title = {},
+             const std::string& extra_columns = {}, const std::string& extra_values = {}) {
+        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Follow,Mark,Title" + extra_columns + ") VALUES (" +
+            std::to_string(id) + "," + std::to_string(follow) + ",'" + mark + "','" +
+            (title.empty() ? "s" + std::to_string(id) : title) + "'" + extra_values + ")");
     }
     void PutContent(int id, int staple, const std::string& mark, int intime = 0) {
-        Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Mark,Title,Intime) VALUES (" + std::to_string(id) + "," +
-            std::to_string(staple) + ",'" + mark + "','c" + std::to_string(id) + "'," + std::to_string(intime) + ")");
+        Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Mark,Title,Intime) VALUES (" +
+            std::to_string(id) + "," + std::to_string(staple) + ",'" + mark + "','c" +
+            std::to_string(id) + "'," + std::to_string(intime) + ")");
     }
     // Mark of every row of the table by id.
     std::map<int, std::string> Marks(const std::string& table) {
         std::map<int, std::string> out;
         auto rs = site_.Direct("SELECT SeqId,Mark FROM " + table);
-        for (; !rs->Eof(); rs->MoveNext()) out[shared::ToLng(rs->Field(0))] = shared::ToStr(rs->Field(1));
+        for (; !rs->Eof(); rs->MoveNext())
+            out[shared::ToLng(rs->Field(0))] = shared::ToStr(rs->Field(1));
         rs->Close();
         return out;
     }

@@ -28,24 +28,30 @@ protected:
         PutContent(102, 9, "1_5_8_9");
         PutContent(103, 1, "1");
     }
-    const std::map<int, std::string> kTree{{1, "1"}, {2, "2"}, {5, "1_5"}, {8, "1_5_8"}, {9, "1_5_8_9"}};
-    const std::map<int, std::string> kContents{{100, "1_5"}, {101, "1_5_8"}, {102, "1_5_8_9"}, {103, "1"}};
+    const std::map<int, std::string> tree_{
+        {1, "1"}, {2, "2"}, {5, "1_5"}, {8, "1_5_8"}, {9, "1_5_8_9"}};
+    const std::map<int, std::string> contents_{
+        {100, "1_5"}, {101, "1_5_8"}, {102, "1_5_8_9"}, {103, "1"}};
 
     void ExpectUnchanged() {
-        EXPECT_EQ(Marks("ZAVIO_STAPLE"), kTree);
-        EXPECT_EQ(Marks("ZAVIO_CONTENT"), kContents);
+        EXPECT_EQ(Marks("ZAVIO_STAPLE"), tree_);
+        EXPECT_EQ(Marks("ZAVIO_CONTENT"), contents_);
         EXPECT_EQ(Column(5, "Follow"), "1");
         EXPECT_EQ(Column(8, "Follow"), "5");
     }
     bool Stored(const std::string& path) { return platform::fs::Exists(Root() + "/" + path); }
 
-    // A trigger that makes every statement of the event ("DELETE", "UPDATE OF Serial") on the table fail.
+    // A trigger that makes every statement of the event ("DELETE", "UPDATE OF Serial") on the table
+    // fail.
     void FailOn(const std::string& event, const std::string& table) {
         if (GetParam() == platform::db::Engine::kSqlite) {
-            Sql("CREATE TRIGGER zv_fail BEFORE " + event + " ON " + table + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            Sql("CREATE TRIGGER zv_fail BEFORE " + event + " ON " + table +
+                " BEGIN SELECT RAISE(ABORT, 'refused'); END");
         } else {
-            Sql("CREATE FUNCTION zv_fail() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
-            Sql("CREATE TRIGGER zv_fail BEFORE " + event + " ON " + table + " FOR EACH ROW EXECUTE FUNCTION zv_fail()");
+            Sql("CREATE FUNCTION zv_fail() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; "
+                "END $$ LANGUAGE plpgsql");
+            Sql("CREATE TRIGGER zv_fail BEFORE " + event + " ON " + table +
+                " FOR EACH ROW EXECUTE FUNCTION zv_fail()");
         }
     }
     void ExpectFails(const std::string& handle, const std::string& fields) {
@@ -74,7 +80,8 @@ TEST_P(StapleTreeTest, HideAndRestoreChangeOnlyTheListedSections) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Action("change", c.fields), c.reply) << c.fields;
-        EXPECT_EQ(Column(5, "Hidden") + Column(8, "Hidden") + Column(9, "Hidden"), c.hidden) << c.fields;
+        EXPECT_EQ(Column(5, "Hidden") + Column(8, "Hidden") + Column(9, "Hidden"), c.hidden)
+            << c.fields;
     }
 }
 
@@ -83,10 +90,12 @@ TEST_P(StapleTreeTest, AMovedSubtreeAndItsContentsTakeTheNewMarks) {
     site_.site.dir.Write("cache/staple1/index_1.xml", "x");
     site_.site.dir.Write("cache/staple2/index_1.xml", "x");
     EXPECT_EQ(Action("move", "Source=5&Target=2"), "OK");
-    EXPECT_EQ(Marks("ZAVIO_STAPLE"),
-              (std::map<int, std::string>{{1, "1"}, {2, "2"}, {5, "2_5"}, {8, "2_5_8"}, {9, "2_5_8_9"}}));
-    EXPECT_EQ(Marks("ZAVIO_CONTENT"),
-              (std::map<int, std::string>{{100, "2_5"}, {101, "2_5_8"}, {102, "2_5_8_9"}, {103, "1"}}));
+    EXPECT_EQ(
+        Marks("ZAVIO_STAPLE"),
+        (std::map<int, std::string>{{1, "1"}, {2, "2"}, {5, "2_5"}, {8, "2_5_8"}, {9, "2_5_8_9"}}));
+    EXPECT_EQ(
+        Marks("ZAVIO_CONTENT"),
+        (std::map<int, std::string>{{100, "2_5"}, {101, "2_5_8"}, {102, "2_5_8_9"}, {103, "1"}}));
     EXPECT_EQ(Column(5, "Follow"), "2");
     EXPECT_FALSE(Stored("cache/staple1/index_1.xml"));
     EXPECT_FALSE(Stored("cache/staple2/index_1.xml"));
@@ -174,8 +183,9 @@ TEST_P(StapleTreeTest, RemovalTakesTheSubtreeItsContentsPicturesAndStoredPages) 
     EXPECT_EQ(Action("remove", "SeqId=1"), "OK");
     EXPECT_EQ(Marks("ZAVIO_STAPLE"), (std::map<int, std::string>{{2, "2"}}));
     EXPECT_TRUE(Marks("ZAVIO_CONTENT").empty());
-    for (const char* gone : {"images/icon1.GIF", "images/logo1.png", "images/icon5.jpg", "images/logo9.gif",
-                             "cache/staple5/index_1.xml", "cache/staple8/19700101/content_101_1.xml"}) {
+    for (const char* gone :
+         {"images/icon1.GIF", "images/logo1.png", "images/icon5.jpg", "images/logo9.gif",
+          "cache/staple5/index_1.xml", "cache/staple8/19700101/content_101_1.xml"}) {
         EXPECT_FALSE(Stored(gone)) << gone;
     }
     EXPECT_TRUE(Stored("images/icon2.png"));
