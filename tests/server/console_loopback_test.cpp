@@ -1,5 +1,6 @@
 // The console over the real server on loopback, as a browser goes through it on one connection:
-// the login page, a refused and an accepted login, the frameset and its frames, the logout.
+// the login page, a refused and an accepted login, the frameset and its frames, the logout; on both
+// database engines.
 #include <gtest/gtest.h>
 
 #include "server_fixture.hpp"
@@ -10,7 +11,7 @@ namespace {
 
 using testing::HttpClient;
 
-class ConsoleLoopbackTest : public testing::LoopbackSiteTest {
+class ConsoleLoopbackTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
@@ -44,7 +45,7 @@ protected:
     std::string memid_;
 };
 
-TEST_F(ConsoleLoopbackTest, LogInUseTheFramesetAndLogOut) {
+TEST_P(ConsoleLoopbackTest, LogInUseTheFramesetAndLogOut) {
     const auto form = Send("GET", "/admin_login.asp");
     EXPECT_EQ(form.status, 200);
     EXPECT_NE(form.body.find("name=\"Password\""), std::string::npos);
@@ -76,7 +77,7 @@ TEST_F(ConsoleLoopbackTest, LogInUseTheFramesetAndLogOut) {
 
 // The section page reads a creation form of up to 1 MiB with its pictures: one byte more is
 // answered with the page's own message, not refused by the server.
-TEST_F(ConsoleLoopbackTest, TheSectionPageTakesABodyOfOneMebibyteAndAnswersOneByteMore) {
+TEST_P(ConsoleLoopbackTest, TheSectionPageTakesABodyOfOneMebibyteAndAnswersOneByteMore) {
     ASSERT_EQ(Send("POST", "/admin_login.asp", "Name=admin&Password=loopback").status, 302);
     const std::string boundary = "----zvloopback";
     const auto body_of = [&](std::size_t total) {
@@ -104,6 +105,8 @@ TEST_F(ConsoleLoopbackTest, TheSectionPageTakesABodyOfOneMebibyteAndAnswersOneBy
     EXPECT_EQ(exact.status, 200);
     EXPECT_NE(exact.body.find("MsgBox.show(MSG_HINT, \"主题新建成功\");"), std::string::npos) << exact.body;
 }
+
+ZV_ON_EACH_ENGINE(ConsoleLoopbackTest);
 
 }  // namespace
 }  // namespace zv::server
