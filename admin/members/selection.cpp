@@ -12,8 +12,8 @@ std::vector<int32_t> SelectedIds(std::string_view posted) {
     std::size_t start = 0;
     while (start <= posted.size()) {
         const std::size_t comma = posted.find(',', start);
-        const std::string_view element =
-            posted.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const std::string_view element = posted.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (const int32_t id = shared::RequestLong(element); id > 0) ids.push_back(id);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
@@ -23,6 +23,8 @@ std::vector<int32_t> SelectedIds(std::string_view posted) {
 
 std::string PostedField(std::string_view name) { return shared::Req().Form().Get(name); }
 
-int32_t QueryNumber(std::string_view name) { return shared::RequestLong(shared::Req().QueryString().Get(name)); }
+int32_t QueryNumber(std::string_view name) {
+    return shared::RequestLong(shared::Req().QueryString().Get(name));
+}
 
 }  // namespace zv::admin

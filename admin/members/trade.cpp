@@ -35,8 +35,8 @@ constexpr ListButton kToolbarButtons[] = {
     {"搜索", "query(this.form)"},
 };
 constexpr ListHeading kHeadings[] = {
-    {"选择", "8%"}, {"产品名称", "30%"}, {"姓名", "16%"}, {"电话", "14%"},
-    {"状态", "10%"}, {"时间", "14%"},    {"管理", "8%"},
+    {"选择", "8%"},  {"产品名称", "30%"}, {"姓名", "16%"}, {"电话", "14%"},
+    {"状态", "10%"}, {"时间", "14%"},     {"管理", "8%"},
 };
 constexpr ListOption kRowOptions[] = {{"1", "详情"}, {"2", "移动"}, {"3", "删除"}};
 
@@ -55,7 +55,9 @@ ListLook OrderLook() {
     return look;
 }
 
-std::string Text(const runtime::ITable& row, std::string_view column) { return HtmlEncode(ToStr(row.Item(column))); }
+std::string Text(const runtime::ITable& row, std::string_view column) {
+    return HtmlEncode(ToStr(row.Item(column)));
+}
 
 std::string Stamp(const runtime::ITable& row, std::string_view column, std::string_view format) {
     return shared::FormatDate(shared::StampToDate(ToLng(row.Item(column))), format);
@@ -98,7 +100,8 @@ void ITrade::ShowList() {
     query.sort = "Intime DESC";
     query.descending = true;
     query.data_type = DataType();
-    query.where += KeywordCondition(fragment.Keyword(), {"Title", "Name", "Phone", "Address", "ZipCode"});
+    query.where +=
+        KeywordCondition(fragment.Keyword(), {"Title", "Name", "Phone", "Address", "ZipCode"});
     fragment.Write(
         query, [] { WriteListHeading(kHeadings); },
         [](const runtime::ITable& order) {
@@ -109,8 +112,11 @@ void ITrade::ShowList() {
             EchoLine("        <td>" + Text(order, "Name") + "</td>");
             EchoLine("        <td>" + Text(order, "Phone") + "</td>");
             EchoLine(std::string("        <td align=\"center\">") +
-                     (ToLng(order.Item("Status")) == 0 ? "<font color=\"#FF0000\">未处理</font>" : "已处理") + "</td>");
-            EchoLine("        <td align=\"right\">" + Stamp(order, "Intime", "YY-MM-DD HH24:MI") + "</td>");
+                     (ToLng(order.Item("Status")) == 0 ? "<font color=\"#FF0000\">未处理</font>"
+                                                       : "已处理") +
+                     "</td>");
+            EchoLine("        <td align=\"right\">" + Stamp(order, "Intime", "YY-MM-DD HH24:MI") +
+                     "</td>");
             EchoLine("        " + ListControlCell(kClient, id, kRowOptions));
             EchoLine("    </tr>");
         });
@@ -124,8 +130,10 @@ void ITrade::ShowDetail() {
     }
     const std::shared_ptr<runtime::ITable> order = Kernel().Table("ZAVIO_TRADE");
     if (!order->Exec("*", "SeqId=" + std::to_string(QueryNumber("SeqId")))) {
-        EchoLine("<table width=\"200\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-                 "style=\"border-collapse:collapse\">");
+        EchoLine(
+            "<table width=\"200\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+            "bordercolor=\"#000000\" "
+            "style=\"border-collapse:collapse\">");
         EchoLine("    <tr class=\"winT4\">");
         EchoLine("        <td>找不到您要查看的订单</td>");
         EchoLine("    </tr>");
@@ -134,21 +142,29 @@ void ITrade::ShowDetail() {
     }
     constexpr std::string_view kFormat = "YYYY-MM-DD HH24:MI:SS";
     std::pair<std::string_view, std::string> rows[] = {
-        {"产品名称", Text(*order, "Title")},        {"用户姓名", Text(*order, "Name")},
-        {"电话号码", Text(*order, "Phone")},        {"手机号码", Text(*order, "Mobile")},
-        {"通信地址", Text(*order, "Address")},      {"邮政编码", Text(*order, "ZipCode")},
-        {"订单时间", Stamp(*order, "Intime", kFormat)}, {"处理时间", {}},
+        {"产品名称", Text(*order, "Title")},
+        {"用户姓名", Text(*order, "Name")},
+        {"电话号码", Text(*order, "Phone")},
+        {"手机号码", Text(*order, "Mobile")},
+        {"通信地址", Text(*order, "Address")},
+        {"邮政编码", Text(*order, "ZipCode")},
+        {"订单时间", Stamp(*order, "Intime", kFormat)},
+        {"处理时间", {}},
     };
     const bool handled = ToLng(order->Item("Status")) == 1 && ToLng(order->Item("Outime")) != 0;
     if (handled) rows[7].second = Stamp(*order, "Outime", kFormat);
-    EchoLine("<table width=\"300\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-             "style=\"border-collapse:collapse\">");
+    EchoLine(
+        "<table width=\"300\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+        "bordercolor=\"#000000\" "
+        "style=\"border-collapse:collapse\">");
     bool first = true;
     for (const auto& [label, value] : rows) {
         if (label == "处理时间" && !handled) continue;
         EchoLine("    <tr class=\"winT1\">");
-        EchoLine(std::string("        <td") + (first ? " width=\"100\"" : "") + ">" + std::string(label) + "</td>");
-        EchoLine(std::string("        <td") + (first ? " width=\"200\"" : "") + ">" + value + "</td>");
+        EchoLine(std::string("        <td") + (first ? " width=\"100\"" : "") + ">" +
+                 std::string(label) + "</td>");
+        EchoLine(std::string("        <td") + (first ? " width=\"200\"" : "") + ">" + value +
+                 "</td>");
         EchoLine("    </tr>");
         first = false;
     }
@@ -165,7 +181,8 @@ void ITrade::MoveSelected() {
                                ",Outime=" + std::to_string(shared::DateToStamp(platform::Now())) +
                                " WHERE SeqId=" + std::to_string(id));
         } else {
-            shared::ExecuteSQL("UPDATE ZAVIO_TRADE SET Status=0,Outime=0 WHERE SeqId=" + std::to_string(id));
+            shared::ExecuteSQL("UPDATE ZAVIO_TRADE SET Status=0,Outime=0 WHERE SeqId=" +
+                               std::to_string(id));
         }
     }
     WriteTextReply("OK");

@@ -81,8 +81,10 @@ std::string Number(const runtime::ITable& row, std::string_view column) {
 }
 
 void WriteNotFound() {
-    EchoLine("<table width=\"200\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-             "style=\"border-collapse:collapse\">");
+    EchoLine(
+        "<table width=\"200\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+        "bordercolor=\"#000000\" "
+        "style=\"border-collapse:collapse\">");
     EchoLine("    <tr class=\"winT4\">");
     EchoLine("        <td>找不到您要查看的UA</td>");
     EchoLine("    </tr>");
@@ -136,7 +138,8 @@ void IUA::ShowList() {
             EchoLine("        " + ListCheckCell("SeqId", id));
             EchoLine("        <td>" + HtmlEncode(ToStr(model.Item("MobileType"))) + "</td>");
             EchoLine("        <td>" + HtmlEncode(ToStr(model.Item("MobileFace"))) + "</td>");
-            EchoLine("        <td>" + Number(model, "ImageWidth") + "x" + Number(model, "ImageHeight") + "</td>");
+            EchoLine("        <td>" + Number(model, "ImageWidth") + "x" +
+                     Number(model, "ImageHeight") + "</td>");
             EchoLine("        " + ListControlCell(kClient, id, kRowOptions));
             EchoLine("    </tr>");
         });
@@ -146,29 +149,39 @@ void IUA::ShowModifyForm() {
     BeginFragment();
     const std::shared_ptr<runtime::ITable> model = Kernel().Table(kTable);
     if (!model->Exec("*", "SeqId=" + std::to_string(QueryNumber("SeqId")))) return WriteNotFound();
-    const auto value = [&](std::string_view column) { return HtmlEncode(ToStr(model->Item(column))); };
-    EchoLine("<form id=\"frmTemplet\" onsubmit=\"return false\">");
-    EchoLine("<table width=\"300\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-             "style=\"border-collapse:collapse\">");
+    const auto value = [&](std::string_view column) {
+        return HtmlEncode(ToStr(model->Item(column)));
+    };
+    EchoLine(R"(<form id="frmTemplet" onsubmit="return false">)");
+    EchoLine(
+        "<table width=\"300\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+        "bordercolor=\"#000000\" "
+        "style=\"border-collapse:collapse\">");
     EchoLine("    <tr class=\"winT4\">");
     EchoLine("        <td width=\"100\">手机类型</td>");
-    EchoLine("        <td width=\"200\"><input type=\"text\" name=\"MobileType\" class=\"txt\" value=\"" +
-             value("MobileType") + "\" /></td>");
+    EchoLine(
+        "        <td width=\"200\"><input type=\"text\" name=\"MobileType\" class=\"txt\" "
+        "value=\"" +
+        value("MobileType") + "\" /></td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT4\">");
     EchoLine("        <td>手机型号</td>");
-    EchoLine("        <td><input type=\"text\" name=\"MobileFace\" class=\"txt\" value=\"" + value("MobileFace") +
-             "\" /></td>");
+    EchoLine(R"(        <td><input type="text" name="MobileFace" class="txt" value=")" +
+             value("MobileFace") + "\" /></td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT4\">");
     EchoLine("        <td>屏幕大小</td>");
-    EchoLine("        <td><input type=\"text\" name=\"ImageWidth\" class=\"txt\" size=\"5\" value=\"" +
-             value("ImageWidth") + "\" /> x <input type=\"text\" name=\"ImageHeight\" class=\"txt\" size=\"5\" value=\"" +
+    EchoLine(R"(        <td><input type="text" name="ImageWidth" class="txt" size="5" value=")" +
+             value("ImageWidth") +
+             R"(" /> x <input type="text" name="ImageHeight" class="txt" size="5" value=")" +
              value("ImageHeight") + "\" /></td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT4\">");
-    EchoLine("        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"Accept\" class=\"btn\" "
-             "value=\"确  定\" /> <input type=\"button\" name=\"Cancel\" class=\"btn\" value=\"取  消\" /></td>");
+    EchoLine(
+        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"Accept\" "
+        "class=\"btn\" "
+        "value=\"确  定\" /> <input type=\"button\" name=\"Cancel\" class=\"btn\" value=\"取  消\" "
+        "/></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
@@ -181,7 +194,8 @@ void IUA::SaveAdd() {
     if (ToStr(model->Item("MobileType")).empty()) return Refuse("请输入手机类型");
     if (ToStr(model->Item("MobileFace")).empty()) return Refuse("请输入手机型号");
     const std::shared_ptr<runtime::ITable> existing = Kernel().Table(kTable);
-    if (existing->Exec("*", "MobileFace='" + Quoted(*model, "MobileFace") + "'")) return Refuse("该型号已经存在");
+    if (existing->Exec("*", "MobileFace='" + Quoted(*model, "MobileFace") + "'"))
+        return Refuse("该型号已经存在");
     shared::ExecuteSQL(shared::FillTemplate(
         "INSERT INTO $(Table)(MobileType,MobileFace,ImageWidth,ImageHeight) VALUES "
         "('$(MobileType)','$(MobileFace)',$(ImageWidth),$(ImageHeight))",
@@ -196,10 +210,12 @@ void IUA::SaveAdd() {
 void IUA::SaveModify() {
     if (!HasRight(kChangeRight)) return Refuse("您没有编辑UA的权限");
     const std::shared_ptr<runtime::ITable> model = Kernel().Table(kTable);
-    if (!model->Exec("*", "SeqId=" + std::to_string(QueryNumber("SeqId")))) return Refuse("找不到您要编辑的UA");
+    if (!model->Exec("*", "SeqId=" + std::to_string(QueryNumber("SeqId"))))
+        return Refuse("找不到您要编辑的UA");
     TakeFields(*model, Reader(), false);
     shared::ExecuteSQL(shared::FillTemplate(
-        "UPDATE $(Table) SET MobileType='$(MobileType)',MobileFace='$(MobileFace)',ImageWidth=$(ImageWidth),"
+        "UPDATE $(Table) SET "
+        "MobileType='$(MobileType)',MobileFace='$(MobileFace)',ImageWidth=$(ImageWidth),"
         "ImageHeight=$(ImageHeight) WHERE SeqId=$(SeqId)",
         {{"Table", std::string(kTable)},
          {"MobileType", Quoted(*model, "MobileType")},

@@ -70,6 +70,39 @@ std::string TimeText(const runtime::ITable& row, std::string_view column) {
     return shared::FormatDate(shared::StampToDate(stamp), "YYYY-MM-DD HH24:MI");
 }
 
+// The heading row: the four sortable columns call doSort with their number, and the column the
+// list is ordered by shows the direction after its label.
+void WriteHeading(std::string_view sort, bool descending) {
+    struct Heading {
+        std::string_view label;
+        std::string_view width;
+        int sort;  // the doSort number; -1 for a column that does not sort
+    };
+    static constexpr Heading kHeadings[] = {
+        {"选择", "8%", -1},     {"昵称", "12%", 0},      {"手机", "12%", -1},
+        {"类型", "10%", -1},    {"访问", "10%", 1},      {"注册时间", "14%", 2},
+        {"最后访问", "14%", 3}, {"MISC状态", "10%", -1}, {"管理", "10%", -1},
+    };
+    EchoLine("    <tr class=\"winT0\">");
+    for (const Heading& h : kHeadings) {
+        if (h.sort < 0) {
+            EchoLine("        <td width=\"" + std::string(h.width) + "\"><b>" +
+                     std::string(h.label) + "</b></td>");
+            continue;
+        }
+        std::string cell = "        <td width=\"" + std::string(h.width) +
+                           R"(" style="cursor:pointer" onclick="jsnx.User.doSort()" +
+                           std::to_string(h.sort) + ")\"><b><font color=\"#800040\">" +
+                           std::string(h.label) + "</font></b>";
+        if (kSortKeys[h.sort] == sort) {
+            cell += "<img src=\"images/qd_select" + std::string(descending ? "1" : "0") +
+                    R"(.gif" align="bottom" border="0" />)";
+        }
+        EchoLine(cell + "</td>");
+    }
+    EchoLine("    </tr>");
+}
+
 }  // namespace
 
 IUser::IUser() : IConsole("IUser", "用户管理") {}
@@ -118,23 +151,28 @@ void IUser::ShowMainPage() {
 }
 
 void IUser::ShowListPanel() {
-    std::string filter = "<select name=\"Parent\" class=\"sel\" onchange=\"jsnx.User.status = this.value; "
-                         "jsnx.User.doPage(0)\">";
+    std::string filter =
+        "<select name=\"Parent\" class=\"sel\" onchange=\"jsnx.User.status = this.value; "
+        "jsnx.User.doPage(0)\">";
     for (const int32_t level : kFilterLevels) {
         filter += "<option value=\"" + std::to_string(level) + "\">" +
-                  (level == 0 ? std::string("用户类型") : shared::GetUserGroupName(level)) + "</option>";
+                  (level == 0 ? std::string("用户类型") : shared::GetUserGroupName(level)) +
+                  "</option>";
     }
     filter += "</select>";
-    EchoLine("<form id=\"frmMain_0\" onsubmit=\"return false\">");
-    EchoLine("<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-             "style=\"border-collapse:collapse\">");
+    EchoLine(R"(<form id="frmMain_0" onsubmit="return false">)");
+    EchoLine(
+        "<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+        "bordercolor=\"#000000\" "
+        "style=\"border-collapse:collapse\">");
     EchoLine("    <tr>");
     EchoLine("        <td class=\"winT0\" colspan=\"2\"><b>所有用户</b> " + filter +
-             " <a href=\"javascript:void(0)\" class=\"a1\" onclick=\"jsnx.User.doPage(jsnx.User.page)\">刷新用户列表</a>"
+             " <a href=\"javascript:void(0)\" class=\"a1\" "
+             "onclick=\"jsnx.User.doPage(jsnx.User.page)\">刷新用户列表</a>"
              "</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
-    EchoLine("        <td colspan=\"2\" id=\"_list_\"></td>");
+    EchoLine(R"(        <td colspan="2" id="_list_"></td>)");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
@@ -146,7 +184,8 @@ void IUser::ShowList() {
     const ListFragment fragment(look, reader);
     const int32_t level = ToLng(platform::Variant(reader.QueryString("Status", 936)));
     const std::string sort = SortKey(platform::Trim(reader.QueryString("Sort", 936)));
-    const bool descending = shared::ToInt(platform::Variant(reader.QueryString("SortType", 936))) == 1;
+    const bool descending =
+        shared::ToInt(platform::Variant(reader.QueryString("SortType", 936))) == 1;
 
     ListQuery query;
     query.table = "ZAVIO_USER";
@@ -158,46 +197,21 @@ void IUser::ShowList() {
     if (level != 0) query.where += " AND Status=" + std::to_string(level);
     query.where += KeywordCondition(fragment.Keyword(), {"Nick", "Mobile", "FirstUserAgent"});
 
-    const auto heading = [&] {
-        struct Heading {
-            std::string_view label;
-            std::string_view width;
-            int sort;  // the doSort number; -1 for a column that does not sort
-        };
-        static constexpr Heading kHeadings[] = {
-            {"选择", "8%", -1},      {"昵称", "12%", 0},      {"手机", "12%", -1},
-            {"类型", "10%", -1},     {"访问", "10%", 1},      {"注册时间", "14%", 2},
-            {"最后访问", "14%", 3},  {"MISC状态", "10%", -1}, {"管理", "10%", -1},
-        };
-        EchoLine("    <tr class=\"winT0\">");
-        for (const Heading& h : kHeadings) {
-            if (h.sort < 0) {
-                EchoLine("        <td width=\"" + std::string(h.width) + "\"><b>" + std::string(h.label) + "</b></td>");
-                continue;
-            }
-            std::string cell = "        <td width=\"" + std::string(h.width) +
-                               "\" style=\"cursor:pointer\" onclick=\"jsnx.User.doSort(" + std::to_string(h.sort) +
-                               ")\"><b><font color=\"#800040\">" + std::string(h.label) + "</font></b>";
-            if (kSortKeys[h.sort] == sort) {
-                cell += "<img src=\"images/qd_select" + std::string(descending ? "1" : "0") +
-                        ".gif\" align=\"bottom\" border=\"0\" />";
-            }
-            EchoLine(cell + "</td>");
-        }
-        EchoLine("    </tr>");
-    };
+    const auto heading = [&] { WriteHeading(sort, descending); };
     const auto row = [](const runtime::ITable& member) {
         const int32_t user_id = ToLng(member.Item("UserId"));
         EchoLine("    <tr class=\"winT1\">");
         EchoLine("        " + ListCheckCell("UserId", user_id));
         EchoLine("        <td>" + HtmlEncode(ToStr(member.Item("Nick"))) + "</td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(member.Item("Mobile"))) + "</td>");
-        EchoLine("        <td align=\"center\">" + shared::GetUserGroupName(ToLng(member.Item("Status"))) + "</td>");
-        EchoLine("        <td align=\"right\">" + std::to_string(ToLng(member.Item("PageCount"))) + "</td>");
+        EchoLine("        <td align=\"center\">" +
+                 shared::GetUserGroupName(ToLng(member.Item("Status"))) + "</td>");
+        EchoLine("        <td align=\"right\">" + std::to_string(ToLng(member.Item("PageCount"))) +
+                 "</td>");
         EchoLine("        <td align=\"right\">" + TimeText(member, "RegisterTime") + "</td>");
         EchoLine("        <td align=\"right\">" + TimeText(member, "LastUsedTime") + "</td>");
-        EchoLine("        <td align=\"center\">" + std::string(GetMiscActionName(ToLng(member.Item("MISC_ActionId")))) +
-                 "</td>");
+        EchoLine("        <td align=\"center\">" +
+                 std::string(GetMiscActionName(ToLng(member.Item("MISC_ActionId")))) + "</td>");
         EchoLine("        " + ListControlCell(kClient, user_id, kRowOptions));
         EchoLine("    </tr>");
     };

@@ -1,4 +1,5 @@
-// IUser (ProgID "ZVAdmin.IUser"): members: the list, statistics, detail, moving between levels, removal and system messages.
+// IUser (ProgID "ZVAdmin.IUser"): members: the list, statistics, detail, moving between levels,
+// removal and system messages.
 #pragma once
 
 #include <cstdint>

@@ -128,24 +128,30 @@ void IUser::ShowDetail() {
     } else if (ToLng(member->Item("SeqId")) == 0) {
         WriteMessageWindow("找不到到您要查看的用户");
     } else {
-        EchoLine("<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-                 "style=\"border-collapse:collapse\">");
+        EchoLine(
+            "<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+            "bordercolor=\"#000000\" "
+            "style=\"border-collapse:collapse\">");
         EchoLine("    <tr class=\"winT0\">");
-        EchoLine("        <td colspan=\"2\"><b>用户详情</b>[标记为<font color=\"#FF0000\">*</font>的表单必填]</td>");
+        EchoLine(
+            "        <td colspan=\"2\"><b>用户详情</b>[标记为<font "
+            "color=\"#FF0000\">*</font>的表单必填]</td>");
         EchoLine("    </tr>");
         bool first = true;
         for (const DetailRow& row : kDetailRows) {
             EchoLine("    <tr class=\"winT1\">");
-            EchoLine(std::string("        <td") + (first ? " width=\"20%\"" : "") + ">" + std::string(row.label) +
-                     "</td>");
-            EchoLine(std::string("        <td") + (first ? " width=\"80%\"" : "") + ">" + DetailValue(*member, row) +
-                     "</td>");
+            EchoLine(std::string("        <td") + (first ? " width=\"20%\"" : "") + ">" +
+                     std::string(row.label) + "</td>");
+            EchoLine(std::string("        <td") + (first ? " width=\"80%\"" : "") + ">" +
+                     DetailValue(*member, row) + "</td>");
             EchoLine("    </tr>");
             first = false;
         }
         EchoLine("    <tr class=\"winT2\">");
-        EchoLine("        <td colspan=\"2\" align=\"center\"><input type=\"button\" class=\"btn\" value=\"关闭窗口\" "
-                 "onclick=\"window.close()\" /></td>");
+        EchoLine(
+            "        <td colspan=\"2\" align=\"center\"><input type=\"button\" class=\"btn\" "
+            "value=\"关闭窗口\" "
+            "onclick=\"window.close()\" /></td>");
         EchoLine("    </tr>");
         EchoLine("</table>");
     }
@@ -159,7 +165,8 @@ void IUser::MoveSelected() {
     const int32_t level = ToLng(Variant(PostedField("Status")));
     for (const int32_t id : ids) {
         if (id == runtime::kGuestUserId) continue;
-        shared::ExecuteSQL("UPDATE ZAVIO_USER SET Status=" + std::to_string(level) + " WHERE UserId=" + std::to_string(id));
+        shared::ExecuteSQL("UPDATE ZAVIO_USER SET Status=" + std::to_string(level) +
+                           " WHERE UserId=" + std::to_string(id));
     }
     WriteTextReply("OK");
 }
@@ -182,8 +189,10 @@ void IUser::SendSystemMessage() {
     if (title.empty()) return WriteTextReply("请输入标题");
     if (content.empty()) return WriteTextReply("请输入内容");
     shared::ExecuteSQL(shared::FillTemplate(
-        "INSERT INTO $(Table) (Sender,SenderName,Sendto,SendtoName,Title,Content,Status,Intime) VALUES "
-        "($(Sender),'$(SenderName)',$(Sendto),'$(SendtoName)','$(Title)','$(Content)',0,$(Timeval))",
+        "INSERT INTO $(Table) (Sender,SenderName,Sendto,SendtoName,Title,Content,Status,Intime) "
+        "VALUES "
+        "($(Sender),'$(SenderName)',$(Sendto),'$(SendtoName)','$(Title)','$(Content)',0,$(Timeval)"
+        ")",
         {{"Table", "ZAVIO_MSGBOX"},
          {"Sender", "0"},
          {"SenderName", "站长"},
@@ -197,7 +206,8 @@ void IUser::SendSystemMessage() {
 }
 
 void IUser::RefreshMsgCount() {
-    const int32_t count = ToLng(Variant(shared::GetFirstValue("SELECT COUNT(SeqId) FROM ZAVIO_MSGBOX WHERE Sender=0")));
+    const int32_t count = ToLng(
+        Variant(shared::GetFirstValue("SELECT COUNT(SeqId) FROM ZAVIO_MSGBOX WHERE Sender=0")));
     shared::SetAppCache("Zavio.MsgCount", Variant(count));
 }
 

@@ -32,33 +32,40 @@ struct Windows {
 
 Windows CurrentWindows() {
     const platform::Date local = platform::Now();
-    const int64_t midnight = local.seconds - ((local.seconds % kDaySeconds) + kDaySeconds) % kDaySeconds;
+    const int64_t midnight =
+        local.seconds - ((local.seconds % kDaySeconds) + kDaySeconds) % kDaySeconds;
     return Windows{shared::DateToStamp(platform::Date{midnight}),
-                   shared::DateToStamp(platform::Date{midnight - kDaySeconds}), shared::DateToStamp(local)};
+                   shared::DateToStamp(platform::Date{midnight - kDaySeconds}),
+                   shared::DateToStamp(local)};
 }
 
 int32_t Count(const std::string& sql) { return shared::ToLng(Variant(shared::GetFirstValue(sql))); }
 
 // Kind 0: members seen today; kind 1: member-log rows of yesterday.
 int32_t CountVisitors(int kind, const Windows& w) {
-    if (kind == 0) return Count("SELECT COUNT(SeqId) FROM ZAVIO_USER WHERE LastUsedTime >= " + std::to_string(w.today));
-    return Count("SELECT COUNT(SeqId) FROM ZAVIO_USER_LOG WHERE Intime >= " + std::to_string(w.yesterday) +
-                 " AND Intime <= " + std::to_string(w.today));
+    if (kind == 0)
+        return Count("SELECT COUNT(SeqId) FROM ZAVIO_USER WHERE LastUsedTime >= " +
+                     std::to_string(w.today));
+    return Count("SELECT COUNT(SeqId) FROM ZAVIO_USER_LOG WHERE Intime >= " +
+                 std::to_string(w.yesterday) + " AND Intime <= " + std::to_string(w.today));
 }
 
 // Kind 0: addresses of today; 1: of yesterday; 2: online; 3: every distinct address.
 int32_t CountVisitorIPs(int kind, const Windows& w) {
     switch (kind) {
         case 0:
-            return Count("SELECT COUNT(SeqId) FROM ZAVIO_IPDB WHERE Intime >= " + std::to_string(w.today));
+            return Count("SELECT COUNT(SeqId) FROM ZAVIO_IPDB WHERE Intime >= " +
+                         std::to_string(w.today));
         case 1:
-            return Count("SELECT COUNT(SeqId) FROM ZAVIO_IPDB WHERE Intime >= " + std::to_string(w.yesterday) +
-                         " AND Intime <= " + std::to_string(w.today));
+            return Count("SELECT COUNT(SeqId) FROM ZAVIO_IPDB WHERE Intime >= " +
+                         std::to_string(w.yesterday) + " AND Intime <= " + std::to_string(w.today));
         case 2:
             return Count("SELECT COUNT(SeqId) FROM ZAVIO_IPDB WHERE Outime >= " +
                          std::to_string(int64_t{w.now} - kOnlineSeconds));
         default:
-            if (DataType() == 0) return Count("SELECT COUNT(IP) FROM (SELECT DISTINCT(IPAddr) AS IP FROM ZAVIO_IPDB)");
+            if (DataType() == 0)
+                return Count(
+                    "SELECT COUNT(IP) FROM (SELECT DISTINCT(IPAddr) AS IP FROM ZAVIO_IPDB)");
             return Count("SELECT COUNT(DISTINCT(IPAddr)) FROM ZAVIO_IPDB");
     }
 }
@@ -104,15 +111,17 @@ void IUser::ShowStatistics() {
             {"当前在线IP", std::to_string(CountVisitorIPs(2, w))},
         };
         EchoLine("<form id=\"frmMain\">");
-        EchoLine("<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-                 "style=\"border-collapse:collapse\">");
+        EchoLine(
+            "<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+            "bordercolor=\"#000000\" "
+            "style=\"border-collapse:collapse\">");
         EchoLine("    <tr class=\"winT0\">");
         EchoLine("        <td colspan=\"2\"><b>用户统计</b></td>");
         EchoLine("    </tr>");
         for (const auto& [label, value] : rows) {
             EchoLine("    <tr class=\"winT1\">");
             EchoLine("        <td width=\"70%\">" + std::string(label) + "</td>");
-            EchoLine("        <td width=\"30%\" align=\"right\">" + value + "</td>");
+            EchoLine(R"(        <td width="30%" align="right">)" + value + "</td>");
             EchoLine("    </tr>");
         }
         EchoLine("</table>");

@@ -12,9 +12,9 @@
 #include "console_site.hpp"
 #include "staple_site.hpp"
 #include "zv/platform/clock.hpp"
+#include "zv/platform/db.hpp"
 #include "zv/platform/host.hpp"
 #include "zv/platform/utf8.hpp"
-#include "zv/platform/db.hpp"
 #include "zv/shared/app_cache.hpp"
 #include "zv/shared/translate.hpp"
 
@@ -53,7 +53,8 @@ protected:
         b.Method(method).Header("Host", "wap.example");
         if (method == "POST") b.Body(body);
         page->context = site_.site.Context(b.Build(), path);
-        page->kernel = page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
+        page->kernel =
+            page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
         auto console = page->context->Server()->CreateObjectAs<IConsole>(prog_id);
         console->SetKernel(page->kernel);
         console->SetAdmin(AdminRow(*page->kernel));
@@ -69,19 +70,21 @@ protected:
         return Send("GET", target, {}, std::move(power)).body;
     }
     // A posted action; the fields url-encoded in UTF-8, as the console's scripts send them.
-    std::string Post(const std::string& target, const std::string& fields, std::shared_ptr<IPower> power = FullPower()) {
+    std::string Post(const std::string& target, const std::string& fields,
+                     std::shared_ptr<IPower> power = FullPower()) {
         return Send("POST", target, fields, std::move(power)).body;
     }
 
     void Sql(const std::string& sql) { site_.Direct(sql); }
     std::string Value(const std::string& sql) {
         auto rs = site_.Direct(sql);
-        const std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
+        std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
         rs->Close();
         return v;
     }
     int Count(const std::string& table, const std::string& where = "1=1") {
-        return shared::ToLng(platform::Variant(Value("SELECT COUNT(*) FROM " + table + " WHERE " + where)));
+        return shared::ToLng(
+            platform::Variant(Value("SELECT COUNT(*) FROM " + table + " WHERE " + where)));
     }
     // The first column of every row the query returns, as text.
     std::vector<std::string> Column(const std::string& sql) {
@@ -95,12 +98,19 @@ protected:
     platform::Variant Entry(std::string_view name) const {
         return site_.site.application->Get(shared::GetAppCacheKey(name));
     }
-    void SetEntry(std::string_view name, platform::Variant value) { site_.Set(name, std::move(value)); }
+    void SetEntry(std::string_view name, platform::Variant value) {
+        site_.Set(name, std::move(value));
+    }
 
-    static std::string Quoted(const std::string& text) { return "'" + platform::Replace(text, "'", "''") + "'"; }
-    static bool Has(const std::string& body, std::string_view text) { return body.find(text) != std::string::npos; }
+    static std::string Quoted(const std::string& text) {
+        return "'" + platform::Replace(text, "'", "''") + "'";
+    }
+    static bool Has(const std::string& body, std::string_view text) {
+        return body.find(text) != std::string::npos;
+    }
     // The part of the text between two markers (the first after `from`), "" when either is missing.
-    static std::string Between(const std::string& text, std::string_view from, std::string_view to) {
+    static std::string Between(const std::string& text, std::string_view from,
+                               std::string_view to) {
         const std::size_t start = text.find(from);
         if (start == std::string::npos) return {};
         const std::size_t end = text.find(to, start + from.size());

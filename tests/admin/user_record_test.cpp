@@ -22,7 +22,8 @@ using testing::PowerWithout;
 int32_t Local(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
     using namespace std::chrono;
     const sys_days day = year{y} / month{mo} / std::chrono::day{d};
-    return static_cast<int32_t>(int64_t{day.time_since_epoch().count()} * 86400 + h * 3600 + mi * 60 + s - 8 * 3600);
+    return static_cast<int32_t>(int64_t{day.time_since_epoch().count()} * 86400 + h * 3600 +
+                                mi * 60 + s - 8 * 3600);
 }
 
 // The process's zone for one scope.
@@ -51,17 +52,20 @@ private:
 class UserRecordTest : public testing::MembersSite {
 protected:
     void PutUser(int user_id, int32_t last_used) {
-        Sql("INSERT INTO ZAVIO_USER (UserId,LastUsedTime) VALUES (" + std::to_string(user_id) + "," +
-            std::to_string(last_used) + ")");
+        Sql("INSERT INTO ZAVIO_USER (UserId,LastUsedTime) VALUES (" + std::to_string(user_id) +
+            "," + std::to_string(last_used) + ")");
     }
-    void PutLog(int32_t intime) { Sql("INSERT INTO ZAVIO_USER_LOG (UserId,Intime) VALUES (1," + std::to_string(intime) + ")"); }
+    void PutLog(int32_t intime) {
+        Sql("INSERT INTO ZAVIO_USER_LOG (UserId,Intime) VALUES (1," + std::to_string(intime) + ")");
+    }
     void PutAddress(const std::string& address, int32_t intime, int32_t outime) {
-        Sql("INSERT INTO ZAVIO_IPDB (IPAddr,Intime,Outime) VALUES ('" + address + "'," + std::to_string(intime) + "," +
-            std::to_string(outime) + ")");
+        Sql("INSERT INTO ZAVIO_IPDB (IPAddr,Intime,Outime) VALUES ('" + address + "'," +
+            std::to_string(intime) + "," + std::to_string(outime) + ")");
     }
     // The value cell of a label of the window.
     static std::string Shown(const std::string& page, const std::string& label) {
-        return Between(page, label + "</td>\r\n        <td width=\"30%\" align=\"right\">", "</td>");
+        return Between(page, label + "</td>\r\n        <td width=\"30%\" align=\"right\">",
+                       "</td>");
     }
 };
 
@@ -69,14 +73,14 @@ TEST_P(UserRecordTest, CountsTheDaysAndTheOnlineWindow) {
     // Now is 2024-05-10 12:00:00.
     const int32_t today = Local(2024, 5, 10);
     const int32_t yesterday = Local(2024, 5, 9);
-    PutUser(10000001, today);       // seen today, at midnight
-    PutUser(10000002, kNowStamp);   // seen today
-    PutUser(10000003, today - 1);   // seen yesterday
-    PutLog(yesterday);              // yesterday's first second
-    PutLog(today);                  // today's midnight still closes yesterday
-    PutLog(yesterday - 1);          // the day before
+    PutUser(10000001, today);      // seen today, at midnight
+    PutUser(10000002, kNowStamp);  // seen today
+    PutUser(10000003, today - 1);  // seen yesterday
+    PutLog(yesterday);             // yesterday's first second
+    PutLog(today);                 // today's midnight still closes yesterday
+    PutLog(yesterday - 1);         // the day before
     PutLog(today + 1);
-    PutAddress("10.0.0.1", today, kNowStamp - 900);      // online at the window's edge
+    PutAddress("10.0.0.1", today, kNowStamp - 900);  // online at the window's edge
     PutAddress("10.0.0.1", yesterday + 3600, kNowStamp - 901);
     PutAddress("10.0.0.2", yesterday - 3600, 0);
     PutAddress("10.0.0.3", kNowStamp - 60, kNowStamp - 60);
@@ -85,11 +89,13 @@ TEST_P(UserRecordTest, CountsTheDaysAndTheOnlineWindow) {
 
     const std::string page = Get("/admin_user.asp?Handle=record");
     const std::pair<const char*, const char*> expected[] = {
-        {"今日注册用户", "3"}, {"昨日注册用户", "4"}, {"今日来访用户", "2"}, {"昨日来访用户", "2"},
-        {"所有注册用户", "120"}, {"当前在线用户", "7"}, {"今日来访IP", "2"}, {"昨日来访IP", "2"},
-        {"所有来访IP", "3"}, {"当前在线IP", "2"},
+        {"今日注册用户", "3"}, {"昨日注册用户", "4"},   {"今日来访用户", "2"},
+        {"昨日来访用户", "2"}, {"所有注册用户", "120"}, {"当前在线用户", "7"},
+        {"今日来访IP", "2"},   {"昨日来访IP", "2"},     {"所有来访IP", "3"},
+        {"当前在线IP", "2"},
     };
-    for (const auto& [label, value] : expected) EXPECT_EQ(Shown(page, label), value) << label << "\n" << page;
+    for (const auto& [label, value] : expected)
+        EXPECT_EQ(Shown(page, label), value) << label << "\n" << page;
     EXPECT_TRUE(Has(page, "<title>Zavio v1.3 - 用户统计</title>"));
     EXPECT_TRUE(Has(page, "_import(\"kobix.Zavio.Kernel\");"));
     EXPECT_TRUE(Has(page, "<body class=\"system2\">\r\n<form id=\"frmMain\">"));
@@ -108,7 +114,8 @@ TEST_P(UserRecordTest, CountersTheSiteHasNotPlacedShowZero) {
     const Case cases[] = {
         {"none", Variant(), Variant(), "0", "0", "0"},
         {"no arrays", Variant("12"), Variant(5), "0", "0", "0"},
-        {"short", Variant(platform::Array{Variant(6), Variant(1)}), Variant(platform::Array{}), "6", "0", "0"},
+        {"short", Variant(platform::Array{Variant(6), Variant(1)}), Variant(platform::Array{}), "6",
+         "0", "0"},
         {"empty elements", Variant(platform::Array{Variant(), Variant(2), Variant("9")}),
          Variant(platform::Array{Variant("<1>")}), "0", "9", "&lt;1&gt;"},
     };
