@@ -63,9 +63,9 @@ describe('members in the browser', () => {
   });
 
   // The front pages name the site's own pictures (images/*.gif: themes, back links, the
-  // message box's icons), which a fresh site does not ship, and the hit counter log.asp, not
-  // built yet; every other answer and every script must be sound.
-  const frontProblems = () => visitorProblems.filter((p) => !/\/(images\/[\w-]+\.gif|log\.asp\?)/.test(p));
+  // message box's icons), which a fresh site does not ship; every other answer and every script
+  // must be sound.
+  const frontProblems = () => visitorProblems.filter((p) => !/\/images\/[\w-]+\.gif\b/.test(p));
 
   it('registers a member on the front site', async () => {
     await phone.goto(`${site.base}register.asp`);
