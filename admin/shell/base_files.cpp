@@ -41,9 +41,12 @@ struct SiteFile {
 };
 
 constexpr SiteFile kSiteFiles[] = {
-    {"SiteLogo", "logo", "AllowImage", Content::kPicture, "ConfigWeb", "您没有修改基本配置的权限", "站点LOGO"},
-    {"BackImage", "backimage", "AllowImage", Content::kPicture, "ConfigIndex", "您没有修改首页配置的权限", "背景图片"},
-    {"BackSound", "backsound", "AllowRing", Content::kSound, "ConfigIndex", "您没有修改首页配置的权限", "背景音乐"},
+    {"SiteLogo", "logo", "AllowImage", Content::kPicture, "ConfigWeb", "您没有修改基本配置的权限",
+     "站点LOGO"},
+    {"BackImage", "backimage", "AllowImage", Content::kPicture, "ConfigIndex",
+     "您没有修改首页配置的权限", "背景图片"},
+    {"BackSound", "backsound", "AllowRing", Content::kSound, "ConfigIndex",
+     "您没有修改首页配置的权限", "背景音乐"},
 };
 
 const SiteFile* ByField(std::string_view field) {
@@ -60,7 +63,9 @@ const SiteFile* ByFile(std::string_view file) {
     return nullptr;
 }
 
-bool StartsWith(std::string_view data, std::string_view prefix) { return data.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view data, std::string_view prefix) {
+    return data.substr(0, prefix.size()) == prefix;
+}
 
 // What the first bytes show: a picture of a kind the site's pages and the image tool read, or
 // a sound of a kind handsets play as ring or background sound.
@@ -73,13 +78,14 @@ bool LooksLike(Content content, std::string_view d) {
         // A WBMP: type 0, header 0, then width and height (at least one byte each).
         return d.size() >= 4 && d[0] == '\0' && d[1] == '\0' && d[2] != '\0';
     }
-    if (StartsWith(d, "MThd") || StartsWith(d, "#!AMR") || StartsWith(d, "MMMD") || StartsWith(d, "ID3") ||
-        StartsWith(d, "OggS")) {
+    if (StartsWith(d, "MThd") || StartsWith(d, "#!AMR") || StartsWith(d, "MMMD") ||
+        StartsWith(d, "ID3") || StartsWith(d, "OggS")) {
         return true;
     }
     if (StartsWith(d, "RIFF") && d.size() >= 12 && d.substr(8, 4) == "WAVE") return true;
     // An MPEG audio frame (MP3, AAC in ADTS): eleven sync bits.
-    return d.size() >= 4 && static_cast<unsigned char>(d[0]) == 0xFF && (static_cast<unsigned char>(d[1]) & 0xE0) == 0xE0;
+    return d.size() >= 4 && static_cast<unsigned char>(d[0]) == 0xFF &&
+           (static_cast<unsigned char>(d[1]) & 0xE0) == 0xE0;
 }
 
 }  // namespace
@@ -92,11 +98,13 @@ bool IBase::SaveUploadedFile(std::string_view field) {
     // A file of a type the site does not take is left out without a word, as the form always did;
     // the type must be plain (it becomes part of a path) and the bytes must be what it claims.
     const std::string ext = upload->FileExt();
-    if (!IsPlainExtension(ext) || !shared::InList(base::Setting(kind->allowed), ext, false)) return true;
+    if (!IsPlainExtension(ext) || !shared::InList(base::Setting(kind->allowed), ext, false))
+        return true;
     const platform::Variant value = upload->Value();
     if (value.Type() != platform::VarType::kBytes) return true;
     const platform::Bytes& bytes = value.AsBytes();
-    if (!LooksLike(kind->content, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    if (!LooksLike(kind->content,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
         return true;
     }
     // The new file first (written whole, then renamed into place), the others only once it is

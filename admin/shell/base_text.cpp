@@ -17,8 +17,9 @@ std::string Setting(std::string_view key) { return shared::ToStr(Kernel().Config
 bool On(std::string_view key) { return Setting(key) == "1"; }
 
 std::string Text(std::string_view name, std::string_view sizing, std::string_view extra) {
-    return "<input type=\"text\" name=\"" + std::string(name) + "\" value=\"" + HtmlEncode(Setting(name)) + "\" " +
-           std::string(sizing) + " class=\"txt\"" + std::string(extra) + " />";
+    return "<input type=\"text\" name=\"" + std::string(name) + "\" value=\"" +
+           HtmlEncode(Setting(name)) + "\" " + std::string(sizing) + " class=\"txt\"" +
+           std::string(extra) + " />";
 }
 
 std::string CheckBox(std::string_view name, std::string_view extra) {
@@ -27,8 +28,9 @@ std::string CheckBox(std::string_view name, std::string_view extra) {
 }
 
 std::string TextArea(std::string_view name, int cols, int rows) {
-    return "<textarea name=\"" + std::string(name) + "\" cols=\"" + std::to_string(cols) + "\" rows=\"" +
-           std::to_string(rows) + "\" class=\"area\">" + HtmlEncode(Setting(name)) + "</textarea>";
+    return "<textarea name=\"" + std::string(name) + "\" cols=\"" + std::to_string(cols) +
+           "\" rows=\"" + std::to_string(rows) + "\" class=\"area\">" + HtmlEncode(Setting(name)) +
+           "</textarea>";
 }
 
 void Row(std::string_view label, std::string_view controls) {

@@ -16,7 +16,8 @@ std::string EntryName(std::string_view ext) { return "mime_" + std::string(ext);
 bool IsPlainExtension(std::string_view ext) noexcept {
     if (ext.empty()) return false;
     for (const char c : ext) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!plain) return false;
     }
     return true;

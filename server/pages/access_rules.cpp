@@ -33,7 +33,8 @@ bool SplitDotted(std::string_view text, std::string_view (&parts)[4]) {
     for (int i = 0; i < 4; ++i) {
         const std::size_t dot = text.find('.', start);
         if ((dot == std::string_view::npos) != (i == 3)) return false;
-        parts[i] = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        parts[i] = text.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         start = dot + 1;
     }
     return true;
@@ -57,17 +58,21 @@ bool ListNamesAddress(std::string_view list, std::string_view address) {
 
 bool ListNamesHandset(std::string_view list, std::string_view user_agent) {
     const std::string agent = platform::LCase(user_agent);
-    return AnyEntry(list, [&](const std::string& entry) { return agent.find(platform::LCase(entry)) != std::string::npos; });
+    return AnyEntry(list, [&](const std::string& entry) {
+        return agent.find(platform::LCase(entry)) != std::string::npos;
+    });
 }
 
-void RefuseExcludedVisitor(platform::ScriptingContext& context, runtime::IRuntime& kernel, front::ICore& core) {
+void RefuseExcludedVisitor(platform::ScriptingContext& context, runtime::IRuntime& kernel,
+                           front::ICore& core) {
     const std::string rule = platform::Trim(shared::ToStr(kernel.Config("IPRule")));
     const std::string handsets = shared::ToStr(kernel.Config("UARule"));
     if (rule != "1" && rule != "2" && handsets.empty()) return;
 
     std::string_view refusal;
     if ((rule == "1" && ListNamesAddress(shared::ToStr(kernel.Config("IPRule0")), core.IPAddr())) ||
-        (rule == "2" && !ListNamesAddress(shared::ToStr(kernel.Config("IPRule1")), core.IPAddr()))) {
+        (rule == "2" &&
+         !ListNamesAddress(shared::ToStr(kernel.Config("IPRule1")), core.IPAddr()))) {
         refusal = "对不起，您所在的IP地址不允许访问本站。";
     } else if (ListNamesHandset(handsets, context.Request()->ServerVariables("HTTP_USER_AGENT"))) {
         refusal = "对不起，您使用的终端不允许访问本站。";

@@ -24,6 +24,7 @@ bool ListNamesHandset(std::string_view list, std::string_view user_agent);
 
 // Run right after ICore.Initialize: when the rules refuse the visitor, the page ends here with
 // 403 and one line in the handset's markup.
-void RefuseExcludedVisitor(platform::ScriptingContext& context, runtime::IRuntime& kernel, front::ICore& core);
+void RefuseExcludedVisitor(platform::ScriptingContext& context, runtime::IRuntime& kernel,
+                           front::ICore& core);
 
 }  // namespace zv::server::pages

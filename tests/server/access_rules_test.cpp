@@ -41,7 +41,8 @@ TEST(AccessRuleLists, AnAddressIsNamedByItselfOrByWildcardsInItsLastTwoParts) {
         {"10.0.0.1", "", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(pages::ListNamesAddress(c.list, c.address), c.named) << c.list << " / " << c.address;
+        EXPECT_EQ(pages::ListNamesAddress(c.list, c.address), c.named)
+            << c.list << " / " << c.address;
     }
 }
 
@@ -67,7 +68,8 @@ TEST(AccessRuleLists, AHandsetIsNamedByAPartOfItsUserAgent) {
 
 class AccessRulesTest : public testing::SettingsSite {
 protected:
-    void Rules(const std::string& rule, std::initializer_list<const char*> list0, std::initializer_list<const char*> list1,
+    void Rules(const std::string& rule, std::initializer_list<const char*> list0,
+               std::initializer_list<const char*> list1,
                std::initializer_list<const char*> handsets) const {
         FormBody ip;
         ip.Field("IPRule", rule).Field("IP0", "").Field("IP1", "");
@@ -80,7 +82,8 @@ protected:
         for (const char* entry : handsets) ua.Field("UARule", entry);
         ASSERT_TRUE(Save("?Option=5", ua).Shows("用户终端规则保存成功"));
     }
-    Answer Visit(const std::string& target, const std::string& remote, const std::string& agent = "Nokia6600/1.0",
+    Answer Visit(const std::string& target, const std::string& remote,
+                 const std::string& agent = "Nokia6600/1.0",
                  const std::string& accept = "text/vnd.wap.wml") const {
         Call call = Get(target);
         call.remote = remote;
@@ -155,13 +158,14 @@ TEST_P(AccessRulesTest, EveryFrontPageRefusesInTheMarkupTheHandsetReads) {
         {"text/vnd.wap.wml", "text/vnd.wap.wml", "wml"},
         {"application/vnd.wap.xhtml+xml, text/html", "application/vnd.wap.xhtml+xml", "html"},
     };
-    for (const char* target : {"/index.asp", "/staple.asp?StapleId=1", "/content.asp?ContentId=1", "/login.asp",
-                               "/register.asp", "/msgbox.asp", "/trade.asp"}) {
+    for (const char* target : {"/index.asp", "/staple.asp?StapleId=1", "/content.asp?ContentId=1",
+                               "/login.asp", "/register.asp", "/msgbox.asp", "/trade.asp"}) {
         for (const Handset& h : handsets) {
             SCOPED_TRACE(std::string(target) + " " + h.accept);
             const Answer a = Visit(target, "10.0.0.1", "Nokia6600/1.0", h.accept);
             EXPECT_EQ(a.status, 403);
-            EXPECT_EQ(a.raw.Header("Content-Type"), std::string(h.content_type) + "; charset=utf-8");
+            EXPECT_EQ(a.raw.Header("Content-Type"),
+                      std::string(h.content_type) + "; charset=utf-8");
             platform::xml::Document page;
             ASSERT_TRUE(page.LoadXml(a.body)) << page.ParseErrorReason() << "\n" << a.body;
             EXPECT_EQ(page.DocumentElement()->Name(), h.root);
@@ -189,8 +193,10 @@ TEST_F(SettingsBodyLoopbackTest, ABodyOfExactly1MiBIsReadAndOneByteMoreIsRefused
     StartServer(init);
     testing::HttpClient client(server_->Port());
     ASSERT_TRUE(client.Connected());
-    const std::string post = "Origin: http://127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
-    ASSERT_TRUE(client.Send(testing::HttpClient::Request("POST", "/admin_login.asp", post, "Name=admin&Password=bound+pass")));
+    const std::string post =
+        "Origin: http://127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    ASSERT_TRUE(client.Send(testing::HttpClient::Request("POST", "/admin_login.asp", post,
+                                                         "Name=admin&Password=bound+pass")));
     const auto in = client.Read();
     ASSERT_TRUE(in);
     ASSERT_EQ(in->status, 302);
@@ -202,7 +208,8 @@ TEST_F(SettingsBodyLoopbackTest, ABodyOfExactly1MiBIsReadAndOneByteMoreIsRefused
         const std::string head = "QueryTitle=bound" + std::to_string(size) + "&Pad=";
         const std::string body = head + std::string(size - head.size(), 'x');
         testing::HttpClient c(server_->Port());
-        ASSERT_TRUE(c.Send(testing::HttpClient::Request("POST", "/admin_base.asp?Option=2", post + "Cookie: MEMID=" + memid + "\r\n", body)));
+        ASSERT_TRUE(c.Send(testing::HttpClient::Request(
+            "POST", "/admin_base.asp?Option=2", post + "Cookie: MEMID=" + memid + "\r\n", body)));
         const auto answer = c.Read();
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 200);
@@ -210,14 +217,19 @@ TEST_F(SettingsBodyLoopbackTest, ABodyOfExactly1MiBIsReadAndOneByteMoreIsRefused
         if (size == 1048576) {
             EXPECT_NE(text.find("插件配置保存成功"), std::string::npos) << text;
         } else {
-            EXPECT_NE(text.find("MsgBox.show(MSG_WARNING, \"超过最大数据请求长度\");"), std::string::npos) << text;
+            EXPECT_NE(text.find("MsgBox.show(MSG_WARNING, \"超过最大数据请求长度\");"),
+                      std::string::npos)
+                << text;
         }
     }
     testing::HttpClient check(server_->Port());
-    ASSERT_TRUE(check.Send(testing::HttpClient::Request("GET", "/admin_base.asp?Option=2", "Cookie: MEMID=" + memid + "\r\n")));
+    ASSERT_TRUE(check.Send(testing::HttpClient::Request("GET", "/admin_base.asp?Option=2",
+                                                        "Cookie: MEMID=" + memid + "\r\n")));
     const auto page = check.Read();
     ASSERT_TRUE(page);
-    EXPECT_NE(platform::FromCodePage(page->body, 936).find("name=\"QueryTitle\" value=\"bound1048576\""), std::string::npos);
+    EXPECT_NE(
+        platform::FromCodePage(page->body, 936).find("name=\"QueryTitle\" value=\"bound1048576\""),
+        std::string::npos);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ std::string PercentEncoded(std::string_view bytes) {
     std::string out;
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.') {
             out.push_back(ch);
         } else {
             out += '%';
@@ -43,7 +43,8 @@ FormBody& FormBody::Field(std::string_view name, std::string_view value) {
     return *this;
 }
 
-FormBody& FormBody::File(std::string_view name, std::string_view file_name, std::string_view bytes) {
+FormBody& FormBody::File(std::string_view name, std::string_view file_name,
+                         std::string_view bytes) {
     multipart_ = true;
     files_.push_back({std::string(name), {std::string(file_name), std::string(bytes)}});
     return *this;
@@ -59,13 +60,13 @@ std::string FormBody::Body() const {
         return out;
     }
     for (const auto& [name, value] : fields_) {
-        out += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
-               value + "\r\n";
+        out += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
+               name + "\"\r\n\r\n" + value + "\r\n";
     }
     for (const auto& [name, file] : files_) {
-        out += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name +
-               "\"; filename=\"" + file.first + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + file.second +
-               "\r\n";
+        out += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
+               name + "\"; filename=\"" + file.first +
+               "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + file.second + "\r\n";
     }
     return out + "--" + kBoundary + "--\r\n";
 }
@@ -84,12 +85,14 @@ void SettingsSite::SetUp() {
         if (!pg_->SkipReason().empty()) GTEST_SKIP() << pg_->SkipReason();
         runtime::FirstAdmin admin;
         admin.passwd = shared::GetMD5(platform::Variant(kPassword));
-        runtime::CreateDatabase(pg_->ConnectionString(),
-                                runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
+        runtime::CreateDatabase(
+            pg_->ConnectionString(),
+            runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
         connection_ = pg_->ConnectionString();
     }
     dispatcher_ = MakeDispatcher(init);
-    const Answer in = Run(Post("/admin_login.asp", "Name=admin&Password=" + platform::UrlEncode(kPassword)));
+    const Answer in =
+        Run(Post("/admin_login.asp", "Name=admin&Password=" + platform::UrlEncode(kPassword)));
     ASSERT_EQ(in.status, 302) << in.body;
     const std::string cookie = in.raw.Header("Set-Cookie");
     ASSERT_EQ(cookie.rfind("MEMID=", 0), 0u);
@@ -109,7 +112,8 @@ SettingsSite::Answer SettingsSite::Run(const Call& call) const {
     Reply reply = dispatcher_->Handle(b.Build());
     Answer a;
     a.status = reply.response.status;
-    const bool utf8 = platform::LCase(reply.response.Header("Content-Type")).find("utf-8") != std::string::npos;
+    const bool utf8 =
+        platform::LCase(reply.response.Header("Content-Type")).find("utf-8") != std::string::npos;
     a.body = utf8 ? reply.response.body : platform::FromCodePage(reply.response.body, 936);
     a.raw = std::move(reply.response);
     return a;
@@ -125,7 +129,8 @@ SettingsSite::Answer SettingsSite::Save(const std::string& query, const FormBody
     return Run(call);
 }
 
-SettingsSite::Answer SettingsSite::Script(const std::string& handle, const std::string& body) const {
+SettingsSite::Answer SettingsSite::Script(const std::string& handle,
+                                          const std::string& body) const {
     return Run(Post("/admin_base.asp?Handle=" + handle, body, memid_));
 }
 
@@ -142,7 +147,8 @@ void SettingsSite::Grant(int status, const std::vector<std::string>& rights) con
 }
 
 std::vector<std::string> SettingsSite::SettingsRights() {
-    return {"ConfigWeb", "ConfigIndex", "ConfigPlus", "ConfigDownload", "ConfigIPRule", "ConfigUARule"};
+    return {"ConfigWeb",      "ConfigIndex",  "ConfigPlus",
+            "ConfigDownload", "ConfigIPRule", "ConfigUARule"};
 }
 
 std::string SettingsSite::Stored(std::string_view key) const {
@@ -151,7 +157,9 @@ std::string SettingsSite::Stored(std::string_view key) const {
     return doc.ChildText(key).value_or("(none)");
 }
 
-std::string SettingsSite::Database() const { return pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db"; }
+std::string SettingsSite::Database() const {
+    return pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db";
+}
 
 void SettingsSite::Sql(const std::string& sql) const {
     platform::db::Connection c;

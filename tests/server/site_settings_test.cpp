@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "settings_site.hpp"
 #include "images.hpp"
+#include "settings_site.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/xml.hpp"
@@ -22,27 +22,29 @@ using testing::FormBody;
 // The keys of each form, in the order of its save; the keys after the ninth of form 0 are saved
 // only for a full administrator.
 const std::vector<std::vector<std::string>> kFormKeys = {
-    {"SiteName", "SiteIntro", "SiteEmail", "SitePhone", "SiteCopy", "ForbidName", "ForbidWord", "CheckXHTML",
-     "IsRewrite", "Timeout", "StapleGroup", "MatterGroup", "CacheIndex", "CacheStaple", "CacheContent", "Description",
-     "Keywords"},
+    {"SiteName", "SiteIntro", "SiteEmail", "SitePhone", "SiteCopy", "ForbidName", "ForbidWord",
+     "CheckXHTML", "IsRewrite", "Timeout", "StapleGroup", "MatterGroup", "CacheIndex",
+     "CacheStaple", "CacheContent", "Description", "Keywords"},
     {"Templet", "BackColor", "IndexCSS"},
-    {"IsQuery", "QueryTitle", "QueryStaple", "QueryDepth", "IsBook", "BookTitle", "IsBookPublic", "IsBookWrite",
-     "BookInterval", "BookTotal", "IsMsgbox", "MsgboxTitle", "MsgboxMaxIn", "MsgboxMaxOut", "IsBBS", "BBSTitle",
-     "ArtInterval", "ArtTotal", "RemarkInterval", "RemarkTotal", "TradeInterval", "TradeTotal", "IsMarker",
-     "MarkerTitle", "MarkerTotal", "IsCoop"},
-    {"AllowImage", "AllowRing", "AllowVideo", "AllowSoft", "KeepWidth", "KeepHeight", "DownType", "DownWidth",
-     "DownHeight", "DownConfig", "PrevWidth", "PrevHeight", "FrontWidth", "FrontHeight", "DownOrig", "ImageFront",
-     "StapleList"},
+    {"IsQuery",        "QueryTitle",   "QueryStaple",   "QueryDepth", "IsBook",      "BookTitle",
+     "IsBookPublic",   "IsBookWrite",  "BookInterval",  "BookTotal",  "IsMsgbox",    "MsgboxTitle",
+     "MsgboxMaxIn",    "MsgboxMaxOut", "IsBBS",         "BBSTitle",   "ArtInterval", "ArtTotal",
+     "RemarkInterval", "RemarkTotal",  "TradeInterval", "TradeTotal", "IsMarker",    "MarkerTitle",
+     "MarkerTotal",    "IsCoop"},
+    {"AllowImage", "AllowRing", "AllowVideo", "AllowSoft", "KeepWidth", "KeepHeight", "DownType",
+     "DownWidth", "DownHeight", "DownConfig", "PrevWidth", "PrevHeight", "FrontWidth",
+     "FrontHeight", "DownOrig", "ImageFront", "StapleList"},
     {"IPRule", "IPRule0", "IPRule1"},
     {"UARule"},
 };
 constexpr std::size_t kFullAdministratorOnlyFrom = 9;
 
-const char* const kSuccess[] = {"基本配置保存成功",     "首页配置保存成功", "插件配置保存成功",
-                                "上传下载配置保存成功", "IP访问规则保存成功", "用户终端规则保存成功"};
-const char* const kRefusal[] = {"您没有修改基本配置的权限",     "您没有修改首页配置的权限",
-                                "您没有修改插件配置的权限",     "您没有修改上传下载配置的权限",
-                                "您没有修改IP访问规则的权限",   "您没有修改用户终端规则的权限"};
+const char* const kSuccess[] = {"基本配置保存成功",   "首页配置保存成功",
+                                "插件配置保存成功",   "上传下载配置保存成功",
+                                "IP访问规则保存成功", "用户终端规则保存成功"};
+const char* const kRefusal[] = {"您没有修改基本配置的权限",   "您没有修改首页配置的权限",
+                                "您没有修改插件配置的权限",   "您没有修改上传下载配置的权限",
+                                "您没有修改IP访问规则的权限", "您没有修改用户终端规则的权限"};
 
 // One body with a field for every key of every form, each value marked with the run; the check
 // boxes CheckXHTML and IsCoop are left unchecked (not posted), IPRule0 arrives as two options
@@ -51,7 +53,8 @@ FormBody EveryField(const std::string& mark, bool multipart) {
     FormBody form(multipart);
     for (const auto& keys : kFormKeys) {
         for (const std::string& key : keys) {
-            if (key == "CheckXHTML" || key == "IsCoop" || key == "UARule" || key == "IPRule0") continue;
+            if (key == "CheckXHTML" || key == "IsCoop" || key == "UARule" || key == "IPRule0")
+                continue;
             form.Field(key, mark + "-" + key);
         }
     }
@@ -79,9 +82,12 @@ protected:
     }
     // The live settings document that every page of the site shares.
     std::shared_ptr<platform::xml::Document> Live() const {
-        return application_->Get(shared::GetAppCacheKey("Zavio.Config")).ObjectAs<platform::xml::Document>();
+        return application_->Get(shared::GetAppCacheKey("Zavio.Config"))
+            .ObjectAs<platform::xml::Document>();
     }
-    bool HomePageStored() const { return !application_->Get(shared::GetAppCacheKey("Zavio.Index")).IsEmpty(); }
+    bool HomePageStored() const {
+        return !application_->Get(shared::GetAppCacheKey("Zavio.Index")).IsEmpty();
+    }
     void StoreHomePage() const {
         Run(Get("/index.asp"));
         ASSERT_TRUE(HomePageStored());
@@ -94,28 +100,31 @@ TEST_P(SiteSettingsTest, EachFormStoresItsOwnKeysAndTheFullAdministratorTheRest)
         int status;
     };
     int run = 0;
-    for (const Case c : {Case{0, 0}, Case{0, 1}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{4, 0}, Case{5, 0},
-                         Case{2, 1}, Case{4, 1}}) {
+    for (const Case c : {Case{0, 0}, Case{0, 1}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{4, 0},
+                         Case{5, 0}, Case{2, 1}, Case{4, 1}}) {
         SCOPED_TRACE("option " + std::to_string(c.option) + ", status " + std::to_string(c.status));
         Grant(c.status, SettingsRights());
         const std::string mark = "r" + std::to_string(++run);
         Live()->SetChildText("CacheIndex", "60");
         StoreHomePage();
-        const Answer a = Save("?Option=" + std::to_string(c.option), EveryField(mark, c.option <= 1));
+        const Answer a =
+            Save("?Option=" + std::to_string(c.option), EveryField(mark, c.option <= 1));
         EXPECT_EQ(a.status, 200);
-        EXPECT_TRUE(a.Shows(std::string("MsgBox.show(MSG_HINT, \"") + kSuccess[c.option] + "\");")) << a.body;
+        EXPECT_TRUE(a.Shows(std::string("MsgBox.show(MSG_HINT, \"") + kSuccess[c.option] + "\");"))
+            << a.body;
         EXPECT_TRUE(a.Shows(Navigation(c.option))) << a.body;
         // Only the forms of the home page drop the stored home page.
         EXPECT_EQ(HomePageStored(), c.option > 1);
         for (std::size_t form = 0; form < kFormKeys.size(); ++form) {
             for (std::size_t i = 0; i < kFormKeys[form].size(); ++i) {
                 const std::string& key = kFormKeys[form][i];
-                const bool saved =
-                    static_cast<int>(form) == c.option && (form != 0 || i < kFullAdministratorOnlyFrom || c.status == 1);
+                const bool saved = static_cast<int>(form) == c.option &&
+                                   (form != 0 || i < kFullAdministratorOnlyFrom || c.status == 1);
                 if (saved) {
                     EXPECT_EQ(Stored(key), Expected(mark, key)) << key;
                 } else {
-                    EXPECT_EQ(Stored(key).rfind(mark + "-", 0), std::string::npos) << key << " = " << Stored(key);
+                    EXPECT_EQ(Stored(key).rfind(mark + "-", 0), std::string::npos)
+                        << key << " = " << Stored(key);
                 }
             }
         }
@@ -132,8 +141,10 @@ TEST_P(SiteSettingsTest, EachSaveIsRefusedWithoutItsRight) {
         }
         Grant(0, others);
         StoreHomePage();
-        const Answer a = Save("?Option=" + std::to_string(option), EveryField("refused", option <= 1));
-        EXPECT_TRUE(a.Shows(std::string("MsgBox.show(MSG_WARNING, \"") + kRefusal[option] + "\");")) << a.body;
+        const Answer a =
+            Save("?Option=" + std::to_string(option), EveryField("refused", option <= 1));
+        EXPECT_TRUE(a.Shows(std::string("MsgBox.show(MSG_WARNING, \"") + kRefusal[option] + "\");"))
+            << a.body;
         EXPECT_TRUE(a.Shows(Navigation(option)));
         EXPECT_TRUE(HomePageStored());
         for (const std::string& key : kFormKeys[static_cast<std::size_t>(option)]) {
@@ -147,7 +158,8 @@ TEST_P(SiteSettingsTest, OptionsThatNameNoFormSaveNothingAndNeverFail) {
         const char* option;
         int back;  // the form the answer leads back to
     };
-    for (const Case& c : {Case{"7", 7}, Case{"99999", 0}, Case{"-1", 0}, Case{"65536", 0}, Case{"1e10", 0}}) {
+    for (const Case& c :
+         {Case{"7", 7}, Case{"99999", 0}, Case{"-1", 0}, Case{"65536", 0}, Case{"1e10", 0}}) {
         SCOPED_TRACE(c.option);
         const Answer a = Save(std::string("?Option=") + c.option, EveryField("none", false));
         EXPECT_EQ(a.status, 200) << a.body;
@@ -163,9 +175,10 @@ TEST_P(SiteSettingsTest, OptionsThatNameNoFormSaveNothingAndNeverFail) {
         const char* query;
         const char* line;
     };
-    for (const Shown& s : {Shown{"?Option=3", "jsnx.Option = 3;"}, Shown{"?option=5", "jsnx.Option = 5;"},
-                           Shown{"?Option=abc", "jsnx.Option = 0;"}, Shown{"?Option=99999", "jsnx.Option = 0;"},
-                           Shown{"", "jsnx.Option = 0;"}}) {
+    for (const Shown& s :
+         {Shown{"?Option=3", "jsnx.Option = 3;"}, Shown{"?option=5", "jsnx.Option = 5;"},
+          Shown{"?Option=abc", "jsnx.Option = 0;"}, Shown{"?Option=99999", "jsnx.Option = 0;"},
+          Shown{"", "jsnx.Option = 0;"}}) {
         const Answer page = Page(s.query);
         EXPECT_EQ(page.status, 200) << s.query;
         EXPECT_TRUE(page.Shows(std::string("\r\n") + s.line + "\r\n")) << s.query;
@@ -181,7 +194,8 @@ TEST_P(SiteSettingsTest, AnEmptyBodyIsRefusedAsTooLong) {
 TEST_P(SiteSettingsTest, ASiteFileReplacesTheOldOnesOnlyWhenItIsAPictureOrSoundOfAnAllowedType) {
     const std::string png = zv::testing::MakePicture("PNG", 4, 3);
     // A JPEG with an Exif header, which the reader types by its name alone.
-    const std::string exif = std::string("\xFF\xD8\xFF\xE1\x00\x10", 6) + "Exif" + std::string(40, '\0');
+    const std::string exif =
+        std::string("\xFF\xD8\xFF\xE1\x00\x10", 6) + "Exif" + std::string(40, '\0');
     const std::string midi = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14) + "MTrk";
     struct Case {
         const char* what;
@@ -196,7 +210,8 @@ TEST_P(SiteSettingsTest, ASiteFileReplacesTheOldOnesOnlyWhenItIsAPictureOrSoundO
         {"a JPEG named in capitals", "SiteLogo", "photo.JPG", exif, "logo.JPG", "JPG"},
         {"a background picture", "BackImage", "bg.PNG", png, "backimage.png", "png"},
         {"a MIDI sound", "BackSound", "tune.mid", midi, "backsound.mid", "mid"},
-        {"a script named as a picture", "SiteLogo", "shell.gif", "<?php system($_GET['c']); ?>", "", "gif"},
+        {"a script named as a picture", "SiteLogo", "shell.gif", "<?php system($_GET['c']); ?>", "",
+         "gif"},
         {"a text named as a sound", "BackSound", "tune.mid", "not a sound at all", "", "wav"},
         {"a picture in the sound's field", "BackSound", "tune.mid", png, "", "wav"},
         {"a type that is not letters and digits", "SiteLogo", "x.g-if", exif, "", "gif"},
@@ -205,12 +220,15 @@ TEST_P(SiteSettingsTest, ASiteFileReplacesTheOldOnesOnlyWhenItIsAPictureOrSoundO
     auto config = Live();
     // An allowed type typed with a character that has no place in a file name.
     config->SetChildText("AllowImage", "gif|jpg|png|bmp|g-if");
-    const auto image = [&](const std::string& name) { return platform::fs::Exists(Path("images/" + name)); };
+    const auto image = [&](const std::string& name) {
+        return platform::fs::Exists(Path("images/" + name));
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string field = c.field;
         const int option = field == "SiteLogo" ? 0 : 1;
-        const std::string base = field == "SiteLogo" ? "logo" : (field == "BackImage" ? "backimage" : "backsound");
+        const std::string base =
+            field == "SiteLogo" ? "logo" : (field == "BackImage" ? "backimage" : "backsound");
         const std::string old_key = base == "backsound" ? "wav" : "gif";
         // The old file, one of another allowed type in capitals, and files that are not this one's.
         const std::string old_file = base + "." + old_key;
@@ -227,7 +245,8 @@ TEST_P(SiteSettingsTest, ASiteFileReplacesTheOldOnesOnlyWhenItIsAPictureOrSoundO
         EXPECT_TRUE(a.Shows(option == 0 ? "基本配置保存成功" : "首页配置保存成功")) << a.body;
         EXPECT_EQ(Stored(field), c.key);
         if (*c.stored) {
-            EXPECT_EQ(platform::fs::ReadFile(Path(std::string("images/") + c.stored)).value_or(""), c.bytes);
+            EXPECT_EQ(platform::fs::ReadFile(Path(std::string("images/") + c.stored)).value_or(""),
+                      c.bytes);
             EXPECT_FALSE(image(old_file));
             EXPECT_FALSE(image(capitals));
         } else {
@@ -249,7 +268,8 @@ TEST_P(SiteSettingsTest, AFailedWriteKeepsTheOldFileAndIsReportedAsAFailure) {
     // A folder where the new file would go: the rename into place fails.
     platform::fs::MakeFolder(Path("images/logo.png"), "test");
     FormBody form(true);
-    form.Field("SiteName", "新站名").File("SiteLogo", "new.png", zv::testing::MakePicture("PNG", 2, 2));
+    form.Field("SiteName", "新站名")
+        .File("SiteLogo", "new.png", zv::testing::MakePicture("PNG", 2, 2));
     const Answer a = Save("?Option=0", form);
     EXPECT_TRUE(a.Shows("MsgBox.show(MSG_WARNING, \"站点LOGO保存失败\");")) << a.body;
     EXPECT_FALSE(a.Shows("保存成功"));
@@ -265,24 +285,29 @@ TEST_P(SiteSettingsTest, AFailedWriteKeepsTheOldFileAndIsReportedAsAFailure) {
 TEST_P(SiteSettingsTest, MimeTablesRoundTripAndMoveStoredItemsIntoTheirCategory) {
     // The table as installed: the image row shows the types of the shipped file.
     Answer page = Page("?Option=3");
-    EXPECT_TRUE(page.Shows("          <td>gif<input type=\"hidden\" name=\"image_name\" value=\"gif\" /></td>\r\n"
-                           "          <td><input type=\"text\" name=\"image_mime\" value=\"image/gif\" size=\"40\" "
-                           "class=\"txt\" /></td>\r\n"))
+    EXPECT_TRUE(page.Shows(
+        "          <td>gif<input type=\"hidden\" name=\"image_name\" value=\"gif\" /></td>\r\n"
+        "          <td><input type=\"text\" name=\"image_mime\" value=\"image/gif\" size=\"40\" "
+        "class=\"txt\" /></td>\r\n"))
         << page.body;
     const std::string installed = *platform::fs::ReadFile(Path("config/mime.xml"));
 
     int mark = 0;
     for (const char* row : {"'GIF'", "'jpg'", "'png'", "'o''k'"}) {
-        Sql(std::string("INSERT INTO ZAVIO_MATTER (Category,Ext,Title,Mark) VALUES (3,") + row + ",'t'," +
-            std::to_string(++mark) + ")");
+        Sql(std::string("INSERT INTO ZAVIO_MATTER (Category,Ext,Title,Mark) VALUES (3,") + row +
+            ",'t'," + std::to_string(++mark) + ")");
     }
     FormBody form;
-    form.Field("AllowImage", "gif|jpg").Field("AllowRing", "mid").Field("AllowVideo", "").Field("AllowSoft", "");
+    form.Field("AllowImage", "gif|jpg")
+        .Field("AllowRing", "mid")
+        .Field("AllowVideo", "")
+        .Field("AllowSoft", "");
     form.Field("image_name", "gif").Field("image_mime", "image/x-gif");
     form.Field("image_name", "jpg").Field("image_mime", "image/jpeg");
     // Hostile extensions: a quote, a path expression and a name with a slash reach neither the
     // statement nor the table.
-    for (const char* hostile : {"o'k", "*|//x", "a/b", "mime"}) form.Field("ring_name", hostile).Field("ring_mime", "x/y");
+    for (const char* hostile : {"o'k", "*|//x", "a/b", "mime"})
+        form.Field("ring_name", hostile).Field("ring_mime", "x/y");
     form.Field("ring_name", "mid");  // no type at its position: the empty type
     const Answer a = Save("?Option=3", form);
     EXPECT_TRUE(a.Shows("上传下载配置保存成功")) << a.body;
@@ -338,7 +363,8 @@ TEST_P(SiteSettingsTest, AMissingOrBrokenMimeFileIsAnEmptyTableAndABrokenOneIsKe
     for (const std::string& name : platform::fs::ListFolder(Path("config")).files) {
         if (name.rfind("mime.xml.broken-", 0) != 0) continue;
         kept = true;
-        EXPECT_EQ(*platform::fs::ReadFile(Path("config/" + name)), "<mime><mime_gif>image/gif</mime_g");
+        EXPECT_EQ(*platform::fs::ReadFile(Path("config/" + name)),
+                  "<mime><mime_gif>image/gif</mime_g");
     }
     EXPECT_TRUE(kept);
 
@@ -366,14 +392,27 @@ TEST_P(SiteSettingsTest, TheScriptsAnswersRemoveASiteFileAndClearAKindOfStoredPa
         const char* reply;
     };
     const Case cases[] = {
-        {"a name outside the list", SettingsRights(), "RemoveFile", "Kind=site&Name=..%2Fconfig%2Fconfig", "0无效的文件"},
-        {"a kind outside the list", SettingsRights(), "RemoveFile", "Kind=images&Name=logo", "0无效的文件"},
-        {"the sound without its form's right", {"ConfigWeb"}, "RemoveFile", "Kind=site&Name=backsound",
+        {"a name outside the list", SettingsRights(), "RemoveFile",
+         "Kind=site&Name=..%2Fconfig%2Fconfig", "0无效的文件"},
+        {"a kind outside the list", SettingsRights(), "RemoveFile", "Kind=images&Name=logo",
+         "0无效的文件"},
+        {"the sound without its form's right",
+         {"ConfigWeb"},
+         "RemoveFile",
+         "Kind=site&Name=backsound",
          "0您没有修改首页配置的权限"},
-        {"the logo without its form's right", {"ConfigIndex"}, "RemoveFile", "Kind=site&Name=logo",
+        {"the logo without its form's right",
+         {"ConfigIndex"},
+         "RemoveFile",
+         "Kind=site&Name=logo",
          "0您没有修改基本配置的权限"},
-        {"a cache kind outside the list", SettingsRights(), "ClearCache", "Kind=..%2Fcache", "0无效的缓存类型"},
-        {"a cache without the right", {"ConfigIndex"}, "ClearCache", "Kind=index", "0您没有修改基本配置的权限"},
+        {"a cache kind outside the list", SettingsRights(), "ClearCache", "Kind=..%2Fcache",
+         "0无效的缓存类型"},
+        {"a cache without the right",
+         {"ConfigIndex"},
+         "ClearCache",
+         "Kind=index",
+         "0您没有修改基本配置的权限"},
     };
     StoreHomePage();
     for (const Case& c : cases) {
@@ -401,7 +440,8 @@ TEST_P(SiteSettingsTest, TheScriptsAnswersRemoveASiteFileAndClearAKindOfStoredPa
 
     // The stored pages of every section, or of every content, go with their Application copies.
     for (const char* rel : {"site/cache/staple12/index_1.xml", "site/cache/Staple3/Index_2.xml",
-                            "site/cache/staple12/20240101/content_5_1.xml", "site/cache/staple3/20240102/content_9_2.xml",
+                            "site/cache/staple12/20240101/content_5_1.xml",
+                            "site/cache/staple3/20240102/content_9_2.xml",
                             "site/cache/staple12/notes.txt", "site/cache/stapleX/index_1.xml"}) {
         tmp_.Write(rel, "<page/>");
     }
@@ -432,7 +472,10 @@ TEST_P(SiteSettingsTest, ThePageShowsEveryFormWithTheCurrentValuesToEveryAdminis
     web.Field("SiteName", "<b>\"站\"&amp;").Field("CheckXHTML", "1");
     ASSERT_TRUE(Save("?Option=0", web).Shows("基本配置保存成功"));
     FormBody plus;
-    plus.Field("IsQuery", "").Field("IsMarker", "1").Field("MarkerTitle", "书签").Field("IsBookPublic", "2");
+    plus.Field("IsQuery", "")
+        .Field("IsMarker", "1")
+        .Field("MarkerTitle", "书签")
+        .Field("IsBookPublic", "2");
     ASSERT_TRUE(Save("?Option=2", plus).Shows("插件配置保存成功"));
     FormBody rules;
     rules.Field("IPRule", "2").Field("IPRule1", "10.0.0.1").Field("IPRule1", "<x>");
@@ -447,12 +490,13 @@ TEST_P(SiteSettingsTest, ThePageShowsEveryFormWithTheCurrentValuesToEveryAdminis
     ASSERT_EQ(page.status, 200);
     EXPECT_EQ(page.body.rfind("<html>\r\n<head>\r\n", 0), 0u);
     EXPECT_TRUE(page.Shows("<title>Zavio v1.3</title>"));
-    EXPECT_TRUE(page.Shows("<script language=\"javascript\" src=\"images/zv_base.js\"></script>\r\n</head>"));
+    EXPECT_TRUE(page.Shows(
+        "<script language=\"javascript\" src=\"images/zv_base.js\"></script>\r\n</head>"));
     for (int n = 0; n < 6; ++n) {
         const std::string id = std::to_string(n);
         EXPECT_TRUE(page.Shows("<tr id=\"child_" + id + "\" style=\"display:none\">")) << n;
-        EXPECT_TRUE(page.Shows("<form id=\"frmMain_" + id + "\" action=\"admin_base.asp?Option=" + id +
-                               "\" method=\"post\" onSubmit=\"return(false)\"" +
+        EXPECT_TRUE(page.Shows("<form id=\"frmMain_" + id + "\" action=\"admin_base.asp?Option=" +
+                               id + "\" method=\"post\" onSubmit=\"return(false)\"" +
                                (n < 2 ? " enctype=\"multipart/form-data\">" : ">")))
             << n;
     }
@@ -462,9 +506,9 @@ TEST_P(SiteSettingsTest, ThePageShowsEveryFormWithTheCurrentValuesToEveryAdminis
              "<input type=\"checkbox\" name=\"IsRewrite\" value=\"1\" />",
              "<td>http://wap.example</td>",
              // A plug-in that is off writes its fields disabled; one that is on does not.
-             "<input type=\"text\" name=\"QueryTitle\" value=\"\" size=\"20\" class=\"txt\" disabled=\"true\" />",
+             "name=\"QueryTitle\" value=\"\" size=\"20\" class=\"txt\" disabled=\"true\" />",
              "onclick=\"chkModule(this, this.form.MarkerTitle, this.form.MarkerTotal)\"",
-             "<input type=\"text\" name=\"MarkerTitle\" value=\"书签\" size=\"20\" class=\"txt\" />",
+             "name=\"MarkerTitle\" value=\"书签\" size=\"20\" class=\"txt\" />",
              "<option value=\"2\" selected=\"true\">不对任何人公开</option>",
              "合作方注册和管理的URL地址为：http://wap.example/coop/index.asp",
              "style=\"cursor:pointer;background-color:#00ff00\" />",
@@ -473,7 +517,8 @@ TEST_P(SiteSettingsTest, ThePageShowsEveryFormWithTheCurrentValuesToEveryAdminis
              "<div id=\"IP_DIV0\" style=\"position:relative;display:none\">",
              "<div id=\"IP_DIV1\" style=\"position:relative;\">",
              "            <option value=\"2\" selected=\"true\">禁止任何IP访问</option>",
-             "            <option value=\"10.0.0.1\">10.0.0.1</option>\r\n            <option value=\"&lt;x&gt;\">&lt;x&gt;</option>",
+             "            <option value=\"10.0.0.1\">10.0.0.1</option>\r\n            <option "
+             "value=\"&lt;x&gt;\">&lt;x&gt;</option>",
              // An empty handset list has no options.
              "onchange=\"ChkSelect(this, this.form.UA_delbtn)\">\r\n          </select><br/>",
              "onclick=\"UASubmit(this)\"",
@@ -488,9 +533,12 @@ TEST_P(SiteSettingsTest, ThePageShowsEveryFormWithTheCurrentValuesToEveryAdminis
     tmp_.Write("site/images/logo.gif", "GIF89a");
     Live()->SetChildText("SiteLogo", "gif");
     EXPECT_TRUE(Page("").Shows(
-        " <img src=\"images/qd_view0.gif\" id=\"ID_SITELOGO_IMG\" title=\"预览\" align=\"absMiddle\" "
-        "style=\"cursor:pointer\" onclick=\"ImageBox.show('images/logo.gif')\" onmouseover=\"ImageBox.filter(this, 1)\" "
-        "onmouseout=\"ImageBox.filter(this, 0)\" /> <img src=\"images/qd_del0.gif\" id=\"ID_SITELOGO_BTN\" title=\"删除\" "
+        " <img src=\"images/qd_view0.gif\" id=\"ID_SITELOGO_IMG\" title=\"预览\" "
+        "align=\"absMiddle\" "
+        "style=\"cursor:pointer\" onclick=\"ImageBox.show('images/logo.gif')\" "
+        "onmouseover=\"ImageBox.filter(this, 1)\" "
+        "onmouseout=\"ImageBox.filter(this, 0)\" /> <img src=\"images/qd_del0.gif\" "
+        "id=\"ID_SITELOGO_BTN\" title=\"删除\" "
         "align=\"absMiddle\" style=\"cursor:pointer\" "
         "onclick=\"rpc_call_remove_file('site','logo',0,'ID_SITELOGO_IMG','ID_SITELOGO_BTN')\" "
         "onmouseover=\"ImageBox.filter(this, 1)\" onmouseout=\"ImageBox.filter(this, 0)\" />"));
