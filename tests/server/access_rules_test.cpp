@@ -1,12 +1,10 @@
 // The access rules of the front pages: which addresses and handsets the lists name, and front
 // visitors refused by address and by handset once the settings page saved the rules, with a
-// short page in the markup their handset reads; the settings page's own save over loopback at
-// the exact bound of its body.
+// short page in the markup their handset reads.
 #include <gtest/gtest.h>
 
 #include "../../server/pages/access_rules.hpp"
 #include "settings_site.hpp"
-#include "zv/platform/codepage.hpp"
 #include "zv/platform/xml.hpp"
 
 namespace zv::server {
@@ -181,56 +179,6 @@ TEST_P(AccessRulesTest, EveryFrontPageRefusesInTheMarkupTheHandsetReads) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, AccessRulesTest, ::testing::ValuesIn(zv::testing::AllEngines()),
                          zv::testing::EngineNamer());
-
-// The save of the settings page reads a body of up to 1 MiB and refuses a longer one with its
-// own warning; the server hands the longer one to it unread.
-class SettingsBodyLoopbackTest : public testing::LoopbackSiteTest {};
-
-TEST_F(SettingsBodyLoopbackTest, ABodyOfExactly1MiBIsReadAndOneByteMoreIsRefused) {
-    InitOptions init;
-    init.root = tmp_ / "site";
-    init.admin_password = "bound pass";
-    StartServer(init);
-    testing::HttpClient client(server_->Port());
-    ASSERT_TRUE(client.Connected());
-    const std::string post =
-        "Origin: http://127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
-    ASSERT_TRUE(client.Send(testing::HttpClient::Request("POST", "/admin_login.asp", post,
-                                                         "Name=admin&Password=bound+pass")));
-    const auto in = client.Read();
-    ASSERT_TRUE(in);
-    ASSERT_EQ(in->status, 302);
-    const std::string cookie = in->Header("Set-Cookie");
-    const std::string memid = cookie.substr(6, cookie.find(';') - 6);
-
-    for (const std::size_t size : {std::size_t{1048576}, std::size_t{1048577}}) {
-        SCOPED_TRACE(size);
-        const std::string head = "QueryTitle=bound" + std::to_string(size) + "&Pad=";
-        const std::string body = head + std::string(size - head.size(), 'x');
-        testing::HttpClient c(server_->Port());
-        ASSERT_TRUE(c.Send(testing::HttpClient::Request(
-            "POST", "/admin_base.asp?Option=2", post + "Cookie: MEMID=" + memid + "\r\n", body)));
-        const auto answer = c.Read();
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 200);
-        const std::string text = platform::FromCodePage(answer->body, 936);
-        if (size == 1048576) {
-            EXPECT_NE(text.find("插件配置保存成功"), std::string::npos) << text;
-        } else {
-            EXPECT_NE(text.find("MsgBox.show(MSG_WARNING, \"超过最大数据请求长度\");"),
-                      std::string::npos)
-                << text;
-        }
-    }
-    testing::HttpClient check(server_->Port());
-    ASSERT_TRUE(check.Send(testing::HttpClient::Request("GET", "/admin_base.asp?Option=2",
-                                                        "Cookie: MEMID=" + memid + "\r\n")));
-    const auto page = check.Read();
-    ASSERT_TRUE(page);
-    EXPECT_NE(
-        platform::FromCodePage(page->body, 936).find("name=\"QueryTitle\" value=\"bound1048576\""),
-        std::string::npos);
-}
 
 }  // namespace
 }  // namespace zv::server

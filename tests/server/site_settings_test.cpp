@@ -185,6 +185,24 @@ TEST_P(SiteSettingsTest, OptionsThatNameNoFormSaveNothingAndNeverFail) {
     }
 }
 
+TEST_P(SiteSettingsTest, ASaveReadsABodyOfExactly1MiBAndRefusesOneByteMore) {
+    // The server reads that much for the page and hands it a longer body unread.
+    EXPECT_EQ(dispatcher_->BodyLimit("/admin_base.asp?Option=2"), 1048576u);
+    for (const std::size_t size : {std::size_t{1048576}, std::size_t{1048577}}) {
+        SCOPED_TRACE(size);
+        const std::string head = "QueryTitle=bound" + std::to_string(size) + "&Pad=";
+        const Answer a = Run(
+            Post("/admin_base.asp?Option=2", head + std::string(size - head.size(), 'x'), memid_));
+        EXPECT_EQ(a.status, 200);
+        if (size == 1048576) {
+            EXPECT_TRUE(a.Shows("MsgBox.show(MSG_HINT, \"插件配置保存成功\");")) << a.body;
+        } else {
+            EXPECT_TRUE(a.Shows("MsgBox.show(MSG_WARNING, \"超过最大数据请求长度\");")) << a.body;
+        }
+    }
+    EXPECT_EQ(Stored("QueryTitle"), "bound1048576");
+}
+
 TEST_P(SiteSettingsTest, AnEmptyBodyIsRefusedAsTooLong) {
     const Answer a = Run(Post("/admin_base.asp?Option=2", "", memid_));
     EXPECT_TRUE(a.Shows("MsgBox.show(MSG_WARNING, \"超过最大数据请求长度\");")) << a.body;
