@@ -68,8 +68,8 @@ browser_suite() {
   if [[ -n $base ]]; then
     local started=$EPOCHREALTIME out_abs
     out_abs=$(cd "$out" && pwd)
-    # The files run one at a time: each logs the same administrator in, and a login ends the
-    # login before it.
+    # One file at a time: each logs in as the first administrator, and a later login of the same
+    # administrator ends the earlier one.
     if (
       cd "$suite" &&
         ZV_BROWSER_BASE=$base ZV_ADMIN_NAME=admin ZV_ADMIN_PASSWORD=$password ZV_BROWSER_OUT=$out_abs \
