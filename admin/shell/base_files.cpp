@@ -68,15 +68,17 @@ bool StartsWith(std::string_view data, std::string_view prefix) {
 }
 
 // What the first bytes show: a picture of a kind the site's pages and the image tool read, or
-// a sound of a kind handsets play as ring or background sound.
-bool LooksLike(Content content, std::string_view d) {
+// a sound of a kind handsets play as ring or background sound. A WBMP has no signature of its
+// own, so its header is taken only under its own type.
+bool LooksLike(Content content, std::string_view d, std::string_view ext) {
     if (content == Content::kPicture) {
         if (StartsWith(d, "GIF87a") || StartsWith(d, "GIF89a")) return true;
         if (StartsWith(d, "\x89PNG\r\n\x1A\n")) return true;
         if (StartsWith(d, "\xFF\xD8\xFF")) return true;
         if (StartsWith(d, "BM") && d.size() >= 26) return true;
-        // A WBMP: type 0, header 0, then width and height (at least one byte each).
-        return d.size() >= 4 && d[0] == '\0' && d[1] == '\0' && d[2] != '\0';
+        // A WBMP: type 0, fixed header 0, then width and height (at least one byte each).
+        return platform::IEquals(ext, "wbmp") && d.size() >= 4 && d[0] == '\0' && d[1] == '\0' &&
+               d[2] != '\0';
     }
     if (StartsWith(d, "MThd") || StartsWith(d, "#!AMR") || StartsWith(d, "MMMD") ||
         StartsWith(d, "ID3") || StartsWith(d, "OggS")) {
@@ -104,7 +106,8 @@ bool IBase::SaveUploadedFile(std::string_view field) {
     if (value.Type() != platform::VarType::kBytes) return true;
     const platform::Bytes& bytes = value.AsBytes();
     if (!LooksLike(kind->content,
-                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                   ext)) {
         return true;
     }
     // The new file first (written whole, then renamed into place), the others only once it is

@@ -214,6 +214,7 @@ TEST_P(SiteSettingsTest, ASiteFileReplacesTheOldOnesOnlyWhenItIsAPictureOrSoundO
     // A JPEG with an Exif header, which the reader types by its name alone.
     const std::string exif =
         std::string("\xFF\xD8\xFF\xE1\x00\x10", 6) + "Exif" + std::string(40, '\0');
+    const std::string wbmp = zv::testing::MakePicture("WBMP", 4, 3);
     const std::string midi = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14) + "MTrk";
     struct Case {
         const char* what;
@@ -228,6 +229,8 @@ TEST_P(SiteSettingsTest, ASiteFileReplacesTheOldOnesOnlyWhenItIsAPictureOrSoundO
         {"a JPEG named in capitals", "SiteLogo", "photo.JPG", exif, "logo.JPG", "JPG"},
         {"a background picture", "BackImage", "bg.PNG", png, "backimage.png", "png"},
         {"a MIDI sound", "BackSound", "tune.mid", midi, "backsound.mid", "mid"},
+        {"a WBMP under its own type", "SiteLogo", "logo.wbmp", wbmp, "logo.wbmp", "wbmp"},
+        {"a WBMP's header under another type", "SiteLogo", "logo.gif", wbmp, "", "gif"},
         {"a script named as a picture", "SiteLogo", "shell.gif", "<?php system($_GET['c']); ?>", "",
          "gif"},
         {"a text named as a sound", "BackSound", "tune.mid", "not a sound at all", "", "wav"},
@@ -237,7 +240,7 @@ TEST_P(SiteSettingsTest, ASiteFileReplacesTheOldOnesOnlyWhenItIsAPictureOrSoundO
     };
     auto config = Live();
     // An allowed type typed with a character that has no place in a file name.
-    config->SetChildText("AllowImage", "gif|jpg|png|bmp|g-if");
+    config->SetChildText("AllowImage", "gif|jpg|png|bmp|wbmp|g-if");
     const auto image = [&](const std::string& name) {
         return platform::fs::Exists(Path("images/" + name));
     };
