@@ -34,20 +34,25 @@ constexpr std::string_view kNotFound = "找不到您要编辑的合作";
 
 constexpr ListButton kButtons[] = {{"删除", "removeAll(this.form)"}, {"搜索", "query(this.form)"}};
 
-constexpr ListLook kLook{
-    .client = "jsnx.Coop",
-    .row_class = "winT1",
-    .toolbar_span = 7,
-    .buttons = kButtons,
-    .keyword_id = "",
-    .pager_span = 8,
-    .empty_text = "尚无任何合作",
-    .empty_class = "winT1",
-    .empty_span = 8,
-    .view_right = "ViewCoop",
-    .refusal = "您没有查看合作方的权限",
-    .trim_keyword = true,
-};
+// The partner list's look; ListFragment keeps a reference, so it lives for the program.
+const ListLook& Look() {
+    static const ListLook look = [] {
+        ListLook l;
+        l.client = "jsnx.Coop";
+        l.row_class = "winT1";
+        l.toolbar_span = 7;
+        l.buttons = kButtons;
+        l.pager_span = 8;
+        l.empty_text = "尚无任何合作";
+        l.empty_class = "winT1";
+        l.empty_span = 8;
+        l.view_right = "ViewCoop";
+        l.refusal = "您没有查看合作方的权限";
+        l.trim_keyword = true;
+        return l;
+    }();
+    return look;
+}
 
 constexpr ListOption kControls[] = {{"1", "编辑"}, {"2", "删除"}, {"3", "设置"}};
 
@@ -129,7 +134,7 @@ void ICoop::ShowMainPage() {
                        {"jsnx.ScriptName = \"" + platform::ScriptStringEncode(script_name) + "\";"},
                        "images/zv_coop.js", [this] {
                            BeginPanel(0);
-                           WriteListPanel(kLook, "所有合作", "刷新合作列表");
+                           WriteListPanel(Look(), "所有合作", "刷新合作列表");
                            EndPanel();
                            BeginPanel(1);
                            ShowConfigPanel();
@@ -164,7 +169,7 @@ void ICoop::ShowConfigPanel() {
 
 void ICoop::ShowList() {
     markup::IIO& reader = Reader();
-    ListFragment fragment(kLook, reader);
+    ListFragment fragment(Look(), reader);
     const std::string sort = platform::Trim(reader.QueryString("Sort", 936));
     std::string_view column = kSortColumns[0];
     for (std::string_view c : kSortColumns) {
@@ -220,7 +225,7 @@ void ICoop::ShowList() {
                  shared::FormatDate(shared::StampToDate(ToLng(partner.Item("Intime"))),
                                     "YY-MM-DD HH24:MI") +
                  "</td>");
-        EchoLine("        " + ListControlCell(kLook.client, id, kControls));
+        EchoLine("        " + ListControlCell(Look().client, id, kControls));
         EchoLine("    </tr>");
     };
     fragment.Write(query, heading, row);
