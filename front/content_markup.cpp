@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <ranges>
 
 #include "body_markup.hpp"
 #include "zv/platform/regexp.hpp"
@@ -217,7 +218,7 @@ std::string OpenElements::Reopen() const {
 
 std::string OpenElements::Close() const {
     std::string out;
-    for (auto it = open_.rbegin(); it != open_.rend(); ++it) out += "</" + it->name + ">";
+    for (const auto& element : std::ranges::reverse_view(open_)) out += "</" + element.name + ">";
     return out;
 }
 

@@ -2,6 +2,7 @@
 #include "zv/shared/integer.hpp"
 
 #include <cmath>
+#include <ranges>
 
 #include "zv/platform/convert.hpp"
 
@@ -26,8 +27,8 @@ std::string BinToHex(std::string_view bytes) {
 
 int32_t BinToIntLE(std::string_view bytes) {
     int32_t value = 0;
-    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) {
-        value = ShiftLeft(value, 8) + static_cast<uint8_t>(*it);
+    for (char byte : std::ranges::reverse_view(bytes)) {
+        value = ShiftLeft(value, 8) + static_cast<uint8_t>(byte);
     }
     return value;
 }
