@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <ranges>
 
 #include "body_markup.hpp"
 #include "zv/platform/regexp.hpp"
@@ -218,7 +217,7 @@ std::string OpenElements::Reopen() const {
 
 std::string OpenElements::Close() const {
     std::string out;
-    for (const auto& element : std::ranges::reverse_view(open_)) out += "</" + element.name + ">";
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) out += "</" + it->name + ">";
     return out;
 }
 

@@ -2,7 +2,6 @@
 #include "zv/shared/integer.hpp"
 
 #include <cmath>
-#include <ranges>
 
 #include "zv/platform/convert.hpp"
 
@@ -27,8 +26,8 @@ std::string BinToHex(std::string_view bytes) {
 
 int32_t BinToIntLE(std::string_view bytes) {
     int32_t value = 0;
-    for (char byte : std::ranges::reverse_view(bytes)) {
-        value = ShiftLeft(value, 8) + static_cast<uint8_t>(byte);
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) {
+        value = ShiftLeft(value, 8) + static_cast<uint8_t>(*it);
     }
     return value;
 }
