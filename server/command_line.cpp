@@ -151,7 +151,9 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     ServerOptions server_options;
     ParseListen(Required(options, "listen"), server_options);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    server_options.threads = static_cast<int>(std::max(4u, 2 * cores));
+    // One page worker per core: more runnable pages than cores only queue on the locks they share.
+    server_options.threads = static_cast<int>(cores);
+    server_options.network_threads = static_cast<int>(cores);
     if (const auto threads = Single(options, "threads")) {
         if (threads->empty() || threads->size() > 4 || threads->find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(*threads) < 1 || std::stoi(*threads) > 1024) {
@@ -191,14 +193,14 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     auto dispatcher = std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application, pages),
                                                    std::make_shared<StaticFiles>(site->root));
 
-    HttpServer server(server_options, [dispatcher](platform::HttpRequest request) {
-        return dispatcher->Handle(std::move(request));
-    });
+    HttpServer server(
+        server_options, [dispatcher](platform::HttpRequest request) { return dispatcher->Handle(std::move(request)); },
+        [dispatcher](const platform::HttpRequest& request) { return dispatcher->HandleWithoutPage(request); });
     server.StopOnSignals();
     const std::string shown_host =
         server_options.address.find(':') != std::string::npos ? "[" + server_options.address + "]" : server_options.address;
     platform::LogInfo("serving " + site->root + " at http://" + shown_host + ":" + std::to_string(server.Port()) +
-                      site->virtual_root + " with " + std::to_string(server_options.threads) + " threads");
+                      site->virtual_root + " with " + std::to_string(server_options.threads) + " page workers");
     server.Run();
     platform::LogInfo("stopped");
     return 0;
