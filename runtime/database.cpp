@@ -100,12 +100,14 @@ Variant GetTableSchema(std::string_view name) {
 void OpenConnection() {
     ModuleState& st = State();
     if (st.connected) return;
-    // A fresh object each time, so that a page whose first open failed tries again cleanly.
-    st.connection = std::make_shared<db::Connection>();
+    // An open connection from the pool, kept open between pages; when none can be had, a fresh
+    // closed object, so that the statement fails with the closed object's error and the page's
+    // next query tries again cleanly.
     try {
-        st.connection->Open(shared::ToStr(shared::GetAppCache("Zavio.Connection")));
+        st.connection = db::ConnectionPool::Shared().Take(shared::ToStr(shared::GetAppCache("Zavio.Connection")));
         st.connected = true;
     } catch (const std::exception& e) {
+        st.connection = std::make_shared<db::Connection>();
         st.connected = false;
         platform::LogWarning(std::string("database connection failed: ") + e.what());
     }
@@ -142,7 +144,9 @@ void IRuntime::ResetConnectionState() noexcept {
 
 void IRuntime::CloseConnection() noexcept {
     ModuleState& st = State();
-    if (st.connected && st.connection) st.connection->Close();
+    // The pool resets the connection (an open transaction is rolled back) before any other page
+    // may take it, and closes it when that fails or the page still holds the object.
+    if (st.connected && st.connection) db::ConnectionPool::Shared().Give(std::move(st.connection));
     st.connection.reset();
     st.connected = false;
 }

@@ -18,6 +18,9 @@ public:
     // Runs every statement of the text; the result is that of the first statement that returns
     // columns (or of the last one when none does), the affected count summed over all of them.
     virtual ResultData Run(std::string_view sql) = 0;
+    // Ends what a page may have left open (a transaction) so that the next page finds the
+    // connection as a new one; false when the connection is no longer usable.
+    virtual bool ResetForReuse() noexcept = 0;
 };
 
 // Opens the engine; raises a ComError with the engine's message when it refuses.

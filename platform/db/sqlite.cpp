@@ -1,10 +1,12 @@
 // The SQLite engine: one sqlite3 handle per connection, in WAL mode with a busy timeout so that
-// pages on several threads can share one database file.
+// pages on several threads can share one database file, with its prepared statements kept.
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "backend.hpp"
 
@@ -50,11 +52,33 @@ Variant ColumnValue(sqlite3_stmt* stmt, int i) {
     }
 }
 
+// Only blanks (or nothing) are left of a statement text.
+bool OnlyBlanks(const char* p, const char* end) noexcept {
+    for (; p < end; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
+    }
+    return true;
+}
+
 class SqliteBackend final : public Backend {
 public:
     explicit SqliteBackend(DbHandle db) : db_(std::move(db)) {}
 
+    ~SqliteBackend() override {
+        // The statements go before the handle that they belong to.
+        statements_.clear();
+        order_.clear();
+    }
+
     ResultData Run(std::string_view sql) override {
+        // A text that was one whole statement before is run again from its prepared form.
+        if (const auto it = statements_.find(std::string(sql)); it != statements_.end()) {
+            order_.splice(order_.begin(), order_, it->second.position);
+            ResultData result;
+            bool have_rows = false;
+            Step(it->second.statement.get(), sql, result, have_rows);
+            return result;
+        }
         ResultData result;
         bool have_rows = false;
         bool ran = false;
@@ -67,41 +91,79 @@ public:
                 Fail(db_.get(), sql);
             }
             StatementHandle stmt(raw);
+            const bool whole = !ran && p == sql.data() && OnlyBlanks(tail, end);
             p = tail;
             if (!stmt) continue;  // only blanks or a comment were left
             ran = true;
-            const sqlite3_int64 changes_before = sqlite3_total_changes64(db_.get());
-            const int columns = sqlite3_column_count(raw);
-            ResultData one;
-            one.has_columns = columns > 0;
-            for (int i = 0; i < columns; ++i) one.names.emplace_back(sqlite3_column_name(raw, i));
-            for (;;) {
-                const int rc = sqlite3_step(raw);
-                if (rc == SQLITE_DONE) break;
-                if (rc != SQLITE_ROW) Fail(db_.get(), sql);
-                if (have_rows) continue;  // a later result set is run but not kept
-                std::vector<Variant> row;
-                row.reserve(static_cast<std::size_t>(columns));
-                for (int i = 0; i < columns; ++i) row.push_back(ColumnValue(raw, i));
-                one.rows.push_back(std::move(row));
-            }
-            // The difference of the running total counts only what this statement changed (a
-            // CREATE or a SELECT leaves it as it was, where sqlite3_changes would repeat the last).
-            result.affected += sqlite3_total_changes64(db_.get()) - changes_before;
-            if (one.has_columns && !have_rows) {
-                have_rows = true;
-                one.affected = result.affected;
-                result.names = std::move(one.names);
-                result.rows = std::move(one.rows);
-                result.has_columns = true;
-            }
+            Step(raw, sql, result, have_rows);
+            if (whole) Keep(std::string(sql), std::move(stmt));
         }
         if (!ran) throw DbError("没有要执行的语句", std::to_string(SQLITE_MISUSE), std::string(sql), kSource);
         return result;
     }
 
+    bool ResetForReuse() noexcept override {
+        // Every statement is reset after its last row, so only an explicit transaction can be left.
+        if (sqlite3_get_autocommit(db_.get()) != 0) return true;
+        return sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK &&
+               sqlite3_get_autocommit(db_.get()) != 0;
+    }
+
 private:
+    // Prepared statements kept per connection: the pages send the same texts again and again.
+    static constexpr std::size_t kKeptStatements = 128;
+
+    struct Kept {
+        StatementHandle statement;
+        std::list<std::string>::iterator position;
+    };
+
+    // Runs one prepared statement to its end and adds its result; the statement is reset
+    // afterwards, also on failure, so that it holds no read transaction open.
+    void Step(sqlite3_stmt* raw, std::string_view sql, ResultData& result, bool& have_rows) {
+        struct Resetter {
+            sqlite3_stmt* s;
+            ~Resetter() { sqlite3_reset(s); }
+        } resetter{raw};
+        const sqlite3_int64 changes_before = sqlite3_total_changes64(db_.get());
+        const int columns = sqlite3_column_count(raw);
+        ResultData one;
+        one.has_columns = columns > 0;
+        for (int i = 0; i < columns; ++i) one.names.emplace_back(sqlite3_column_name(raw, i));
+        for (;;) {
+            const int rc = sqlite3_step(raw);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) Fail(db_.get(), sql);
+            if (have_rows) continue;  // a later result set is run but not kept
+            std::vector<Variant> row;
+            row.reserve(static_cast<std::size_t>(columns));
+            for (int i = 0; i < columns; ++i) row.push_back(ColumnValue(raw, i));
+            one.rows.push_back(std::move(row));
+        }
+        // The difference of the running total counts only what this statement changed (a
+        // CREATE or a SELECT leaves it as it was, where sqlite3_changes would repeat the last).
+        result.affected += sqlite3_total_changes64(db_.get()) - changes_before;
+        if (one.has_columns && !have_rows) {
+            have_rows = true;
+            one.affected = result.affected;
+            result.names = std::move(one.names);
+            result.rows = std::move(one.rows);
+            result.has_columns = true;
+        }
+    }
+
+    void Keep(std::string sql, StatementHandle statement) {
+        if (statements_.size() >= kKeptStatements) {
+            statements_.erase(order_.back());
+            order_.pop_back();
+        }
+        order_.push_front(sql);
+        statements_.emplace(std::move(sql), Kept{std::move(statement), order_.begin()});
+    }
+
     DbHandle db_;
+    std::list<std::string> order_;  // most recently used first
+    std::unordered_map<std::string, Kept> statements_;
 };
 
 void Exec(sqlite3* db, const char* sql) {
@@ -111,8 +173,8 @@ void Exec(sqlite3* db, const char* sql) {
 }  // namespace
 
 std::unique_ptr<Backend> OpenSqlite(const std::string& path, OpenMode mode) {
-    // Every page opens its own connection; without this, each allocation of every connection
-    // would take the library's one memory-statistics lock, and pages would queue on it.
+    // Without this, every allocation of every connection would take the library's one
+    // memory-statistics lock, and pages on different threads would queue on it.
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         return true;
