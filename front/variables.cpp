@@ -86,6 +86,11 @@ std::vector<ICore::PageValue> ICore::ReadVisitorValues(bool tolerant) const {
 }
 
 std::string ICore::ReplaceTimeVariables(platform::Date date, std::string_view text) {
+    return ReplaceTimeFormats(text, [&](std::string_view format) { return shared::FormatDate(date, format); });
+}
+
+std::string ICore::ReplaceTimeFormats(std::string_view text,
+                                      const std::function<std::string(std::string_view)>& format_time) {
     // Each "$(Time(" without regard to case up to the first "))" after it, its inside the format.
     // The format never runs over a line feed, into markup or into another placeholder, so that
     // one placeholder cannot swallow the text that follows it.
@@ -107,7 +112,7 @@ std::string ICore::ReplaceTimeVariables(platform::Date date, std::string_view te
             continue;
         }
         out.append(text.substr(copied, open - copied));
-        out += shared::FormatDate(date, format);
+        out += format_time(format);
         copied = close + 2;
         from = copied;
     }

@@ -3,7 +3,10 @@
 // that are too old or damaged built afresh, and kinds the settings leave uncached.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <tuple>
 
 #include "server_fixture.hpp"
 #include "testing.hpp"
@@ -130,40 +133,59 @@ TEST_F(PageCacheTest, EachListPageOfASectionIsStoredOnItsOwn) {
     EXPECT_FALSE(Exists("cache/staple99"));
 }
 
-TEST_F(PageCacheTest, AContentPageLiesInItsOwnSectionsDayFolder) {
-    const std::string link = "/content.asp?StapleId=5&ContentId=8&Intime=" + std::to_string(kIntime);
+TEST_F(PageCacheTest, AContentPageIsFoundWithOrWithoutItsTimeAndNeverRewrittenOnAHit) {
+    const std::string own = "/content.asp?StapleId=5&ContentId=8";
     Setting("SiteName", "内容页");
-    // A list of a mapped section links with its own id: the file still goes by the content's.
-    EXPECT_TRUE(Shows(Get("/content.asp?StapleId=3&ContentId=8&PageId=2"), "内容页"));
+    // Stored in the folder of the content's own section and day, whatever the link carries.
+    EXPECT_TRUE(Shows(Get(own + "&PageId=2"), "内容页"));
     const std::string file = "cache/staple5/20231115/content_8_2.xml";
-    EXPECT_TRUE(Exists(file));
-    EXPECT_FALSE(Exists("cache/staple3"));
+    ASSERT_TRUE(Exists(file));
+    const auto version = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat((root_ + "/" + file).c_str(), &st), 0);
+        return std::tuple{st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    };
+    const auto stored = version();
 
     Setting("SiteName", "改了");
-    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "内容页"));
-    EXPECT_TRUE(Shows(Get(link), "改了"));  // page 1 is not page 2
-    // A link that names another folder finds no copy and gets the page built.
+    for (const std::string& target : {own + "&PageId=2", own + "&Intime=" + std::to_string(kIntime) + "&PageId=2",
+                                      own + "&Intime=123&PageId=2", own + "&PageId=2&Intime=" + std::to_string(kIntime)}) {
+        EXPECT_TRUE(Shows(Get(target), "内容页")) << target;
+    }
+    EXPECT_EQ(version(), stored);
+    EXPECT_TRUE(Shows(Get(own), "改了"));  // page 1 is not page 2
+    // Under a section that maps to the content's own, the page links to that section: it is
+    // built for it and stored nowhere, and the content's own stored page stays as it was.
     EXPECT_TRUE(Shows(Get("/content.asp?StapleId=3&ContentId=8&PageId=2"), "改了"));
+    EXPECT_FALSE(Exists("cache/staple3"));
+    EXPECT_EQ(version(), stored);
+
     Setting("SiteName", "又改了");
-    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "改了"));
+    EXPECT_TRUE(Shows(Get(own + "&PageId=2"), "内容页"));
     // A copy older than the lifetime is built again and replaced.
     Setting("CacheContent", "10");
     ASSERT_TRUE(platform::fs::SetModifiedTime(root_ + "/" + file, platform::UnixNow() - 600));
-    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "又改了"));
+    EXPECT_TRUE(Shows(Get(own + "&PageId=2"), "又改了"));
     Setting("SiteName", "再改");
-    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "又改了"));
+    EXPECT_TRUE(Shows(Get(own + "&PageId=2"), "又改了"));
 
     EXPECT_TRUE(Shows(Get("/content.asp?ContentId=77"), "再改"));  // no such content: nothing stored
     EXPECT_EQ(platform::fs::ListFolder(root_ + "/cache").folders.size(), 1u);
 }
 
-TEST_F(PageCacheTest, AVisitorFromAPartnerGetsAPageBuiltForHim) {
+TEST_F(PageCacheTest, APageBuiltForAPartnersVisitorIsNeverStored) {
     Setting("SiteName", "旧");
     Get("/staple.asp?StapleId=5");
     Setting("SiteName", "新");
+    // The partner's visitor gets a page built for him, whether or not the id names a partner...
     EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5&CoopId=3"), "新"));
-    // What it built is unfilled like any other page, and stored for the next visitor.
-    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5"), "新"));
+    // ...which shows the partner's elements and leaves out what lies outside his sections: the
+    // next visitor still gets the page stored for everyone.
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5"), "旧"));
+    EXPECT_TRUE(Shows(Get("/content.asp?StapleId=5&ContentId=8&CoopId=3"), "新"));
+    EXPECT_FALSE(Exists("cache/staple5/20231115"));
+    EXPECT_TRUE(Shows(Get("/?CoopId=3"), "新"));
+    EXPECT_TRUE(application_->Get(shared::GetAppCacheKey("Zavio.Index")).IsEmpty());
 }
 
 TEST_F(PageCacheTest, KindsTheSettingsLeaveUncachedAreBuiltEveryTime) {
