@@ -171,13 +171,9 @@ std::string ICore::DropXmlForbidden(std::string_view text) {
 std::string ICore::FillPageValues(const std::string& text) const {
     std::vector<PageValue> values = CollectPageValues();
     for (PageValue& v : values) {
-        if (splice_slots_ != nullptr && !v.placeholder.empty()) {
-            v.value = SpliceMarker(SpliceSlot{SpliceSlot::Kind::kValue, v.placeholder});
-        } else if (v.value) {
-            // A value XML cannot hold (a control character in a nick, a broken Host header)
-            // would keep the whole page from loading.
-            v.value = DropXmlForbidden(*v.value);
-        }
+        // A value XML cannot hold (a control character in a nick, a broken Host header) would
+        // keep the whole page from loading.
+        if (v.value) v.value = DropXmlForbidden(*v.value);
     }
 
     const platform::Date now = platform::Now();
@@ -199,6 +195,10 @@ std::string ICore::FillPageValues(const std::string& text) const {
                     });
                 } else {
                     p = ReplaceTimeVariables(now, p);
+                }
+            } else if (splice_slots_ != nullptr) {
+                if (p.find(v.placeholder) != std::string::npos) {
+                    p = Replace(p, v.placeholder, SpliceMarker(SpliceSlot{SpliceSlot::Kind::kValue, v.placeholder}));
                 }
             } else if (v.value) {
                 p = Replace(p, v.placeholder, EscapeFor(place, *v.value));

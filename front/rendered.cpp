@@ -248,7 +248,10 @@ std::optional<std::string> ICore::Splice(const RenderedPage& page) const {
     std::optional<std::vector<PageValue>> page_values;
     const platform::Date now = platform::Now();
     platform::Server& server = shared::Srv();
+    std::vector<bool> used(page.slots.size(), false);
+    for (const RenderedPage::Use& use : page.uses) used[use.slot] = true;
     for (std::size_t i = 0; i < page.slots.size(); ++i) {
+        if (!used[i]) continue;
         const SpliceSlot& slot = page.slots[i];
         switch (slot.kind) {
             case SpliceSlot::Kind::kCarried:
@@ -270,15 +273,22 @@ std::optional<std::string> ICore::Splice(const RenderedPage& page) const {
                 break;
         }
     }
+    // Per slot: whether its value may stand outside a tag, and inside one.
+    std::vector<std::pair<bool, bool>> fits(page.slots.size(), {false, false});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!values[i]) continue;
+        const std::string& v = *values[i];
+        fits[i] = {Plain(v, false) && DropXmlForbidden(v) == v, Plain(v, true)};
+    }
     std::size_t size = 0;
     for (const auto& t : page.texts) size += t.size();
     std::string out;
     out.reserve(size + page.uses.size() * 40);
     for (std::size_t i = 0; i < page.uses.size(); ++i) {
-        const std::optional<std::string>& value = values[page.uses[i].slot];
-        if (!value || !Plain(*value, page.uses[i].in_tag) || DropXmlForbidden(*value) != *value) return std::nullopt;
+        const RenderedPage::Use& use = page.uses[i];
+        if (!(use.in_tag ? fits[use.slot].second : fits[use.slot].first)) return std::nullopt;
         out += page.texts[i];
-        out += *value;
+        out += *values[use.slot];
     }
     out += page.texts.back();
     return out;

@@ -1,5 +1,6 @@
 // The page's database connection, IRuntime's database members and the katakana escape.
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "database_internal.hpp"
@@ -90,11 +91,19 @@ Variant GetTableSchema(std::string_view name) {
     if (!schema.IsArray()) return Variant();
     const platform::Array& tables = schema.AsArray();
     if (tables.Rank() != 2) return Variant();
-    const std::string wanted = platform::UCase(name);
-    for (int32_t i = 0; i <= tables.UBound(1); ++i) {
-        if (platform::UCase(shared::ToStr(tables(i, 0))) == wanted) return tables(i, 1);
+    // Each page makes several rows: the tables are looked up by name once per version of the
+    // setting (arrays compare by identity) on each thread.
+    thread_local Variant indexed;
+    thread_local std::unordered_map<std::string, Variant> by_name;
+    if (!(indexed == schema)) {
+        by_name.clear();
+        for (int32_t i = 0; i <= tables.UBound(1); ++i) {
+            by_name.emplace(platform::UCase(shared::ToStr(tables(i, 0))), tables(i, 1));
+        }
+        indexed = schema;
     }
-    return Variant();
+    const auto it = by_name.find(platform::UCase(name));
+    return it == by_name.end() ? Variant() : it->second;
 }
 
 void OpenConnection() {
