@@ -5,8 +5,9 @@
 // values and sending it through the stylesheet; each marker's place in the output is kept. A
 // visitor's values then go straight into those places when each of them reads the same in the
 // output as it would through the fill and the stylesheet: no character that the XML text, the
-// stylesheets or the serialiser would change ("&", "<", ">", quotes, "$", controls) and, inside a
-// tag, ASCII only. Any other value makes the page go the whole way, as it always could. When the
+// stylesheets or the serialiser would change ("&", "<", ">", quotes, "$", controls; the site's
+// stylesheets write XML, which keeps other characters as they are). Any other value makes the
+// page go the whole way, as it always could. When the
 // bytes are made, they are checked against the page built the whole way for that visitor, and are
 // never used when the two differ.
 #include <algorithm>
@@ -43,14 +44,13 @@ constexpr std::size_t kMaxKeyPart = 256;
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// Whether the value reads the same in the output as in the fill's text at that place.
-bool Plain(std::string_view value, bool in_tag) {
+// Whether the value reads the same in the output as in the fill's text, wherever it stands.
+bool Plain(std::string_view value) {
     for (const char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == '$') {
             return false;
         }
-        if (c >= 0x80 && in_tag) return false;
     }
     return true;
 }
@@ -60,7 +60,6 @@ bool Plain(std::string_view value, bool in_tag) {
 struct ICore::RenderedPage {
     struct Use {
         std::size_t slot;
-        bool in_tag;
     };
     std::string stamp;
     std::shared_ptr<const void> stylesheet;
@@ -209,13 +208,9 @@ std::shared_ptr<ICore::RenderedPage> ICore::MakeRendered(const std::string& unfi
     page->stylesheet = std::move(rendering->stylesheet);
     const std::string& bytes = rendering->bytes;
 
-    bool in_tag = false;
     std::size_t copied = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '<') in_tag = true;
-        if (c == '>') in_tag = false;
-        if (c != kMarkerOpen[0] || bytes.compare(i, kMarkerOpen.size(), kMarkerOpen) != 0) continue;
+        if (bytes[i] != kMarkerOpen[0] || bytes.compare(i, kMarkerOpen.size(), kMarkerOpen) != 0) continue;
         if (i + kMarkerLength > bytes.size() || !IsDigit(bytes[i + 3]) || !IsDigit(bytes[i + 4]) ||
             !IsDigit(bytes[i + 5]) || bytes.compare(i + 6, kMarkerClose.size(), kMarkerClose) != 0) {
             continue;
@@ -224,7 +219,7 @@ std::shared_ptr<ICore::RenderedPage> ICore::MakeRendered(const std::string& unfi
                                                           (bytes[i + 5] - '0'));
         if (slot >= page->slots.size()) continue;
         page->texts.push_back(bytes.substr(copied, i - copied));
-        page->uses.push_back(RenderedPage::Use{slot, in_tag});
+        page->uses.push_back(RenderedPage::Use{slot});
         copied = i + kMarkerLength;
         i = copied - 1;
     }
@@ -273,22 +268,18 @@ std::optional<std::string> ICore::Splice(const RenderedPage& page) const {
                 break;
         }
     }
-    // Per slot: whether its value may stand outside a tag, and inside one.
-    std::vector<std::pair<bool, bool>> fits(page.slots.size(), {false, false});
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!values[i]) continue;
-        const std::string& v = *values[i];
-        fits[i] = {Plain(v, false) && DropXmlForbidden(v) == v, Plain(v, true)};
+        if (values[i] && !(Plain(*values[i]) && DropXmlForbidden(*values[i]) == *values[i])) return std::nullopt;
     }
     std::size_t size = 0;
     for (const auto& t : page.texts) size += t.size();
     std::string out;
     out.reserve(size + page.uses.size() * 40);
     for (std::size_t i = 0; i < page.uses.size(); ++i) {
-        const RenderedPage::Use& use = page.uses[i];
-        if (!(use.in_tag ? fits[use.slot].second : fits[use.slot].first)) return std::nullopt;
+        const std::optional<std::string>& value = values[page.uses[i].slot];
+        if (!value) return std::nullopt;
         out += page.texts[i];
-        out += *values[use.slot];
+        out += *value;
     }
     out += page.texts.back();
     return out;

@@ -14,6 +14,9 @@
 #include "zv/platform/db.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/xml.hpp"
+#include "zv/runtime/memroy.hpp"
+#include "zv/runtime/runtime.hpp"
+#include "zv/runtime/table.hpp"
 #include "zv/shared/app_cache.hpp"
 #include "zv/shared/translate.hpp"
 
@@ -186,6 +189,34 @@ TEST_F(PageCacheTest, APageBuiltForAPartnersVisitorIsNeverStored) {
     EXPECT_FALSE(Exists("cache/staple5/20231115"));
     EXPECT_TRUE(Shows(Get("/?CoopId=3"), "新"));
     EXPECT_TRUE(application_->Get(shared::GetAppCacheKey("Zavio.Index")).IsEmpty());
+}
+
+TEST_F(PageCacheTest, AMembersStoredContentPageKeepsThePhoneLink) {
+    Sql("UPDATE ZAVIO_CONTENT SET Content='请拨打 $(ContentPhone)',Length=100,Phone='13800000000' WHERE SeqId=9");
+    Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (20000001,'会员',9999)");
+    std::string memid;
+    {
+        auto site = std::make_shared<platform::SiteInfo>();
+        site->root = root_;
+        platform::ScriptingContext context(RequestBuilder("/login.asp").Build(), application_, site, "/login.asp");
+        auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
+        auto row = kernel->Table("ZAVIO_USER");
+        ASSERT_TRUE(row->Exec("*", "UserId=20000001"));
+        for (const char* column : {"SeqId", "UserId", "Nick", "Status"}) kernel->Memory()->SetContent(column, row->Item(column));
+        memid = kernel->Memory()->MemoryId();
+        kernel.reset();
+        context.EndPage();
+    }
+    const std::string page = "/content.asp?StapleId=5&ContentId=9";
+    EXPECT_TRUE(Shows(Get(page), "需要注册才能查看"));  // stored by a guest's visit
+    ASSERT_TRUE(Exists("cache/staple5/20231115/content_9_1.xml"));
+    // A member gets the page from the store as it is built for him, each time.
+    for (int i = 0; i < 3; ++i) {
+        const std::string out = Get(page, "MEMID=" + memid);
+        EXPECT_TRUE(Shows(out, "wtai://wp/mc;13800000000")) << out;
+        EXPECT_TRUE(Shows(out, "直接拨打")) << out;
+    }
+    EXPECT_TRUE(Shows(Get(page), "需要注册才能查看"));
 }
 
 TEST_F(PageCacheTest, KindsTheSettingsLeaveUncachedAreBuiltEveryTime) {
