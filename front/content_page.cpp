@@ -2,9 +2,11 @@
 // neighbours, publisher) and the bookmark and back links that every front page can carry.
 #include <string>
 
+#include "body_markup.hpp"
 #include "module_state.hpp"
 #include "pager.hpp"
 #include "zv/front/core.hpp"
+#include "zv/front/member_text.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/utf8.hpp"
@@ -36,7 +38,7 @@ void ICore::ExportContentTitle(std::string_view /*style*/, std::string_view /*co
     const int32_t place = Long(*content_, "Place");
     const bool attached = Long(*content_, "Matter") != 0;
     if (place == 0 && attached) ExportContentMatter();
-    Tree().Println(Variant(Text(*content_, "Title")));
+    Tree().Println(Variant(ShownColumn(*content_, "Title")));
     Tree().SetAlign("left");
     if (place == 1 && attached) ExportContentMatter();
 }
@@ -51,13 +53,15 @@ void ICore::ExportContent() {
     // A length of 0 or less cuts nothing: the whole body is one page.
     if (length > 0 && length < count) {
         if (page_id_ < 1) page_id_ = 1;
-        pages = count / length + (count % length != 0 ? 1 : 0);
+        BodyPage cut = CutBodyPage(body, length, Long(*content_, "IsWML") == 1, page_id_);
+        pages = cut.count;
         if (pages < page_id_) page_id_ = static_cast<int16_t>(pages);
-        text = platform::Utf8Mid(body, static_cast<std::size_t>((page_id_ - 1) * int64_t{length} + 1),
-                                 static_cast<std::size_t>(length));
+        text = std::move(cut.text);
     } else {
         page_id_ = 1;
     }
+    // Cut first: pages count the characters the member typed.
+    if (Long(*content_, "UserId") != 0) text = Shown(text);
     RenderContentBody(text);
     if (Long(*content_, "Place") == 2 && Long(*content_, "Matter") != 0 && page_id_ == pages) ExportContentMatter();
 
@@ -125,7 +129,7 @@ void ICore::ExportNeighbour(bool next) {
         order = next ? "SeqId ASC" : "SeqId DESC";
     }
     const std::string sql =
-        shared::BuildSelect(1, "SeqId,Title,Intime", "ZAVIO_CONTENT",
+        shared::BuildSelect(1, "SeqId,Title,Intime,UserId", "ZAVIO_CONTENT",
                             "StapleId=" + std::to_string(Long(*mapping_, "SeqId")) + condition, "", order);
     platform::db::RecordsetPtr rs = Kernel().Execute(sql, nullptr, platform::db::kOptionUnspecified);
     if (!rs->Eof()) {
@@ -136,7 +140,7 @@ void ICore::ExportNeighbour(bool next) {
         // row gives the title back as it was written.
         const std::shared_ptr<runtime::ITable> row = Kernel().Table("ZAVIO_CONTENT");
         row->SetSource(*rs);
-        Tree().Println(Variant(CreateA(address, (next ? ">>" : "<<") + Text(*row, "Title"), Variant())));
+        Tree().Println(Variant(CreateA(address, (next ? ">>" : "<<") + ShownColumn(*row, "Title"), Variant())));
     }
     rs->Close();
 }
@@ -148,7 +152,8 @@ void ICore::ExportContentOwner() {
     markup::IXML& tree = Tree();
     tree.Printf(Variant("发 布 人："));
     tree.Println(
-        Variant(CreateA("msgbox.asp?Handle=Send&UserId=" + std::to_string(user_id), Text(*content_, "UserName"), Variant())));
+        Variant(CreateA("msgbox.asp?Handle=Send&UserId=" + std::to_string(user_id), ShownColumn(*content_, "UserName"),
+                        Variant())));
     tree.Printf(Variant("发布时间：" + shared::FormatDate(shared::StampToDate(Long(*content_, "Intime")),
                                                       "YYYY-MM-DD HH24:MI:SS")));
 }

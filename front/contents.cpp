@@ -6,6 +6,7 @@
 #include "module_state.hpp"
 #include "pager.hpp"
 #include "zv/front/core.hpp"
+#include "zv/front/member_text.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/utf8.hpp"
@@ -21,7 +22,8 @@ using platform::Variant;
 
 namespace {
 
-constexpr const char* kListColumns = "SeqId,StapleId,StapleTitle,Title,Matter,Hit,Mark,Intime";
+// UserId tells a member's title, which is shown defused.
+constexpr const char* kListColumns = "SeqId,StapleId,StapleTitle,Title,Matter,Hit,Mark,Intime,UserId";
 
 std::string Text(const runtime::ITable& row, std::string_view column) { return shared::ToStr(row.Item(column)); }
 int32_t Long(const runtime::ITable& row, std::string_view column) { return shared::ToLng(row.Item(column)); }
@@ -129,7 +131,7 @@ void ICore::ExportContentX(std::string_view type, std::string_view count, std::s
         address = platform::Replace(address, "$(ContentId)", std::to_string(Long(*content, "SeqId")));
         address = platform::Replace(address, "$(Intime)", std::to_string(Long(*content, "Intime")));
 
-        const std::string title = Text(*content, "Title");
+        const std::string title = ShownColumn(*content, "Title");
         std::string text = title;
         Variant image;
         switch (kind_of_prefix) {
@@ -214,7 +216,7 @@ void ICore::ExportContents(std::string_view prefix_type, std::string_view prefix
         address = platform::Replace(address, "$(PageNo)", std::to_string(page_num));
         address = platform::Replace(address, "$(ContentId)", std::to_string(Long(*content, "SeqId")));
         address = platform::Replace(address, "$(Intime)", std::to_string(Long(*content, "Intime")));
-        const std::string title = Text(*content, "Title");
+        const std::string title = ShownColumn(*content, "Title");
         std::string text = title;
         Variant image;
         switch (kind_of_prefix) {

@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "body_markup.hpp"
 #include "module_state.hpp"
 #include "zv/front/core.hpp"
 #include "zv/front/images.hpp"
+#include "zv/front/member_text.hpp"
 #include "zv/markup/ixml.hpp"
+#include "zv/platform/fs.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
@@ -37,27 +40,6 @@ std::string HexMark(int32_t mark) {
     return buffer;
 }
 
-// The "id" of a media tag: hexadecimal digits in any case taken as a signed 32-bit value;
-// anything else (no digits, another character, more than eight digits) is no item.
-std::optional<int32_t> ParseHexMark(std::string_view text) {
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    uint32_t value = 0;
-    for (char c : text) {
-        int digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
-        value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    return static_cast<int32_t>(value);
-}
-
 // The number of kilobytes with two decimals and the thousands grouped, as the host's Chinese
 // regional settings write it, and " KB".
 std::string FormatKilobytes(int32_t bytes) {
@@ -81,39 +63,6 @@ std::optional<int16_t> ParseSize(std::string_view text) {
     return static_cast<int16_t>(value);
 }
 
-bool IsTagName(std::string_view name) {
-    for (std::string_view known : {"image", "ring", "video", "soft", "img", "link"}) {
-        if (platform::IEquals(name, known)) return true;
-    }
-    return false;
-}
-
-struct TagMatch {
-    std::size_t begin = 0;
-    std::size_t end = 0;  // one past the "]"
-    std::string name;
-    std::string attributes;
-};
-
-// The next tag at or after pos: "[", a tag name in any case, ",", one or more characters that
-// are none of "[", "]", CR and LF, and "]".
-std::optional<TagMatch> FindTag(std::string_view text, std::size_t pos) {
-    while (true) {
-        const std::size_t open = text.find('[', pos);
-        if (open == std::string_view::npos) return std::nullopt;
-        const std::size_t comma = text.find(',', open + 1);
-        if (comma != std::string_view::npos && IsTagName(text.substr(open + 1, comma - open - 1))) {
-            std::size_t i = comma + 1;
-            while (i < text.size() && text[i] != '[' && text[i] != ']' && text[i] != '\r' && text[i] != '\n') ++i;
-            if (i < text.size() && text[i] == ']' && i > comma + 1) {
-                return TagMatch{open, i + 1, std::string(text.substr(open + 1, comma - open - 1)),
-                                std::string(text.substr(comma + 1, i - comma - 1))};
-            }
-        }
-        pos = open + 1;
-    }
-}
-
 }  // namespace
 
 std::string ICore::getMatterFront(runtime::ITable& row) { return GetMatterVariant(row, "F", "FrontWidth", "FrontHeight"); }
@@ -135,10 +84,20 @@ std::string ICore::GetMatterVariant(runtime::ITable& row, std::string_view lette
     const std::string source_url = shared::GetMatterURL(category, intime, mark, source_ext);
     const std::string variant_url = GetMatterVariantURL(category, intime, mark, letter, target_ext);
     const std::string variant_path = kernel.MapPath(variant_url);
-    if (!shared::FileExists(variant_path) && !ConvertImage(kernel.MapPath(source_url), variant_path)) {
-        return kernel.PathName(source_url);
+    const int16_t box_width = shared::ToInt(kernel.Config(width_key));
+    const int16_t box_height = shared::ToInt(kernel.Config(height_key));
+    if (!shared::FileExists(variant_path)) {
+        // Converted and fitted under a temporary name, then renamed: a handset that fetches the
+        // picture meanwhile never gets it half made or at the wrong size.
+        const std::string temp = platform::fs::TempPathFor(variant_path);
+        const bool made = ConvertImage(kernel.MapPath(source_url), temp);
+        if (made) shared::FitImage(temp, box_width, box_height);
+        if (!made || !platform::fs::Rename(temp, variant_path)) {
+            (void)platform::fs::RemoveFile(temp);
+            return kernel.PathName(source_url);
+        }
     }
-    shared::FitImage(variant_path, shared::ToInt(kernel.Config(width_key)), shared::ToInt(kernel.Config(height_key)));
+    shared::FitImage(variant_path, box_width, box_height);
     return kernel.PathName(variant_url);
 }
 
@@ -209,15 +168,22 @@ void ICore::ExportContentMatter() {
 void ICore::RenderContentBody(std::string_view body) {
     const bool markup = content_ && Long(*content_, "IsWML") == 1;
     markup::IXML& tree = Tree();
+    // Each text part becomes an element of its own: markup that a tag interrupts is closed before
+    // the tag and opened again after it.
+    OpenElements open;
     const auto write_part = [&](std::string_view part) {
         if (markup) {
-            tree.Println(Variant(createText(part)));
+            std::string text = open.Reopen();
+            open.Feed(part);
+            text += part;
+            text += open.Close();
+            tree.Println(Variant(createText(text)));
         } else {
             tree.Println(Variant(part));
         }
     };
     std::size_t pos = 0;
-    while (const std::optional<TagMatch> tag = FindTag(body, pos)) {
+    while (const std::optional<ContentTag> tag = FindContentTag(body, pos)) {
         if (tag->begin > pos) write_part(body.substr(pos, tag->begin - pos));
         RenderTag(tag->name, ParseTagAttributes(tag->attributes), false);
         pos = tag->end;
@@ -225,27 +191,10 @@ void ICore::RenderContentBody(std::string_view body) {
     write_part(body.substr(pos));
 }
 
-ICore::TagAttributes ICore::ParseTagAttributes(std::string_view text) {
-    TagAttributes pairs;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', start);
-        const std::string_view piece =
-            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        if (const std::size_t eq = piece.find('='); eq != std::string_view::npos) {
-            pairs.emplace_back(std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1)));
-        }
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
-    return pairs;
-}
+ICore::TagAttributes ICore::ParseTagAttributes(std::string_view text) { return ParseContentTagAttributes(text); }
 
 std::string ICore::GetTagAttribute(const TagAttributes& pairs, std::string_view key) {
-    for (const auto& [name, value] : pairs) {
-        if (name == key) return value;
-    }
-    return {};
+    return ContentTagAttribute(pairs, key);
 }
 
 void ICore::RenderTag(std::string_view name, const TagAttributes& pairs, bool forced) {
@@ -266,7 +215,7 @@ void ICore::RenderTag(std::string_view name, const TagAttributes& pairs, bool fo
     }
     if (name != "image" && name != "ring" && name != "video" && name != "soft") return;
 
-    const std::optional<int32_t> mark = ParseHexMark(GetTagAttribute(pairs, "id"));
+    const std::optional<int32_t> mark = ParseMatterId(GetTagAttribute(pairs, "id"));
     if (!mark) return;
     const std::shared_ptr<runtime::ITable> matter = Kernel().Table("ZAVIO_MATTER");
     if (!matter->Exec("*", "Mark=" + std::to_string(*mark)) || Long(*matter, "Hidden") == 1) return;
@@ -309,12 +258,12 @@ void ICore::RenderMatter(runtime::ITable& matter, const TagAttributes& pairs, bo
         const auto kept_height = static_cast<int16_t>(Long(matter, "Height"));
         preview();
         if (!shown("download")) return;
-        if (shown("name")) tree.Println(Variant("图片名称：" + Text(matter, "Title")));
+        if (shown("name")) tree.Println(Variant("图片名称：" + ShownColumn(matter, "Title")));
         if (shown("imageSize")) {
             tree.Println(Variant("图片尺寸：" + std::to_string(kept_width) + "x" + std::to_string(kept_height)));
         }
         if (shown("fileSize")) tree.Println(Variant("图片大小：" + size_text));
-        if (shown("content")) tree.Println(Variant("图片说明：" + Text(matter, "Content")));
+        if (shown("content")) tree.Println(Variant("图片说明：" + ShownColumn(matter, "Content")));
         if (shown("count")) tree.Println(Variant("下载次数：" + Text(matter, "Download")));
         if (shared::ToStr(kernel.Config("DownType")) == "1") {
             tree.Println(Variant("按下列尺寸下载"));
@@ -345,9 +294,9 @@ void ICore::RenderMatter(runtime::ITable& matter, const TagAttributes& pairs, bo
         shared::InList(shared::ToStr(kernel.Config("AllowImage")), Text(matter, "Preview"), false)) {
         preview();
     }
-    if (shown("name")) tree.Println(Variant(Text(matter, "Title")));
+    if (shown("name")) tree.Println(Variant(ShownColumn(matter, "Title")));
     if (shown("fileSize") || forced) tree.Println(Variant("文件大小：" + size_text));
-    if (shown("content")) tree.Println(Variant("文件说明：" + Text(matter, "Content")));
+    if (shown("content")) tree.Println(Variant("文件说明：" + ShownColumn(matter, "Content")));
     if (shown("count") || forced) tree.Println(Variant("下载次数：" + Text(matter, "Download")));
     if (platform::UCase(ext) == "JAR") {
         if (shared::FileExists(shared::GetMatterPath(category, intime, mark, "jad"))) {

@@ -6,6 +6,7 @@
 #include "module_state.hpp"
 #include "satellite.hpp"
 #include "zv/front/core.hpp"
+#include "zv/front/member_text.hpp"
 #include "zv/markup/io.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/clock.hpp"
@@ -25,7 +26,6 @@ namespace zv::front {
 
 using platform::Variant;
 using satellite::LinkLine;
-using satellite::Shown;
 
 namespace {
 

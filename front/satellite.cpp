@@ -41,11 +41,6 @@ std::shared_ptr<markup::IIO> CreateReader() {
     return reader;
 }
 
-std::string Shown(std::string_view typed) {
-    // A zero-width space between "$" and "(" leaves the text as the member sees it.
-    return platform::Replace(typed, "$(", "$\u200B(");
-}
-
 std::string TypedField(markup::IIO& reader, std::string_view name) {
     return platform::Trim(reader.Form(name, markup::IIO::kUtf8));
 }

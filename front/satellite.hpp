@@ -1,5 +1,5 @@
 // What the satellite pages (messages, orders, publishing) share: links on their own line, the
-// registration prompt, the request reader made through the host, and member text made safe to show.
+// registration prompt, and the request reader made through the host.
 #pragma once
 
 #include <initializer_list>
@@ -22,9 +22,6 @@ void LinkLine(ICore& core, std::string_view href, std::string_view title, std::s
 void ShowRegisterPrompt(ICore& core, std::string_view line);
 // The request reader, created through the host so that it reads this page's request.
 std::shared_ptr<markup::IIO> CreateReader();
-// A text a member typed, as it may go into the page: the page's placeholders ("$(" ... ")") are
-// filled over the whole page when it ends, so a typed "$(" is broken up to stay plain text.
-std::string Shown(std::string_view typed);
 // The Trim of a form value the reader decodes as UTF-8.
 std::string TypedField(markup::IIO& reader, std::string_view name);
 // The template with each "$(Name)" of the list replaced by its value in one pass, so that a value

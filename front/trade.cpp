@@ -8,6 +8,7 @@
 #include "module_state.hpp"
 #include "satellite.hpp"
 #include "zv/front/core.hpp"
+#include "zv/front/member_text.hpp"
 #include "zv/markup/io.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/clock.hpp"
@@ -77,7 +78,7 @@ void ITrade::main() {
                  {"ContentId", std::to_string(Lng(content_, "SeqId"))},
                  {"Intime", std::to_string(Lng(content_, "Intime"))},
                  {"PageId", shared::Srv().URLEncode(QueryValue("PageId"))}});
-            const std::string title = Str(content_, "Title");
+            const std::string title = ShownColumn(*content_, "Title");
             const std::string price = Str(content_, "Price");
             xml_->Println(Variant("欢迎订购[" + title + "]"));
             xml_->Println(Variant("产品价格：" + (price.empty() ? std::string("价格面议") : price)));
@@ -205,7 +206,7 @@ void ITrade::SaveOrder() {
     }
     memory.SetContent("TradeTotal", Variant(next.total));
     memory.SetContent("LastTrade", Variant(now));
-    xml_->Println(Variant("您已成功订购了[" + Str(content_, "Title") + "]\r\n近期我们的销售人员将会联系您。"));
+    xml_->Println(Variant("您已成功订购了[" + ShownColumn(*content_, "Title") + "]\r\n近期我们的销售人员将会联系您。"));
 }
 
 }  // namespace zv::front

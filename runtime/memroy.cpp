@@ -99,12 +99,16 @@ bool IsEmptyValue(const Variant& v) { return v.IsEmpty() || v.IsNull() || (v.IsS
 IMemroy::IMemroy() {
     const platform::Request& request = shared::Req();
     memory_id_ = request.Cookies().Get(kCookie);
-    if (memory_id_.empty()) memory_id_ = request.QueryString().Get(kCookie);
+    const bool by_cookie = !memory_id_.empty();
+    if (!by_cookie) memory_id_ = request.QueryString().Get(kCookie);
     const Variant timeout = shared::GetAppCache("Zavio.Timeout");
     timeout_ = timeout.IsEmpty() ? kDefaultTimeout : shared::ToLng(timeout);
     if (IsMemoryId(memory_id_)) {
         path_ = MemoryPath(memory_id_);
-        if (platform::fs::Exists(path_) && LoadMemory()) return;
+        if (platform::fs::Exists(path_) && LoadMemory()) {
+            found_by_cookie_ = by_cookie;
+            return;
+        }
     }
     NewMemory();
 }
@@ -207,6 +211,17 @@ void IMemroy::FreeMemory() {
     const std::error_code ec = platform::fs::RemoveFile(path_);
     // Another page of the visitor may have removed it first; the file is gone either way.
     if (ec && ec != std::errc::no_such_file_or_directory) throw platform::fs::FileError(ec, "访客记忆文件");
+}
+
+void IMemroy::Renew() {
+    FreeMemory();
+    memory_id_ = NewMemoryId();
+    path_ = MemoryPath(memory_id_);
+    ip_addr_ = shared::Req().ServerVariables("REMOTE_ADDR");
+    found_by_cookie_ = true;  // the cookie now names it
+    changed_ = true;
+    SendCookie(expires_ > 0 ? std::optional(platform::Date{platform::Now().seconds + int64_t{expires_} * 60})
+                            : std::nullopt);
 }
 
 bool IMemroy::SaveMemory() const {

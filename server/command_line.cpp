@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "zv/admin/register.hpp"
 #include "zv/front/register.hpp"
 #include "zv/markup/register.hpp"
 #include "zv/platform/log.hpp"
@@ -35,6 +37,7 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: zavio serve --root DIR --listen HOST:PORT [--threads N] [--timezone TZ]\n"
     "                   [--trusted-proxy ADDR]... [--connection STR] [--home /PATH/]\n"
+    "                   [--max-connections N] [--body-deadline SECONDS]\n"
     "       zavio init --root DIR [--source SITE_DIR] [--admin-password PW] [--demo]\n";
 
 // A mistake on the command line: reported with the usage text, exit code 2.
@@ -74,6 +77,20 @@ std::optional<std::string> Single(const Options& options, std::string_view name)
         found = v;
     }
     return found;
+}
+
+// A whole number from low to high given as --name; nullopt when the option is absent.
+std::optional<int> Number(const Options& options, std::string_view name, int low, int high) {
+    const auto text = Single(options, name);
+    if (!text) return std::nullopt;
+    const std::string wants =
+        "--" + std::string(name) + " wants a number from " + std::to_string(low) + " to " + std::to_string(high);
+    if (text->empty() || text->size() > 9 || text->find_first_not_of("0123456789") != std::string::npos) {
+        throw UsageError(wants);
+    }
+    const int n = std::stoi(*text);
+    if (n < low || n > high) throw UsageError(wants);
+    return n;
 }
 
 std::string Required(const Options& options, std::string_view name) {
@@ -141,11 +158,12 @@ void RegisterComponents() {
     runtime::RegisterClasses();
     markup::RegisterClasses();
     front::RegisterClasses();
+    admin::RegisterClasses();
 }
 
 int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages) {
-    const Options options = ReadOptions(
-        args, {"root", "listen", "threads", "timezone", "trusted-proxy", "connection", "home"});
+    const Options options = ReadOptions(args, {"root", "listen", "threads", "timezone", "trusted-proxy", "connection",
+                                               "home", "max-connections", "body-deadline"});
     SetTimeZone(Single(options, "timezone").value_or("Asia/Shanghai"));
 
     ServerOptions server_options;
@@ -154,12 +172,12 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     // One page worker per core: more runnable pages than cores only queue on the locks they share.
     server_options.threads = static_cast<int>(cores);
     server_options.network_threads = static_cast<int>(cores);
-    if (const auto threads = Single(options, "threads")) {
-        if (threads->empty() || threads->size() > 4 || threads->find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(*threads) < 1 || std::stoi(*threads) > 1024) {
-            throw UsageError("--threads wants a number from 1 to 1024");
-        }
-        server_options.threads = std::stoi(*threads);
+    if (const auto threads = Number(options, "threads", 1, 1024)) server_options.threads = *threads;
+    if (const auto n = Number(options, "max-connections", 1, 1000000)) {
+        server_options.max_connections = static_cast<std::size_t>(*n);
+    }
+    if (const auto seconds = Number(options, "body-deadline", 1, 86400)) {
+        server_options.body_deadline = std::chrono::seconds(*seconds);
     }
 
     std::error_code ec;
@@ -167,6 +185,9 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     if (ec || !fs::is_directory(root)) {
         throw std::runtime_error("site root " + Required(options, "root") + " is not a folder (make one with zavio init)");
     }
+
+    // Large request bodies wait in the site's private data folder, never in a public one.
+    if (fs::is_directory(root / "data", ec)) server_options.spool_folder = (root / "data").string();
 
     auto site = std::make_shared<platform::SiteInfo>();
     site->root = root.string();
@@ -179,6 +200,7 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
         site->trusted_proxies.push_back(address.to_string());
     }
 
+    RemoveLeftoverTempFiles(site->root);
     RegisterComponents();
     auto application = std::make_shared<platform::Application>();
     StartupOptions startup;
@@ -195,6 +217,7 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
 
     HttpServer server(
         server_options, [dispatcher](platform::HttpRequest request) { return dispatcher->Handle(std::move(request)); },
+        [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); },
         [dispatcher](const platform::HttpRequest& request) { return dispatcher->HandleWithoutPage(request); });
     server.StopOnSignals();
     const std::string shown_host =

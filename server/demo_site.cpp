@@ -112,9 +112,9 @@ void SeedDemoSite(const std::string& root, const std::string& connection_string)
     const shared::Timeval now = shared::DateToStamp(platform::Now());
     const std::string day = shared::FormatDate(shared::StampToDate(now), "YYYYMMDD");
 
-    // The small pictures that the back links and bookmark links show.
+    // The small pictures that the back links, bookmark links and message pages show.
     int seed = 0;
-    for (const char* icon : {"theme", "staple", "home", "marker"}) {
+    for (const char* icon : {"theme", "staple", "home", "marker", "back", "msgrecv", "msgsend", "msgsys"}) {
         const fs::path drawn = fs::path(root) / "images" / (std::string(icon) + "_src.bmp");
         WriteFile(drawn, DrawBitmap(12, 12, ++seed));
         const bool made = platform::image::Convert(drawn.string(), (fs::path(root) / "images" / icon).string() + ".gif");

@@ -51,80 +51,77 @@ std::optional<std::string> DecodeTargetPath(std::string_view target) {
 Dispatcher::Dispatcher(std::shared_ptr<const PageHost> pages, std::shared_ptr<const StaticFiles> files)
     : pages_(std::move(pages)), files_(std::move(files)) {}
 
-Dispatcher::Route Dispatcher::Find(const platform::HttpRequest& request) const {
-    Route route;
-    const std::optional<std::string> path = DecodeTargetPath(request.target);
-    if (!path) {
-        route.reply = StatusReply(400);
-        return route;
-    }
-    // A NUL or a backslash never names a file or page of the site.
-    if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos) {
-        route.reply = StatusReply(404);
-        return route;
-    }
-    const auto to_page = [&](std::string_view name, std::string script_name) {
-        route.page = pages_->Pages().Find(name);
-        if (!route.page) {
-            route.reply = StatusReply(404);
-            return;
-        }
-        route.name = std::string(name);
-        route.script_name = std::move(script_name);
-    };
-
+std::optional<std::string> Dispatcher::PageNameOf(std::string_view path) const {
     const std::string& home = pages_->Site().virtual_root;
-    if (*path == home || *path + "/" == home) {
-        if (*path != home) {
-            // "/site" for the home "/site/": the pages' relative links need the slash.
-            Reply r = StatusReply(301);
-            const std::size_t q = request.target.find('?');
-            r.response.headers.emplace_back("Location", home + (q == std::string::npos ? "" : request.target.substr(q)));
-            route.reply = std::move(r);
-            return route;
-        }
-        to_page(kHomePage, home + std::string(kHomePage));
-        return route;
-    }
-    if (path->compare(0, home.size(), home) != 0) {
-        route.reply = StatusReply(404);
-        return route;
-    }
-    const std::string_view rest = std::string_view(*path).substr(home.size());
+    if (path == home) return std::string(kHomePage);
+    if (path.compare(0, home.size(), home) != 0) return std::nullopt;
+    const std::string_view rest = path.substr(home.size());
     // The path form of media links is answered by the media page.
-    if (rest.starts_with(kViewFolder) || rest.starts_with(kDownloadFolder)) {
-        to_page(kMediaPage, *path);
-    } else if (rest.find('/') == std::string_view::npos) {
-        to_page(rest, *path);
-    } else {
-        route.reply = files_->Serve(rest, request);
-    }
-    return route;
+    if (rest.starts_with(kViewFolder) || rest.starts_with(kDownloadFolder)) return std::string(kMediaPage);
+    if (rest.find('/') == std::string_view::npos) return std::string(rest);
+    return std::nullopt;
 }
 
-std::optional<Reply> Dispatcher::HandleWithoutPage(const platform::HttpRequest& request) const {
+std::size_t Dispatcher::BodyLimit(std::string_view target) const noexcept {
     try {
-        Route route = Find(request);
-        if (route.page) return std::nullopt;
-        return std::move(route.reply);
-    } catch (const std::exception& e) {
-        platform::LogError("request " + request.target.substr(0, 200) + ": " + e.what());
+        const std::optional<std::string> path = DecodeTargetPath(target);
+        const std::optional<std::string> name = path ? PageNameOf(*path) : std::nullopt;
+        const std::size_t own = name ? pages_->Pages().BodyLimit(*name) : 0;
+        return own > 0 ? own : kSmallBodyLimit;
     } catch (...) {
-        platform::LogError("request " + request.target.substr(0, 200) + ": unknown error");
+        return kSmallBodyLimit;
     }
-    return StatusReply(500);
+}
+
+std::optional<Reply> Dispatcher::Answer(const platform::HttpRequest& request, platform::HttpRequest* run) const {
+    const std::optional<std::string> path = DecodeTargetPath(request.target);
+    if (!path) return StatusReply(400);
+    // A NUL or a backslash never names a file or page of the site.
+    if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos) return StatusReply(404);
+
+    const std::string& home = pages_->Site().virtual_root;
+    if (*path + "/" == home) {
+        // "/site" for the home "/site/": the pages' relative links need the slash.
+        Reply r = StatusReply(301);
+        const std::size_t q = request.target.find('?');
+        r.response.headers.emplace_back("Location", home + (q == std::string::npos ? "" : request.target.substr(q)));
+        return r;
+    }
+    const std::optional<std::string> name = PageNameOf(*path);
+    // A body left unread reaches only a page that reads bodies: it refuses it in its own words.
+    if (request.unread_body_length && (!name || pages_->Pages().BodyLimit(*name) == 0)) return StatusReply(413);
+    if (name) {
+        const Page* page = pages_->Pages().Find(*name);
+        if (!page) return StatusReply(404);
+        if (!run) return std::nullopt;
+        // The home path runs as its page; every other page by the path that named it.
+        std::string script = *path == home ? home + *name : *path;
+        return Reply{pages_->Run(*page, *name, std::move(*run), std::move(script)), {}, 0};
+    }
+    if (path->compare(0, home.size(), home) != 0) return StatusReply(404);
+    return files_->Serve(std::string_view(*path).substr(home.size()), request);
 }
 
 Reply Dispatcher::Handle(platform::HttpRequest request) const {
     const std::string target = request.target.substr(0, 200);  // for the log; the request moves on
     try {
-        Route route = Find(request);
-        if (!route.page) return std::move(*route.reply);
-        return Reply{pages_->Run(*route.page, route.name, std::move(request), std::move(route.script_name)), {}, 0};
+        const platform::HttpRequest& asked = request;
+        return std::move(*Answer(asked, &request));
     } catch (const std::exception& e) {
         platform::LogError("request " + target + ": " + e.what());
     } catch (...) {
         platform::LogError("request " + target + ": unknown error");
+    }
+    return StatusReply(500);
+}
+
+std::optional<Reply> Dispatcher::HandleWithoutPage(const platform::HttpRequest& request) const {
+    try {
+        return Answer(request, nullptr);
+    } catch (const std::exception& e) {
+        platform::LogError("request " + request.target.substr(0, 200) + ": " + e.what());
+    } catch (...) {
+        platform::LogError("request " + request.target.substr(0, 200) + ": unknown error");
     }
     return StatusReply(500);
 }

@@ -20,6 +20,7 @@
 #include <boost/beast/http.hpp>
 #pragma GCC diagnostic pop
 #include <csignal>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -27,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "request_body.hpp"
 #include "zv/platform/clock.hpp"
 #include "zv/platform/log.hpp"
 #include "zv/platform/utf8.hpp"
@@ -84,9 +86,10 @@ std::string AddressText(const tcp::endpoint& endpoint) {
 class Session;
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
-    Impl(ServerOptions o, RequestHandler h, QuickHandler q)
+    Impl(ServerOptions o, RequestHandler h, BodyLimitFor b, QuickHandler q)
         : options(std::move(o)),
           handler(std::move(h)),
+          body_limit_for(std::move(b)),
           quick(std::move(q)),
           ioc(std::max(1, options.network_threads)),
           workers(static_cast<std::size_t>(std::max(1, options.threads))),
@@ -99,6 +102,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
     ServerOptions options;
     RequestHandler handler;
+    BodyLimitFor body_limit_for;
     QuickHandler quick;
     net::io_context ioc;
     // Pages run here, never on the network threads, so that a slow page does not hold up the
@@ -108,6 +112,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     net::signal_set signals;
     net::steady_timer retry_timer;
     std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> connections{0};  // the sessions counted against max_connections
     std::mutex sessions_mu;
     std::unordered_map<const Session*, std::weak_ptr<Session>> sessions;
 };
@@ -116,8 +121,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 // waits for the next request while the client keeps the connection.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, std::shared_ptr<HttpServer::Impl> server)
-        : stream_(std::move(socket)), server_(std::move(server)) {
+    // A counted session holds one of the server's max_connections until it ends.
+    Session(tcp::socket socket, std::shared_ptr<HttpServer::Impl> server, bool counted)
+        : stream_(std::move(socket)), server_(std::move(server)), counted_(counted) {
         beast::error_code ec;
         stream_.socket().set_option(tcp::no_delay(true), ec);
         const tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
@@ -130,6 +136,7 @@ public:
     }
 
     ~Session() {
+        if (counted_) --server_->connections;
         std::lock_guard lock(server_->sessions_mu);
         server_->sessions.erase(this);
     }
@@ -140,6 +147,15 @@ public:
             server_->sessions.emplace(this, weak_from_this());
         }
         net::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::ReadHeader, shared_from_this()));
+    }
+
+    // A connection over the server's limit: told so at once, then closed.
+    void StartBusy() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            Reply reply{StatusPage(503), {}, 0};
+            reply.response.headers.emplace_back("Retry-After", "5");
+            self->Send(std::move(reply), 11, false, After::kLinger);
+        });
     }
 
     // On stop: a connection waiting for a request closes now; one with a request in hand finishes it.
@@ -159,7 +175,13 @@ private:
         if (server_->stopping) return Close();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(Options().header_limit));
-        parser_->body_limit(Options().body_limit);
+        // The body's limit is the target's, known once the header has come (OnHeader). (This
+        // Beast compares an unset limit as smaller than any length, so the widest is set.)
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        auto& body = parser_->get().body();
+        body.memory_limit = Options().body_memory_limit;
+        body.spool_folder = Options().spool_folder;
+        unread_.reset();
         state_ = State::kReadingHeader;
         stream_.expires_after(Options().header_timeout);
         http::async_read_header(stream_, buffer_, *parser_,
@@ -171,6 +193,14 @@ private:
         if (ec) return OnReadError(ec);
         if (parser_->is_done()) return Handle();
         const auto& req = parser_->get();
+        body_cap_ = BodyCap({req.target().data(), req.target().size()});
+        if (const auto length = parser_->content_length(); length && *length > body_cap_) {
+            // Not read at all: the page hears how long it was and answers with its own refusal.
+            unread_ = *length;
+            return Handle();
+        }
+        parser_->body_limit(body_cap_);
+        body_deadline_ = std::chrono::steady_clock::now() + Options().body_deadline;
         const auto expect = req[http::field::expect];
         if (req.version() >= 11 && platform::IEquals({expect.data(), expect.size()}, "100-continue")) {
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -185,8 +215,18 @@ private:
         ReadBody();
     }
 
+    // The target's limit within the server's.
+    std::size_t BodyCap(std::string_view target) const {
+        std::size_t cap = Options().body_limit;
+        if (server_->body_limit_for) cap = std::min(cap, server_->body_limit_for(target));
+        return cap;
+    }
+
     void ReadBody() {
-        stream_.expires_after(Options().body_timeout);
+        // Each read gets the idle time-out, but never beyond the body's deadline.
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= body_deadline_) return Close();
+        stream_.expires_after(std::min<std::chrono::steady_clock::duration>(Options().body_timeout, body_deadline_ - now));
         http::async_read_some(stream_, buffer_, *parser_,
                               beast::bind_front_handler(&Session::OnBody, shared_from_this()));
     }
@@ -199,7 +239,17 @@ private:
 
     void OnReadError(const beast::error_code& ec) {
         if (ec == http::error::header_limit) return Refuse(431);
-        if (ec == http::error::body_limit) return Refuse(413);
+        if (ec == http::error::body_limit) {
+            if (!parser_->is_header_done()) return Refuse(413);
+            // A chunked body that outgrew the target's limit: left unread from here, as a too
+            // long declared one is.
+            unread_ = static_cast<uint64_t>(body_cap_) + 1;
+            return Handle();
+        }
+        if (IsBodyStoreError(ec)) {
+            platform::LogWarning("request body: no room for it in the spool folder");
+            return Refuse(503);
+        }
         // A broken message is answered; a closed, reset, timed-out or cancelled connection is not.
         if (IsHttpError(ec) && ec != http::error::end_of_stream && ec != http::error::partial_message) {
             return Refuse(400);
@@ -215,7 +265,11 @@ private:
         for (const auto& field : req) {
             request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         }
-        request.body = std::move(req.body());
+        if (unread_) {
+            request.unread_body_length = *unread_;
+        } else {
+            MoveBodyInto(req.body(), request);
+        }
         request.remote_addr = remote_addr_;
         request.local_addr = local_addr_;
         request.local_port = local_port_;
@@ -224,6 +278,8 @@ private:
         const bool keep_alive = req.keep_alive();
         parser_.reset();
 
+        // The rest of an unread body is still on its way: drained for a while, then closed.
+        const bool unread = unread_.has_value();
         if (server_->quick) {
             std::optional<Reply> quick;
             try {
@@ -232,21 +288,22 @@ private:
                 platform::LogError(std::string("request handler: ") + e.what());
                 quick = Reply{StatusPage(500), {}, 0};
             }
-            if (quick) {
-                const bool keep = keep_alive && !server_->stopping;
-                return Send(std::move(*quick), version, head, keep ? After::kNextRequest : After::kClose);
-            }
+            if (quick) return Answer(std::move(*quick), version, head, keep_alive, unread);
         }
         // The guard keeps the network threads running while the page is away on a worker.
         net::post(server_->workers, [self = shared_from_this(), request = std::move(request), head, version,
-                                     keep_alive, guard = net::make_work_guard(server_->ioc)]() mutable {
+                                     keep_alive, unread, guard = net::make_work_guard(server_->ioc)]() mutable {
             Reply reply = self->RunPage(std::move(request));
             net::post(self->stream_.get_executor(), [self, reply = std::move(reply), head, version, keep_alive,
-                                                     guard = std::move(guard)]() mutable {
-                const bool keep = keep_alive && !self->server_->stopping;
-                self->Send(std::move(reply), version, head, keep ? After::kNextRequest : After::kClose);
+                                                     unread, guard = std::move(guard)]() mutable {
+                self->Answer(std::move(reply), version, head, keep_alive, unread);
             });
         });
+    }
+
+    void Answer(Reply reply, unsigned version, bool head, bool keep_alive, bool unread) {
+        const bool keep = keep_alive && !server_->stopping && !unread;
+        Send(std::move(reply), version, head, keep ? After::kNextRequest : unread ? After::kLinger : After::kClose);
     }
 
     Reply RunPage(platform::HttpRequest request) noexcept {
@@ -363,8 +420,12 @@ private:
 
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::request_parser<SpoolBody>> parser_;
     std::shared_ptr<HttpServer::Impl> server_;
+    bool counted_;
+    std::size_t body_cap_ = 0;
+    std::chrono::steady_clock::time_point body_deadline_;
+    std::optional<uint64_t> unread_;  // the length of a body left unread (over the target's limit)
     State state_ = State::kBusy;
     std::string remote_addr_;
     std::string local_addr_;
@@ -385,7 +446,12 @@ void HttpServer::Impl::Accept() {
             });
             return;
         }
-        std::make_shared<Session>(std::move(socket), self)->Start();
+        if (self->connections >= self->options.max_connections) {
+            std::make_shared<Session>(std::move(socket), self, false)->StartBusy();
+        } else {
+            ++self->connections;
+            std::make_shared<Session>(std::move(socket), self, true)->Start();
+        }
         self->Accept();
     });
 }
@@ -408,8 +474,9 @@ void HttpServer::Impl::Stop() {
     });
 }
 
-HttpServer::HttpServer(ServerOptions options, RequestHandler handler, QuickHandler quick)
-    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler), std::move(quick))) {
+HttpServer::HttpServer(ServerOptions options, RequestHandler handler, BodyLimitFor body_limit_for, QuickHandler quick)
+    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler), std::move(body_limit_for),
+                                   std::move(quick))) {
     if (impl_->options.threads < 1) impl_->options.threads = 1;
     if (impl_->options.network_threads < 1) impl_->options.network_threads = 1;
     const tcp::endpoint endpoint(net::ip::make_address(impl_->options.address), impl_->options.port);

@@ -9,11 +9,18 @@
 
 namespace zv::server {
 
-void PageTable::Add(std::string_view name, Page page) { pages_.insert_or_assign(platform::LCase(name), std::move(page)); }
+void PageTable::Add(std::string_view name, Page page, std::size_t body_limit) {
+    pages_.insert_or_assign(platform::LCase(name), Entry{std::move(page), body_limit});
+}
 
 const Page* PageTable::Find(std::string_view name) const {
     const auto it = pages_.find(platform::LCase(name));
-    return it == pages_.end() ? nullptr : &it->second;
+    return it == pages_.end() ? nullptr : &it->second.page;
+}
+
+std::size_t PageTable::BodyLimit(std::string_view name) const {
+    const auto it = pages_.find(platform::LCase(name));
+    return it == pages_.end() ? 0 : it->second.body_limit;
 }
 
 PageHost::PageHost(std::shared_ptr<const platform::SiteInfo> site, std::shared_ptr<platform::Application> application,
@@ -55,6 +62,7 @@ platform::HttpResponse StatusPage(int status) {
         case 413: text = "413 Payload Too Large"; break;
         case 431: text = "431 Request Header Fields Too Large"; break;
         case 500: text = "500 Internal Server Error"; break;
+        case 503: text = "503 Service Unavailable"; break;
         default: text = std::to_string(status); break;
     }
     platform::HttpResponse out;

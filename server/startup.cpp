@@ -78,4 +78,10 @@ void PlaceStartupSettings(platform::Application& application, const StartupOptio
     Place(application, "Zavio.Env.Minute", platform::Variant(platform::Array{platform::Variant(0)}));
 }
 
+void RemoveLeftoverTempFiles(const std::string& root) {
+    if (const std::size_t removed = platform::fs::RemoveTempFiles(root); removed > 0) {
+        platform::LogInfo("removed " + std::to_string(removed) + " temporary files left by an earlier stop");
+    }
+}
+
 }  // namespace zv::server

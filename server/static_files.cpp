@@ -213,6 +213,8 @@ Reply StaticFiles::Serve(std::string_view relative_path, const platform::HttpReq
     }
     r.response.status = 200;
     r.response.headers.emplace_back("Content-Type", std::string(ContentTypeOf(relative_path)));
+    // Members' uploads lie in these folders: a browser must not take one for a page by its bytes.
+    r.response.headers.emplace_back("X-Content-Type-Options", "nosniff");
     r.response.headers.emplace_back("Last-Modified", FormatHttpDate(mtime));
     r.file = std::move(fd);
     r.file_size = static_cast<uint64_t>(st.st_size);

@@ -2,6 +2,7 @@
 #include "zv/shared/page_cache.hpp"
 
 #include <string>
+#include <system_error>
 
 #include "zv/platform/fs.hpp"
 #include "zv/platform/utf8.hpp"
@@ -15,14 +16,21 @@ namespace zv::shared {
 
 namespace {
 
-// Deletes the ordinary files of the folder whose lower-cased names begin with the prefix.
+// Deletes a stored page; one that another page deleted first counts as deleted.
+void DeleteStoredFile(const std::string& path, std::string_view name) {
+    const std::error_code ec = platform::fs::RemoveFile(path);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        throw platform::fs::FileError(ec, "cache file " + std::string(name));
+    }
+}
+
+// Deletes the ordinary files of the folder whose lower-cased names begin with the prefix. A page
+// being stored meanwhile writes a temporary file first; that one is left to its writer.
 void DeleteFilesStartingWith(const std::string& folder, const std::string& prefix) {
     if (!FileExists(folder)) return;
     for (const std::string& name : ListFolder(folder).files) {
-        if (platform::LCase(name).rfind(prefix, 0) != 0) continue;
-        if (auto ec = platform::fs::RemoveFile(folder + "/" + name)) {
-            throw platform::fs::FileError(ec, "cache file " + name);
-        }
+        if (platform::fs::IsTempName(name) || platform::LCase(name).rfind(prefix, 0) != 0) continue;
+        DeleteStoredFile(folder + "/" + name, name);
     }
 }
 
@@ -54,10 +62,7 @@ void ClearCache(std::string_view kind, int32_t id, int32_t staple_id, int32_t in
         RemoveAppCache("Zavio.Index");
         RemoveAppCache("Zavio.Index.Expires");
         RemoveAppCache("Zavio.User.Entry");
-        const std::string file = Kernel().MapPath("cache/index.xml");
-        if (FileExists(file)) {
-            if (auto ec = platform::fs::RemoveFile(file)) throw platform::fs::FileError(ec, "cache file index.xml");
-        }
+        DeleteStoredFile(Kernel().MapPath("cache/index.xml"), "index.xml");
     } else if (k == "staple") {
         ClearStapleCache(id);
     } else if (k == "content") {

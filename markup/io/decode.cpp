@@ -35,13 +35,17 @@ void RawValue::Append(const RawValue& more) {
 RawValue UrlDecode(std::string_view text) {
     RawValue out;
     out.bytes.reserve(text.size());
+    // A NUL, sent as it is or escaped, is dropped: no value of a request carries one.
+    const auto put = [&out](char byte) {
+        if (byte != '\0') out.bytes.push_back(byte);
+    };
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (c == '+') {
             out.bytes.push_back(' ');
             ++i;
         } else if (c != '%') {
-            out.bytes.push_back(c);
+            put(c);
             ++i;
         } else if (const int32_t unit = CodeUnitAt(text, i); unit >= 0) {
             i += 6;
@@ -55,9 +59,9 @@ RawValue UrlDecode(std::string_view text) {
                 }
             }
             if (cp >= 0xD800 && cp <= 0xDFFF) cp = platform::kReplacementChar;
-            out.named.emplace_back(out.bytes.size(), cp);
+            if (cp != 0) out.named.emplace_back(out.bytes.size(), cp);
         } else if (i + 2 < text.size() && platform::HexDigitValue(text[i + 1]) >= 0 && platform::HexDigitValue(text[i + 2]) >= 0) {
-            out.bytes.push_back(static_cast<char>(platform::HexDigitValue(text[i + 1]) * 16 + platform::HexDigitValue(text[i + 2])));
+            put(static_cast<char>(platform::HexDigitValue(text[i + 1]) * 16 + platform::HexDigitValue(text[i + 2])));
             i += 3;
         } else {
             break;
@@ -82,7 +86,10 @@ std::string AnsiBytes(const RawValue& value) {
 }
 
 std::string DecodeBytes(std::string_view bytes, int32_t code) {
-    return platform::FromCodePage(bytes, CodePageOf(code));
+    std::string text = platform::FromCodePage(bytes, CodePageOf(code));
+    // Form fields of a multipart body are raw bytes: a NUL among them is dropped here.
+    std::erase(text, '\0');
+    return text;
 }
 
 std::string DecodeBytes(const RawValue& value, int32_t code) {

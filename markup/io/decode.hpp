@@ -26,14 +26,16 @@ struct RawValue {
 };
 
 // Decodes "+" and the escapes %XX and %uXXXX (a lower-case "u" only). Any other "%" ends the
-// value: what was decoded before it is kept and the rest is dropped.
+// value: what was decoded before it is kept and the rest is dropped. A NUL (raw, %00 or %u0000)
+// is dropped.
 RawValue UrlDecode(std::string_view text);
 
 // The value as bytes of the system code page (936); a named character it cannot hold is "?".
 std::string AnsiBytes(const RawValue& value);
 
 // The value as UTF-8 text: read as UTF-8 when the code is 65001 and in the system code page
-// otherwise. Bytes that do not decode become U+FFFD; nothing after them is lost.
+// otherwise. Bytes that do not decode become U+FFFD; nothing after them is lost. The text holds
+// no NUL: a zero byte is dropped.
 std::string DecodeBytes(std::string_view bytes, int32_t code);
 std::string DecodeBytes(const RawValue& value, int32_t code);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "decode.hpp"
@@ -31,30 +32,48 @@ struct Field {
 
 struct IIO::State {
     std::vector<Field> fields;                  // types 0 and 1, one per name and type
+    // Where each field is in fields, by FieldKey: a repeated name finds its field at once, so
+    // that a body of many names is split in time linear in its size.
+    std::unordered_map<std::string, std::size_t> field_index;
     std::vector<std::shared_ptr<IForm>> files;  // every uploaded file, in request order
     bool query_read = false;
     bool body_read = false;
     std::string body;
     std::string allowed = "gif|jpg|png|bmp|wbmp";
 
+    // Names match without regard to ASCII letter case, as IEquals compares them.
+    static std::string FieldKey(std::string_view name, int16_t type) {
+        std::string key = platform::LCase(name);
+        key.push_back(static_cast<char>('0' + type));
+        return key;
+    }
+
     Field* FindField(std::string_view name, int16_t type) {
-        for (Field& f : fields) {
-            if (f.type == type && platform::IEquals(f.name, name)) return &f;
-        }
-        return nullptr;
+        const auto it = field_index.find(FieldKey(name, type));
+        return it == field_index.end() ? nullptr : &fields[it->second];
     }
 
     void AddField(std::string name, io::RawValue value, int16_t type) {
-        if (Field* f = FindField(name, type)) {
-            f->value.Append(", ");
-            f->value.Append(value);
+        const auto [it, added] = field_index.try_emplace(FieldKey(name, type), fields.size());
+        if (!added) {
+            Field& f = fields[it->second];
+            f.value.Append(", ");
+            f.value.Append(value);
             return;
         }
         fields.push_back({std::move(name), type, std::move(value)});
     }
 
+    // Room for more fields at once, so that a body of many names is not rehashed as it grows.
+    void Reserve(std::size_t more) {
+        fields.reserve(fields.size() + more);
+        field_index.reserve(field_index.size() + more);
+    }
+
     void AddPairs(std::string_view text, int16_t type) {
-        for (io::Pair& pair : io::ParsePairs(text)) AddField(std::move(pair.name), std::move(pair.value), type);
+        std::vector<io::Pair> pairs = io::ParsePairs(text);
+        Reserve(pairs.size());
+        for (io::Pair& pair : pairs) AddField(std::move(pair.name), std::move(pair.value), type);
     }
 
     void AddFile(io::BodyPart& part) {
@@ -112,6 +131,7 @@ int16_t IIO::Parse(int32_t max_length) {
 
     io::SplitBody split = io::Split(request.ServerVariables("CONTENT_TYPE"), s.body, s.allowed);
     if (split.no_boundary) return kNoBoundary;
+    s.Reserve(split.pairs.size() + split.parts.size());
     for (io::Pair& pair : split.pairs) s.AddField(std::move(pair.name), std::move(pair.value), IForm::kFormField);
     for (io::BodyPart& part : split.parts) {
         if (part.is_file) {

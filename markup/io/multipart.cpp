@@ -2,10 +2,11 @@
 // of the body is bounds-checked: a malformed body ends the walk or skips a part, never throws.
 #include "multipart.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <optional>
 
-#include "zv/platform/codepage.hpp"
 #include "zv/platform/utf8.hpp"
 
 namespace zv::markup::io {
@@ -37,6 +38,18 @@ int16_t BigEndian16(std::string_view data, std::size_t pos) {
     const int v = (At(data, pos) << 8) | At(data, pos + 1);
     return v > 32767 ? int16_t{0} : static_cast<int16_t>(v);
 }
+
+// The first occurrence of what in data at or after from, npos when there is none. memmem stays
+// linear in the searched length whatever the needle is, and the boundary (which may come from
+// the body itself) is such a needle.
+std::size_t FindBytes(std::string_view data, std::string_view what, std::size_t from) {
+    if (from > data.size()) return std::string_view::npos;
+    const void* hit = ::memmem(data.data() + from, data.size() - from, what.data(), what.size());
+    return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
+}
+
+// Text of a part header (a name, a client file name) in the system code page.
+std::string HeaderText(std::string_view bytes) { return DecodeBytes(bytes, 0); }
 
 bool StartsWithAt(std::string_view data, std::size_t pos, std::string_view what) {
     return data.size() >= pos + what.size() && data.substr(pos, what.size()) == what;
@@ -78,20 +91,21 @@ std::string FindBoundary(std::string_view content_type, std::string_view body) {
 std::vector<BodyPart> ParseMultipart(std::string_view body, std::string_view boundary, std::string_view allowed) {
     std::vector<BodyPart> parts;
     if (boundary.empty()) return parts;
-    std::size_t p = body.find(boundary);
+    std::size_t p = FindBytes(body, boundary, 0);
     while (p != std::string_view::npos) {
         const std::size_t header_start = p + boundary.size() + kCrLf.size();
         if (header_start > body.size()) break;
-        const std::size_t next = body.find(boundary, header_start);
+        const std::size_t next = FindBytes(body, boundary, header_start);
         if (next == std::string_view::npos) break;  // a part without a closing boundary is incomplete
-        const std::size_t header_end = body.find(kBlankLine, header_start);
-        if (header_end == std::string_view::npos) break;
-        if (header_end + kBlankLine.size() > next) {
-            // The blank line lies in a later part: these headers never ended, so the part is
-            // skipped rather than read with another part's name.
+        // The blank line is looked for only up to the next boundary, so that every byte is
+        // searched once. Headers that do not end there never ended: the part is skipped rather
+        // than read with another part's name.
+        const std::size_t blank = body.substr(header_start, next - header_start).find(kBlankLine);
+        if (blank == std::string_view::npos) {
             p = next;
             continue;
         }
+        const std::size_t header_end = header_start + blank;
         const std::string_view headers = body.substr(header_start, header_end - header_start);
         const auto name = GetBetween(headers, " name=\"", "\"");
         if (!name || name->empty()) break;
@@ -102,7 +116,7 @@ std::vector<BodyPart> ParseMultipart(std::string_view body, std::string_view bou
         const std::string_view data = body.substr(data_start, data_length);
 
         BodyPart part;
-        part.name = platform::FromCodePage(*name, platform::kCodePageGb);
+        part.name = HeaderText(*name);
         const auto file_name = GetBetween(headers, " filename=\"", "\"");
         if (!file_name) {
             part.data = std::string(data);
@@ -111,7 +125,7 @@ std::vector<BodyPart> ParseMultipart(std::string_view body, std::string_view bou
             if (data.empty()) {
                 part.status = true;  // the file field was left empty
             } else {
-                const std::string client_name = platform::FromCodePage(*file_name, platform::kCodePageGb);
+                const std::string client_name = HeaderText(*file_name);
                 std::string type = DetectFileType(data);
                 if (type.empty()) type = GetExtension(client_name);
                 if (IsAllowedExt(type, allowed)) {

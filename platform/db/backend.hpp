@@ -15,13 +15,16 @@ public:
     Backend(const Backend&) = delete;
     Backend& operator=(const Backend&) = delete;
     virtual ~Backend() = default;
-    // Runs every statement of the text; the result is that of the first statement that returns
-    // columns (or of the last one when none does), the affected count summed over all of them.
+    // Runs the one statement of the text (blanks, ";" and comments may follow it). Text holding
+    // a second statement is refused with a DbError, and nothing of it runs.
     virtual ResultData Run(std::string_view sql) = 0;
     // Ends what a page may have left open (a transaction) so that the next page finds the
     // connection as a new one; false when the connection is no longer usable.
     virtual bool ResetForReuse() noexcept = 0;
 };
+
+// The description of the error for text that holds more than one statement.
+inline constexpr const char* kOneStatement = "一次只能执行一条语句";
 
 // Opens the engine; raises a ComError with the engine's message when it refuses.
 std::unique_ptr<Backend> OpenSqlite(const std::string& path, OpenMode mode);

@@ -85,6 +85,10 @@ bool Connection::ResetForReuse() noexcept { return impl_->backend && impl_->back
 
 ResultData Connection::Run(std::string_view sql) {
     if (!impl_->backend) throw ComError(err::kObjectClosed, "对象关闭时，不允许操作。", kSource);
+    // Both engines would stop reading the text at a NUL and run what came before it.
+    if (sql.find('\0') != std::string_view::npos) {
+        throw DbError("语句中含有 NUL 字符", {}, std::string(sql), std::string(EngineName(impl_->engine)));
+    }
     return impl_->backend->Run(sql);
 }
 

@@ -87,7 +87,9 @@ public:
 
     ResultData Run(std::string_view sql) override {
         const std::string text(sql);
-        if (!PQsendQuery(conn_.get(), text.c_str())) {
+        // The extended protocol takes exactly one statement: the server refuses text holding a
+        // second one before any of it runs.
+        if (!PQsendQueryParams(conn_.get(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
             throw DbError(TrimMessage(PQerrorMessage(conn_.get())), {}, text, kSource);
         }
         ResultData result;

@@ -17,6 +17,27 @@ namespace {
 constexpr const char* kSource = "SQLite";
 constexpr int kBusyTimeoutMs = 10000;
 
+// Whether the text holds nothing but blanks, ";" and comments (SQLite's own: "--" to the end of
+// the line, and "/*" to "*/" or to the end of the text).
+bool OnlyBlanks(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ';') {
+            ++i;
+        } else if (text.substr(i, 2) == "--") {
+            const std::size_t eol = text.find('\n', i);
+            i = eol == std::string_view::npos ? text.size() : eol + 1;
+        } else if (text.substr(i, 2) == "/*") {
+            const std::size_t close = text.find("*/", i + 2);
+            i = close == std::string_view::npos ? text.size() : close + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct SqliteCloser {
     void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 };
@@ -52,14 +73,6 @@ Variant ColumnValue(sqlite3_stmt* stmt, int i) {
     }
 }
 
-// Only blanks (or nothing) are left of a statement text.
-bool OnlyBlanks(const char* p, const char* end) noexcept {
-    for (; p < end; ++p) {
-        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
-    }
-    return true;
-}
-
 class SqliteBackend final : public Backend {
 public:
     explicit SqliteBackend(DbHandle db) : db_(std::move(db)) {}
@@ -71,34 +84,31 @@ public:
     }
 
     ResultData Run(std::string_view sql) override {
-        // A text that was one whole statement before is run again from its prepared form.
+        // A text run before is run again from its prepared form.
         if (const auto it = statements_.find(std::string(sql)); it != statements_.end()) {
             order_.splice(order_.begin(), order_, it->second.position);
-            ResultData result;
-            bool have_rows = false;
-            Step(it->second.statement.get(), sql, result, have_rows);
-            return result;
+            return Step(it->second.statement.get(), sql);
         }
-        ResultData result;
-        bool have_rows = false;
-        bool ran = false;
         const char* p = sql.data();
         const char* const end = p + sql.size();
-        while (p < end) {
+        StatementHandle stmt;
+        while (!stmt && p < end) {
             sqlite3_stmt* raw = nullptr;
             const char* tail = nullptr;
             if (sqlite3_prepare_v2(db_.get(), p, static_cast<int>(end - p), &raw, &tail) != SQLITE_OK) {
                 Fail(db_.get(), sql);
             }
-            StatementHandle stmt(raw);
-            const bool whole = !ran && p == sql.data() && OnlyBlanks(tail, end);
+            stmt.reset(raw);  // none when only blanks, ";" or a comment came before tail
             p = tail;
-            if (!stmt) continue;  // only blanks or a comment were left
-            ran = true;
-            Step(raw, sql, result, have_rows);
-            if (whole) Keep(std::string(sql), std::move(stmt));
         }
-        if (!ran) throw DbError("没有要执行的语句", std::to_string(SQLITE_MISUSE), std::string(sql), kSource);
+        if (!stmt) throw DbError("没有要执行的语句", std::to_string(SQLITE_MISUSE), std::string(sql), kSource);
+        // One statement per call: a second one is refused before the first runs, so that a
+        // literal left open by a quoting mistake can never end in a statement of its own.
+        if (!OnlyBlanks(std::string_view(p, static_cast<std::size_t>(end - p)))) {
+            throw DbError(kOneStatement, std::to_string(SQLITE_MISUSE), std::string(sql), kSource);
+        }
+        ResultData result = Step(stmt.get(), sql);
+        Keep(std::string(sql), std::move(stmt));
         return result;
     }
 
@@ -118,38 +128,31 @@ private:
         std::list<std::string>::iterator position;
     };
 
-    // Runs one prepared statement to its end and adds its result; the statement is reset
-    // afterwards, also on failure, so that it holds no read transaction open.
-    void Step(sqlite3_stmt* raw, std::string_view sql, ResultData& result, bool& have_rows) {
+    // Runs the prepared statement to its end; it is reset afterwards, also on failure, so that
+    // it holds no read transaction open.
+    ResultData Step(sqlite3_stmt* raw, std::string_view sql) {
         struct Resetter {
             sqlite3_stmt* s;
             ~Resetter() { sqlite3_reset(s); }
         } resetter{raw};
+        ResultData result;
         const sqlite3_int64 changes_before = sqlite3_total_changes64(db_.get());
         const int columns = sqlite3_column_count(raw);
-        ResultData one;
-        one.has_columns = columns > 0;
-        for (int i = 0; i < columns; ++i) one.names.emplace_back(sqlite3_column_name(raw, i));
+        result.has_columns = columns > 0;
+        for (int i = 0; i < columns; ++i) result.names.emplace_back(sqlite3_column_name(raw, i));
         for (;;) {
             const int rc = sqlite3_step(raw);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) Fail(db_.get(), sql);
-            if (have_rows) continue;  // a later result set is run but not kept
             std::vector<Variant> row;
             row.reserve(static_cast<std::size_t>(columns));
             for (int i = 0; i < columns; ++i) row.push_back(ColumnValue(raw, i));
-            one.rows.push_back(std::move(row));
+            result.rows.push_back(std::move(row));
         }
         // The difference of the running total counts only what this statement changed (a
         // CREATE or a SELECT leaves it as it was, where sqlite3_changes would repeat the last).
-        result.affected += sqlite3_total_changes64(db_.get()) - changes_before;
-        if (one.has_columns && !have_rows) {
-            have_rows = true;
-            one.affected = result.affected;
-            result.names = std::move(one.names);
-            result.rows = std::move(one.rows);
-            result.has_columns = true;
-        }
+        result.affected = sqlite3_total_changes64(db_.get()) - changes_before;
+        return result;
     }
 
     void Keep(std::string sql, StatementHandle statement) {

@@ -68,9 +68,45 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return out;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
+std::string TempPathFor(const std::string& path) {
     static std::atomic<unsigned> counter{0};
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    const std::size_t slash = path.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name) + std::string(kTempPrefix) + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "~" +
+           path.substr(name);
+}
+
+bool IsTempName(std::string_view name) {
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
+    std::size_t i = kTempPrefix.size();
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+        return i > start;
+    };
+    if (!digits() || i >= name.size() || name[i++] != '_') return false;
+    if (!digits() || i >= name.size() || name[i++] != '~') return false;
+    return i < name.size();
+}
+
+bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+std::size_t RemoveTempFiles(const std::string& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    // Links are listed, never followed: only the folder's own tree is swept.
+    stdfs::recursive_directory_iterator it(folder, stdfs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
+        if (!IsTempName(it->path().filename().string())) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data) {
+    const std::string tmp = TempPathFor(path);
     {
         Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (fd.get() < 0) return false;

@@ -1,5 +1,6 @@
 // Request: collections decoded in the page's code page, server variables and the body reader.
 #include <algorithm>
+#include <limits>
 
 #include "zv/platform/codepage.hpp"
 #include "zv/platform/error.hpp"
@@ -20,6 +21,14 @@ std::string FindHeader(const HeaderList& headers, std::string_view name) {
 }  // namespace
 
 std::string HttpRequest::Header(std::string_view name) const { return FindHeader(headers, name); }
+
+uint64_t HttpRequest::BodySize() const noexcept { return body_file ? body_file->Size() : body.size(); }
+
+std::string HttpRequest::BodyBytes(uint64_t offset, std::size_t count) const {
+    if (body_file) return body_file->Read(offset, count);
+    if (offset >= body.size()) return {};
+    return body.substr(static_cast<std::size_t>(offset), count);
+}
 std::string HttpResponse::Header(std::string_view name) const { return FindHeader(headers, name); }
 
 void Collection::Add(std::string name, std::string value) { items_.emplace_back(std::move(name), std::move(value)); }
@@ -104,6 +113,8 @@ std::string UrlDecode(std::string_view text, int code_page) {
         }
     }
     flush();
+    // No decoded value carries a NUL (a page would hand it on to SQL text, a file name or XML).
+    std::erase(out, '\0');
     return out;
 }
 
@@ -157,7 +168,11 @@ const Collection& Request::Form() {
         form_items_.emplace();
         const std::string type = LCase(http_.Header("Content-Type"));
         if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-            ParseUrlEncoded(http_.body, code_page_, *form_items_);
+            if (http_.body_file) {
+                ParseUrlEncoded(http_.BodyBytes(0, static_cast<std::size_t>(http_.BodySize())), code_page_, *form_items_);
+            } else {
+                ParseUrlEncoded(http_.body, code_page_, *form_items_);
+            }
         }
     }
     return *form_items_;
@@ -192,7 +207,7 @@ std::string Request::ServerVariables(std::string_view name) const {
     if (n == "LOCAL_ADDR") return http_.local_addr;
     if (n == "SERVER_PORT") return std::to_string(http_.local_port);
     if (n == "CONTENT_TYPE") return http_.Header("Content-Type");
-    if (n == "CONTENT_LENGTH") return std::to_string(http_.body.size());
+    if (n == "CONTENT_LENGTH") return std::to_string(http_.unread_body_length.value_or(http_.BodySize()));
     if (n == "SERVER_PROTOCOL") return "HTTP/1.1";
     if (n == "HTTPS") return "off";
     if (n == "SERVER_NAME") {
@@ -220,7 +235,10 @@ std::string Request::Item(std::string_view name) {
     return ServerVariables(name);
 }
 
-int32_t Request::TotalBytes() const noexcept { return static_cast<int32_t>(http_.body.size()); }
+int32_t Request::TotalBytes() const noexcept {
+    const uint64_t total = http_.unread_body_length.value_or(http_.BodySize());
+    return static_cast<int32_t>(std::min<uint64_t>(total, std::numeric_limits<int32_t>::max()));
+}
 
 Bytes Request::BinaryRead(int32_t& count) {
     if (form_items_ && form_items_->Count() > 0) {
@@ -228,11 +246,13 @@ Bytes Request::BinaryRead(int32_t& count) {
     }
     binary_read_used_ = true;
     const std::size_t want = count < 0 ? 0 : static_cast<std::size_t>(count);
-    const std::size_t n = std::min(want, http_.body.size() - read_pos_);
-    Bytes out(http_.body.begin() + static_cast<std::ptrdiff_t>(read_pos_),
-              http_.body.begin() + static_cast<std::ptrdiff_t>(read_pos_ + n));
-    read_pos_ += n;
-    count = static_cast<int32_t>(n);
+    // An unread body has no bytes to give.
+    const uint64_t size = http_.unread_body_length ? 0 : http_.BodySize();
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(want, size - std::min<uint64_t>(read_pos_, size)));
+    const std::string piece = http_.BodyBytes(read_pos_, n);
+    Bytes out(piece.begin(), piece.end());
+    read_pos_ += out.size();
+    count = static_cast<int32_t>(out.size());
     return out;
 }
 

@@ -43,6 +43,32 @@ std::string HtmlEncode(std::string_view text) {
     return out;
 }
 
+std::string ScriptStringEncode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+            case '\\': out.append("\\\\"); break;
+            case '"': out.append("\\\""); break;
+            case '\r': out.append("\\r"); break;
+            case '\n': out.append("\\n"); break;
+            // Every "<", so that neither "</script" nor "<!--" changes how the page reads the script.
+            case '<': out.append("\\u003C"); break;
+            default:
+                // U+2028 and U+2029 (E2 80 A8 / A9) end a line inside a script string.
+                if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+                    (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+                    out.append(text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+                    i += 2;
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    return out;
+}
+
 Server::Server(std::shared_ptr<const SiteInfo> site, ScriptingContext* context)
     : site_(std::move(site)), context_(context) {}
 

@@ -6,6 +6,7 @@
 
 #include "page_cache.hpp"
 #include "zv/front/core.hpp"
+#include "zv/front/member_text.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -58,8 +59,9 @@ void WriteBackLinks(front::ICore& core) {
 // The home page: the visitor's entry links, the themes with their first sections, the newest
 // contents.
 void WriteHome(front::ICore& core) {
-    // Guests see register and login, members their mailbox and the way out.
-    core.ExportUserEntry("注册&&register.asp||登录&&login.asp", "我的信箱&&msgbox.asp||退出&&logout.asp", " | ");
+    // Guests see register and login, members their own page, their mailbox and the way out.
+    core.ExportUserEntry("注册&&register.asp||登录&&login.asp",
+                         "会员中心&&console.asp||我的信箱&&msgbox.asp||退出&&logout.asp", " | ");
     core.XMLParser()->Println(Variant(""));
     core.ExportThemes("1", "", "", "【", "】", "6", " | ", "");
     WriteLine(core, "最新内容");
@@ -100,7 +102,7 @@ bool WriteContent(front::ICore& core) {
         }
         return false;
     }
-    core.XMLParser()->SetTitle(shared::ToStr(core.Content()->Item("Title")));
+    core.XMLParser()->SetTitle(front::ShownColumn(*core.Content(), "Title"));
     core.XMLParser()->SetAlign("center");
     core.ExportContentTitle("", "");
     core.ExportContent();

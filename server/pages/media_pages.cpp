@@ -1,7 +1,8 @@
 // The media page behind the links of the content pages: view.asp and its path form
 // ".../download/<section>/<content>/<folder>/<day>/<width>/<height>/<HEX>/<name>.<ext>". It
-// serves the stored file of a visible media item of a visible, approved content, or a picture
-// derived from it in the type and one of the sizes the site offers, and counts downloads.
+// serves the stored file of a visible, approved media item that belongs to the visible, approved
+// content of the link, or a picture derived from it in the type and one of the sizes the site
+// offers, and counts downloads.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "pages.hpp"
+#include "zv/front/content_markup.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/error.hpp"
+#include "zv/platform/fs.hpp"
 #include "zv/platform/image.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -128,15 +131,33 @@ void NotFound(platform::Response& response) {
 int32_t Long(const runtime::ITable& row, std::string_view column) { return shared::ToLng(row.Item(column)); }
 std::string Text(const runtime::ITable& row, std::string_view column) { return shared::ToStr(row.Item(column)); }
 
-// True when the content exists, is visible and approved, and its section is visible.
-bool ContentIsShown(runtime::IRuntime& kernel, int32_t content_id) {
-    if (content_id <= 0) return false;
+// The content when it exists, is visible and approved, and its section is visible.
+std::shared_ptr<runtime::ITable> ShownContent(runtime::IRuntime& kernel, int32_t content_id) {
+    if (content_id <= 0) return nullptr;
     const std::shared_ptr<runtime::ITable> content = kernel.Table("ZAVIO_CONTENT");
-    if (!content->Exec("SeqId,StapleId,Hidden,Examine", "SeqId=" + std::to_string(content_id))) return false;
-    if (Long(*content, "Hidden") == 1 || Long(*content, "Examine") != 1) return false;
+    if (!content->Exec("SeqId,StapleId,Hidden,Examine,Matter,Content", "SeqId=" + std::to_string(content_id))) {
+        return nullptr;
+    }
+    if (Long(*content, "Hidden") == 1 || Long(*content, "Examine") != 1) return nullptr;
     const std::shared_ptr<runtime::ITable> staple = kernel.Table("ZAVIO_STAPLE");
-    return staple->Exec("SeqId,Hidden", "SeqId=" + std::to_string(Long(*content, "StapleId"))) &&
-           Long(*staple, "Hidden") != 1;
+    if (!staple->Exec("SeqId,Hidden", "SeqId=" + std::to_string(Long(*content, "StapleId"))) ||
+        Long(*staple, "Hidden") == 1) {
+        return nullptr;
+    }
+    return content;
+}
+
+// True when the item is the content's attachment or its text shows the item.
+bool BelongsTo(const runtime::ITable& content, int32_t mark) {
+    return Long(content, "Matter") == mark || front::ShowsMatter(Text(content, "Content"), mark);
+}
+
+// True when the item may be shown: the site's own items always, a member's upload once a visible,
+// approved content has it as its attachment (the upload waits for review with its content).
+bool IsApproved(runtime::IRuntime& kernel, const runtime::ITable& matter) {
+    if (Long(matter, "UserId") == 0) return true;
+    const std::shared_ptr<runtime::ITable> content = kernel.Table("ZAVIO_CONTENT");
+    return content->Exec("SeqId", "Matter=" + std::to_string(Long(matter, "Mark")) + " AND Hidden=0 AND Examine=1");
 }
 
 // True when width x height is one of the download sizes of the settings.
@@ -213,20 +234,22 @@ std::string ResolveFile(runtime::IRuntime& kernel, const runtime::ITable& matter
                            "." + ext);
     if (shared::FileExists(derived)) return derived;
     if (!shared::FileExists(stored)) return {};
+    // The picture is made whole under a temporary name and only then given its own: a request
+    // at the same moment finds either no file or the finished one, and a stop in between leaves
+    // only a temporary file, which the next start removes.
+    const std::string temp = platform::fs::TempPathFor(derived);
     bool made = false;
     if (ext == stored_ext) {
-        std::error_code ec;
-        std::filesystem::copy_file(stored, derived, std::filesystem::copy_options::overwrite_existing, ec);
-        made = !ec;
+        const std::optional<std::string> bytes = platform::fs::ReadFile(stored);
+        made = bytes && platform::fs::WriteFileAtomic(temp, *bytes);
     } else {
-        made = platform::image::Convert(stored, derived);
+        made = platform::image::Convert(stored, temp);
     }
     if (made && !own_size) {
-        made = shared::ResizeImage(derived, static_cast<int16_t>(request.width), static_cast<int16_t>(request.height));
+        made = shared::ResizeImage(temp, static_cast<int16_t>(request.width), static_cast<int16_t>(request.height));
     }
-    if (!made) {
-        std::error_code ec;
-        std::filesystem::remove(derived, ec);
+    if (!made || !platform::fs::Rename(temp, derived)) {
+        (void)platform::fs::RemoveFile(temp);
         return {};
     }
     return derived;
@@ -267,13 +290,16 @@ void View(platform::ScriptingContext& context) {
     if (!kernel) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
 
     const std::optional<MediaRequest> request = ReadRequest(context);
-    if (!request || !request->mark || (request->kind != 0 && request->kind != 1) ||
-        !ContentIsShown(*kernel, request->content_id)) {
+    const std::shared_ptr<runtime::ITable> content =
+        request ? ShownContent(*kernel, request->content_id) : nullptr;
+    if (!request || !request->mark || (request->kind != 0 && request->kind != 1) || !content ||
+        !BelongsTo(*content, *request->mark)) {
         NotFound(response);
         return;
     }
     const std::shared_ptr<runtime::ITable> matter = kernel->Table("ZAVIO_MATTER");
-    if (!matter->Exec("*", "Mark=" + std::to_string(*request->mark)) || Long(*matter, "Hidden") == 1) {
+    if (!matter->Exec("*", "Mark=" + std::to_string(*request->mark)) || Long(*matter, "Hidden") == 1 ||
+        !IsApproved(*kernel, *matter)) {
         NotFound(response);
         return;
     }
@@ -290,6 +316,8 @@ void View(platform::ScriptingContext& context) {
     }
     const std::string ext = platform::LCase(shared::GetFileExt(path));
     response.SetContentType(std::string(ContentTypeOf(path)));
+    // The file may be a member's upload: a browser must not take it for a page by its bytes.
+    response.AddHeader("X-Content-Type-Options", "nosniff");
     if (request->kind == 1) {
         const std::string name = shared::GetFileBaseName(Text(*matter, "Title"));
         response.AddHeader("Content-Disposition", "attachment; filename*=UTF-8''" +

@@ -1,18 +1,50 @@
 // The site's own pages by name. Each page is a short function in this folder, registered here.
+#include <cstddef>
+
 #include "pages.hpp"
 #include "zv/server/page_host.hpp"
 
 namespace zv::server {
+
+namespace {
+
+// The most of a body each satellite's request reader takes (its Parse limit); it answers a larger
+// one with its own message, so the server reads no more than this for it.
+constexpr std::size_t kMessageBody = 5120;
+constexpr std::size_t kOrderBody = 1024;
+constexpr std::size_t kPublishBody = 5242880;
+
+}  // namespace
 
 void RegisterSitePages(PageTable& table) {
     table.Add("index.asp", pages::Index);
     table.Add("staple.asp", pages::Staple);
     table.Add("content.asp", pages::Content);
     table.Add("view.asp", pages::View);
-    table.Add("msgbox.asp", pages::Msgbox);
-    table.Add("trade.asp", pages::Trade);
-    table.Add("upload.asp", pages::Upload);
+    table.Add("msgbox.asp", pages::Msgbox, kMessageBody);
+    table.Add("trade.asp", pages::Trade, kOrderBody);
+    table.Add("upload.asp", pages::Upload, kPublishBody);
     table.Add("ads.asp", pages::Ads);
+    table.Add("admin_login.asp", pages::AdminLogin);
+    table.Add("admin_logout.asp", pages::AdminLogout);
+    table.Add("admin.asp", pages::Admin);
+    table.Add("admin_base.asp", pages::AdminBase);
+    table.Add("admin_manager.asp", pages::AdminManager);
+    table.Add("admin_record.asp", pages::AdminRecord);
+    table.Add("admin_staple.asp", pages::AdminStaple);
+    table.Add("admin_content.asp", pages::AdminContent);
+    table.Add("admin_matter.asp", pages::AdminMatter);
+    table.Add("admin_templet.asp", pages::AdminTemplet);
+    table.Add("admin_user.asp", pages::AdminUser);
+    table.Add("admin_ads.asp", pages::AdminAds);
+    table.Add("admin_trade.asp", pages::AdminTrade);
+    table.Add("admin_coop.asp", pages::AdminCoop);
+    table.Add("admin_ua.asp", pages::AdminUa);
+    table.Add("register.asp", pages::Register, pages::kMemberFormLimit);
+    table.Add("login.asp", pages::Login, pages::kMemberFormLimit);
+    table.Add("logout.asp", pages::Logout);
+    table.Add("console.asp", pages::Console);
+    table.Add("marker.asp", pages::Marker);
 }
 
 }  // namespace zv::server

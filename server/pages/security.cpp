@@ -26,17 +26,18 @@ std::string AddressHost(std::string_view address) {
     return host;
 }
 
-bool IsSameSitePost(const platform::Request& request) {
+bool IsSameSitePost(const platform::Request& request, MissingOrigin missing) {
     const std::string method = request.ServerVariables("REQUEST_METHOD");
     if (!platform::IEquals(method, "POST")) return true;
     std::string own = request.ServerVariables("HTTP_HOST");
     std::transform(own.begin(), own.end(), own.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     if (own.empty()) return false;
+    // "null" (sandboxed frames, cross-site redirects) names no host and is refused.
     const std::string origin = request.ServerVariables("HTTP_ORIGIN");
-    // "null" is what a browser sends for sandboxed and cross-site redirected posts.
     const std::string& from = origin.empty() ? request.ServerVariables("HTTP_REFERER") : origin;
-    return !from.empty() && AddressHost(from) == own;
+    if (from.empty()) return missing == MissingOrigin::kAllow;
+    return AddressHost(from) == own;
 }
 
 bool ConstantTimeEquals(std::string_view a, std::string_view b) noexcept {

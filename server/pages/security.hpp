@@ -13,10 +13,14 @@
 
 namespace zv::server::pages {
 
+// What a POST that carries neither Origin nor Referer counts as. Desktop browsers send Origin on
+// every cross-site post, so the console refuses such a post; handsets behind old gateways often
+// strip both headers, so the front site's own forms take it.
+enum class MissingOrigin { kRefuse, kAllow };
+
 // True when a request may change state on this site: a GET or HEAD, or a POST whose Origin (or,
-// without one, whose Referer) names the host the request was sent to. A POST with neither is
-// refused: browsers send at least one of them on every form post.
-bool IsSameSitePost(const platform::Request& request);
+// without one, whose Referer) names the host the request was sent to.
+bool IsSameSitePost(const platform::Request& request, MissingOrigin missing = MissingOrigin::kRefuse);
 
 // The host (with port) of an absolute http(s) address, lower-cased; empty when it has none.
 std::string AddressHost(std::string_view address);

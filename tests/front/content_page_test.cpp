@@ -2,7 +2,12 @@
 // the order line, the neighbours, the publisher, the bookmark and the back links.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "page_fixture.hpp"
+#include "zv/platform/xml.hpp"
 #include "zv/shared/time.hpp"
 
 namespace zv::front {
@@ -50,6 +55,88 @@ TEST_F(ContentPageTest, BodyPagesPagerAndForm) {
         EXPECT_NE(xml.find("prefix=\"" + std::to_string(c.shown) + "/3页&gt;&gt;跳到\""), std::string::npos) << xml;
         TearDown();
     }
+}
+
+// The markup of the text elements below the node, in order (the pager, the form and the links
+// of bracket tags are elements of their own).
+void CollectTextMarkup(const platform::xml::Node& node, std::vector<std::string>& out) {
+    for (const auto& child : node.ChildNodes()) {
+        if (child->Type() != platform::xml::NodeType::kElement) continue;
+        if (child->Name() == "text") {
+            out.push_back(child->Text());
+        } else {
+            CollectTextMarkup(*child, out);
+        }
+    }
+}
+
+// The character data of markup, its entities read; nullopt when it is no well-formed fragment.
+std::optional<std::string> CharacterData(const std::string& markup) {
+    platform::xml::Document doc;
+    if (!doc.LoadXml("<x>" + markup + "</x>")) return std::nullopt;
+    return doc.DocumentElement()->Text();
+}
+
+TEST_F(ContentPageTest, MarkupBodiesAreCutOnlyWhereEveryPageStaysWellFormed) {
+    const std::string body =
+        "<b>粗体&amp;文字</b>普通&#x4E2D;&#20013;<a href=\"staple.asp?StapleId=8\">链接文字</a>\n"
+        "<i>斜[link,href=staple.asp?StapleId=3,text=看]体<u>下</u></i><!-- 注释 -->末尾<img src=\"p.gif\">&lt;完&gt;";
+    // The characters of the body's markup: the line feed becomes a line break, the picture is
+    // closed by the rewriting.
+    std::string without_tag = platform::Replace(body, "[link,href=staple.asp?StapleId=3,text=看]", "");
+    without_tag = platform::Replace(platform::Replace(without_tag, "\n", "<br/>"), "p.gif\">", "p.gif\"/>");
+    const std::optional<std::string> expected = CharacterData(without_tag);
+    ASSERT_TRUE(expected);
+    const std::vector<int> lengths = {1, 4, 9, 30};
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        AddContent(static_cast<int>(i + 1), 8, "3_8", "T", ",Content,Length,IsWML",
+                   ",'" + body + "'," + std::to_string(lengths[i]) + ",1");
+    }
+    for (const std::string accept : {"text/vnd.wap.wml", "application/vnd.wap.xhtml+xml"}) {
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            const std::string id = std::to_string(i + 1);
+            std::string shown;
+            bool more = true;
+            for (int page = 1; more; ++page) {
+                ASSERT_LT(page, 200) << "no last page";
+                ICore& core = Open("/content.asp?StapleId=8&ContentId=" + id + "&PageId=" + std::to_string(page), accept);
+                ASSERT_TRUE(core.CheckContent());
+                core.ExportContent();
+                more = Body().find("下一页") != std::string::npos;
+                std::vector<std::string> parts;
+                CollectTextMarkup(*core.XMLParser()->Body(), parts);
+                const std::string where = accept + ", length " + std::to_string(lengths[i]) + ", page " + std::to_string(page);
+                for (const std::string& part : parts) {
+                    const std::optional<std::string> text = CharacterData(part);
+                    ASSERT_TRUE(text) << where << ": " << part;
+                    shown += *text;
+                }
+                core.Terminate();
+                const std::string answer = page_.End().body;
+                platform::xml::Document exported;
+                EXPECT_TRUE(exported.LoadXml(answer)) << where << ": " << exported.ParseErrorReason() << "\n" << answer;
+            }
+            // Every character once, in its order: nothing cut away, nothing shown twice.
+            EXPECT_EQ(shown, *expected) << accept << ", length " << lengths[i];
+        }
+    }
+}
+
+TEST_F(ContentPageTest, TextBodiesAreNeverCutInsideABracketTag) {
+    AddContent(1, 8, "3_8", "T", ",Content,Length", ",'汉字[link,href=staple.asp?StapleId=3,text=更多]abc',3");
+    std::vector<std::string> pages;
+    for (int page = 1; page <= 3; ++page) {
+        ICore& core = OpenContent(1, "&PageId=" + std::to_string(page));
+        core.ExportContent();
+        pages.push_back(Body());
+        EXPECT_EQ(pages.back().find("[link"), std::string::npos) << pages.back();
+        EXPECT_EQ(pages.back().find("3,text="), std::string::npos) << pages.back();
+        TearDown();
+    }
+    EXPECT_NE(pages[0].find(">汉字<br/>"), std::string::npos) << pages[0];
+    EXPECT_NE(pages[1].find("StapleId=3\">更多</a>"), std::string::npos) << pages[1];
+    EXPECT_NE(pages[2].find(">abc<br/>"), std::string::npos) << pages[2];
+    EXPECT_EQ(pages[2].find("下一页"), std::string::npos) << pages[2];
 }
 
 TEST_F(ContentPageTest, ShortBodiesHaveFewerPages) {

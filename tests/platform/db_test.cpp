@@ -87,6 +87,37 @@ TEST_P(DbTest, SqlErrorIsAComErrorWithTheEngineMessageAndTheConnectionGoesOn) {
     EXPECT_EQ(conn_->Execute("SELECT 1")->Field(0), Variant(1));
 }
 
+// A quoting mistake must never become a second statement: text after the first statement is an
+// error and nothing of the text runs; a NUL (where both engines would stop reading) likewise.
+TEST_P(DbTest, OnlyOneStatementRunsPerExecute) {
+    MakeRows(1);
+    const struct {
+        const char* what;
+        std::string sql;
+    } refused[] = {
+        {"second statement", "INSERT INTO T (SeqId, Title) VALUES (2,'a'); DELETE FROM T"},
+        {"second after a comment", "INSERT INTO T (SeqId, Title) VALUES (2,'a'); /* x */ DELETE FROM T"},
+        {"query then statement", "SELECT * FROM T;DELETE FROM T"},
+        {"injected through a quote", "INSERT INTO T (SeqId, Title) VALUES (2,'it'); DELETE FROM T; --')"},
+        {"nul inside a literal", std::string("INSERT INTO T (SeqId, Title) VALUES (2,'a\0b')", 46)},
+        {"nul after the statement", std::string("DELETE FROM T\0", 14)},
+    };
+    for (const auto& c : refused) {
+        EXPECT_THROW(conn_->Execute(c.sql, nullptr, 129), DbError) << c.what;
+        EXPECT_EQ(conn_->Execute("SELECT COUNT(*) FROM T")->Field(0), Variant(1)) << c.what;
+    }
+    // Blanks, semicolons and comments after the one statement are no second statement.
+    for (const char* sql : {"UPDATE T SET Title='b';", "UPDATE T SET Title='b' ;; \n", "UPDATE T SET Title='b'; -- done",
+                            "UPDATE T SET Title='b' /* done */;", "  ; UPDATE T SET Title='b'"}) {
+        Variant affected;
+        EXPECT_NO_THROW(conn_->Execute(sql, &affected, 129)) << sql;
+        EXPECT_EQ(affected, Variant(1)) << sql;
+    }
+    // A semicolon inside a literal is text, not the end of a statement.
+    Run("INSERT INTO T (SeqId, Title) VALUES (2,'a; DELETE FROM T')");
+    EXPECT_EQ(conn_->Execute("SELECT Title FROM T WHERE SeqId=2")->Field(0), Variant("a; DELETE FROM T"));
+}
+
 TEST_P(DbTest, DoubledQuotesAreTheOnlyEscape) {
     Run("CREATE TABLE T (V TEXT)");
     const std::string tricky = R"(it's a \' back\slash \\ and '' two)";

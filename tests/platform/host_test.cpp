@@ -61,6 +61,38 @@ TEST(Request, FormAndBinaryReadExcludeEachOther) {
     EXPECT_THROW(raw.Form(), ComError);
 }
 
+// A body that waited in a file reads as one in memory; a body left unread tells its length and
+// gives no bytes.
+TEST(Request, BodyInAFileOrLeftUnread) {
+    testing::TempDir dir;
+    std::shared_ptr<BodyFile> file = BodyFile::Create(dir.path());
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Append("a=1&b="));
+    ASSERT_TRUE(file->Append("%E4%B8%AD"));
+    HttpRequest http = RequestBuilder("/p.asp").Method("POST").Body("", "application/x-www-form-urlencoded").Build();
+    http.body_file = file;
+    Request form(http, "");
+    form.SetCodePage(65001);
+    EXPECT_EQ(form.TotalBytes(), 15);
+    EXPECT_EQ(form.ServerVariables("CONTENT_LENGTH"), "15");
+    EXPECT_EQ(form.Form().Get("b"), "中");
+    Request raw(http, "");
+    int32_t n = 4;
+    EXPECT_EQ(raw.BinaryRead(n), Bytes({'a', '=', '1', '&'}));
+    n = 100;
+    EXPECT_EQ(raw.BinaryRead(n).size(), 11u);
+    EXPECT_EQ(n, 11);
+    EXPECT_TRUE(raw.BinaryRead(n).empty());
+
+    HttpRequest refused = RequestBuilder("/p.asp").Method("POST").Build();
+    refused.unread_body_length = uint64_t{40} * 1024 * 1024 * 1024;
+    Request unread(refused, "");
+    EXPECT_EQ(unread.TotalBytes(), 2147483647);  // beyond 32 bits: the largest it can say
+    n = 10;
+    EXPECT_TRUE(unread.BinaryRead(n).empty());
+    EXPECT_EQ(n, 0);
+}
+
 TEST(Response, WritesInItsCodePageAndSendsCookies) {
     Response r;
     r.Write("中");
@@ -78,6 +110,25 @@ TEST(Response, WritesInItsCodePageAndSendsCookies) {
     EXPECT_EQ(r.Finish().status, 302);
     EXPECT_EQ(r.Finish().Header("Location"), "/x.asp");
     EXPECT_THROW(r.AddHeader("X", "a\r\nSet-Cookie: evil"), ComError);
+}
+
+TEST(ScriptStringEncode, KeepsTheTextInsideItsDoubleQuotedLiteral) {
+    struct Case {
+        const char* text;
+        const char* encoded;
+    };
+    const Case cases[] = {
+        {"无错误", "无错误"},
+        {"a\\b", "a\\\\b"},
+        {"say \"hi\"", "say \\\"hi\\\""},
+        {"one\r\ntwo", "one\\r\\ntwo"},
+        {"</script><script>alert(1)</script>", "\\u003C/script>\\u003Cscript>alert(1)\\u003C/script>"},
+        {"<!-- x", "\\u003C!-- x"},
+        {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+        {"it's", "it's"},
+        {"\xE2\x80", "\xE2\x80"},  // a cut character stays as it is
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScriptStringEncode(c.text), c.encoded) << c.text;
 }
 
 TEST(Server, MapPathStaysUnderTheSiteRoot) {

@@ -183,6 +183,18 @@ TEST_F(MemoryTest, TheCookieGoesBeforeTheQuery) {
     EXPECT_NE(got, "ZZZZZZZZZZZZZZZZZZZZZZZZ");
 }
 
+TEST_F(MemoryTest, TellsWhetherTheCookieFoundIt) {
+    PutMemory(kIdA, "0;10.0.0.7;who=a", now_);
+    RunPage({.cookie = kIdA}, [](IRuntime&, IMemroy& m) { EXPECT_TRUE(m.FoundByCookie()); });
+    RunPage({.query = kIdA}, [](IRuntime&, IMemroy& m) {
+        EXPECT_EQ(m.Content("who"), Variant("a"));
+        EXPECT_FALSE(m.FoundByCookie());
+        m.Renew();
+        EXPECT_TRUE(m.FoundByCookie());
+    });
+    RunPage({}, [](IRuntime&, IMemroy& m) { EXPECT_FALSE(m.FoundByCookie()); });
+}
+
 TEST_F(MemoryTest, AMemoryIsBoundToItsAddress) {
     PutMemory(kIdA, "0;10.0.0.7;userid=5", now_);
     EXPECT_NE(IdOf({.cookie = kIdA, .addr = "10.0.0.8"}), kIdA);
@@ -349,6 +361,34 @@ TEST_F(MemoryTest, ExpiresIsKeptInTheFileAndSentWithTheCookie) {
     EXPECT_EQ(SetCookies(response),
               std::vector<std::string>{"MEMID=" + id + "; expires=" + past + "; path=/; HttpOnly; SameSite=Lax"});
     EXPECT_FALSE(fs::Exists(MemPath(id)));
+}
+
+// A login moves the memory to a new id: the old id finds nothing afterwards, the new one finds
+// the same entries, and the cookie names the new id (with the memory's own lifetime).
+TEST_F(MemoryTest, RenewMovesTheEntriesToAFreshId) {
+    PutMemory(kIdA, "30;10.0.0.7;a=1", now_);
+    std::string renewed;
+    const auto response = RunPage({.cookie = kIdA}, [&](IRuntime&, IMemroy& m) {
+        m.Renew();
+        renewed = m.MemoryId();
+        EXPECT_FALSE(fs::Exists(MemPath(kIdA)));
+        m.SetContent("b", Variant(2));
+    });
+    EXPECT_TRUE(ValidId(renewed)) << renewed;
+    EXPECT_NE(renewed, kIdA);
+    const std::string expires = shared::FormatDate(platform::UnixToLocal(now_ + 30 * 60), "GMT");
+    EXPECT_EQ(SetCookies(response), std::vector<std::string>{"MEMID=" + renewed + "; expires=" + expires +
+                                                             "; path=/; HttpOnly; SameSite=Lax"});
+    EXPECT_EQ(FileText(renewed), "30;10.0.0.7;a=1;b=2");
+    EXPECT_NE(IdOf({.cookie = kIdA}), kIdA);
+
+    // Renewed without any other change, the memory is still written under its new id.
+    RunPage({.cookie = renewed}, [&](IRuntime&, IMemroy& m) {
+        m.Renew();
+        EXPECT_FALSE(fs::Exists(MemPath(renewed)));
+        renewed = m.MemoryId();
+    });
+    EXPECT_EQ(FileText(renewed), "30;10.0.0.7;a=1;b=2");
 }
 
 TEST_F(MemoryTest, AFailedDeleteOrSaveDoesNotStopTheTeardown) {

@@ -115,6 +115,7 @@ TEST_F(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
             const bool media = name == "view.asp" || target.find("/download/") != std::string::npos;
             if (media || target.starts_with("/images/")) {
                 EXPECT_FALSE(r->body.empty()) << target;
+                EXPECT_EQ(r->Header("X-Content-Type-Options"), "nosniff") << target;
                 kinds.insert(media ? "download " + r->Header("Content-Type") : "picture");
                 continue;
             }
@@ -157,6 +158,103 @@ TEST_F(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
     }
     // Every download counted; the snake game (mark 0x1005) is linked from one content page.
     EXPECT_GE(Downloads(0x1005), 4);
+}
+
+// The demo site with crafted contents, browsed as a guest, as a logged-in member and as a
+// visitor who came through a partner: a member's content whose title and body hold placeholders
+// and whose nick holds a control character, and a content of markup, entities and Chinese cut
+// into pages of seven characters. Every page reached is well-formed and holds no placeholder, no
+// link to another site, and no visitor's memory id in its text.
+TEST_F(DemoBrowseTest, CraftedContentsForAGuestAMemberAndAPartnersVisitor) {
+    const std::string member = "CRAWLMEMBER5000100000000";
+    ASSERT_EQ(member.size(), 24U);
+    {
+        platform::db::Connection db;
+        db.Open("sqlite:" + root_ + "/data/zavio.db");
+        const auto run = [&](const std::string& sql) {
+            db.Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
+        };
+        run("INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (50001,'小\x01明',9999)");
+        run("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,StapleTitle,Title,Content,Length,Mark,Examine,UserId,UserName,"
+            "Intime) VALUES (101,2,'国内新闻','$(BackHome,1,http://evil.example/,点我)$(MEMID)',"
+            "'会员写的$(MEMID)正文$(ContentPhone)%24%28CoopId%29',0,'1_2',1,50001,'小\x01明',1700000000)");
+        run("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,StapleTitle,Title,Content,Length,IsWML,Mark,Examine,Intime) "
+            "VALUES (102,3,'国际新闻','分页的内容','<b>粗体&amp;文字</b>普通&#x4E2D;&#20013;<a href=\"staple.asp?"
+            "StapleId=3\">链接文字</a>\n<i>斜[link,href=staple.asp?StapleId=2,text=看]体<u>下划线</u></i>"
+            "<!-- 注释 -->末尾&lt;完&gt;中文字符',7,1,'1_3',1,1700000000)");
+        run("INSERT INTO ZAVIO_COOP (UserId,Domain,Staple) VALUES ('partner','partner.example','1')");
+        run("INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content) VALUES "
+            "(1,1,0,'合作方首页','http://partner.example/')");
+        db.Close();
+        // Logged in as the login page does it: the member's row copied into a visitor memory.
+        platform::db::Connection reader;
+        reader.Open("sqlite:" + root_ + "/data/zavio.db");
+        const std::string seq_id = shared::ToStr(reader.Execute("SELECT SeqId FROM ZAVIO_USER WHERE UserId=50001")->Field(0));
+        reader.Close();
+        std::ofstream(root_ + "/memory/" + member + ".mem")
+            << "0;127.0.0.1;seqid=" << seq_id << ";userid=50001;nick=小\x01明;status=9999;msgnew=0;msgrecv=0;msgsend=0";
+    }
+
+    struct Visitor {
+        std::string name;
+        std::string start;
+        std::string other_host;  // the one other site its pages may link to
+    };
+    const std::vector<Visitor> visitors = {{"guest", "/", ""},
+                                           {"member", "/?MEMID=" + member, ""},
+                                           {"partner's visitor", "/?CoopId=1", "http://partner.example/"}};
+    for (const Handset& h : {kHandsets[0], kHandsets[1]}) {
+        for (const Visitor& v : visitors) {
+            const std::string who = h.name + ", " + v.name;
+            std::deque<std::string> queue = {v.start};
+            std::set<std::string> seen = {v.start};
+            std::set<int> body_pages;  // of the content cut into pages
+            bool member_content = false;
+            while (!queue.empty()) {
+                const std::string target = queue.front();
+                queue.pop_front();
+                const auto r = Get(target, h.accept);
+                ASSERT_TRUE(r) << who << " " << target;
+                ASSERT_EQ(r->status, 200) << who << " " << target << "\n" << r->body;
+                const std::string name = PageName(target);
+                if (name == "view.asp" || target.find("/download/") != std::string::npos ||
+                    target.starts_with("/images/")) {
+                    continue;
+                }
+                platform::xml::Document page;
+                ASSERT_TRUE(page.LoadXml(r->body)) << who << " " << target << ": " << page.ParseErrorReason() << "\n"
+                                                   << r->body;
+                EXPECT_FALSE(std::regex_search(r->body, std::regex(R"(\$\((?!id[0-9]+\)))")))
+                    << who << " " << target << "\n" << r->body;
+                EXPECT_EQ(r->body.find('\x01'), std::string::npos) << who << " " << target;
+                // The memory id stands only in addresses and form values, never in the text.
+                const std::string text = std::regex_replace(r->body, std::regex(R"("[^"]*")"), "\"\"");
+                EXPECT_EQ(text.find(member), std::string::npos) << who << " " << target << "\n" << r->body;
+                if (target == v.start && v.name == "member") {
+                    EXPECT_NE(r->body.find("我的信箱"), std::string::npos) << who << ": not logged in\n" << r->body;
+                }
+                if (target.find("ContentId=101") != std::string::npos) {
+                    member_content = true;
+                    EXPECT_NE(r->body.find("发 布 人："), std::string::npos) << who << "\n" << r->body;
+                }
+                if (target.find("ContentId=102") != std::string::npos) {
+                    const std::size_t at = target.find("PageId=");
+                    body_pages.insert(at == std::string::npos ? 1 : std::stoi(target.substr(at + 7)));
+                }
+                for (std::string address : Addresses(r->body)) {
+                    if (!v.other_host.empty() && address == v.other_host) continue;
+                    if (!address.starts_with("/") && address.find("://") == std::string::npos) address = "/" + address;
+                    ASSERT_TRUE(address.starts_with("/")) << who << " " << target << " links to " << address;
+                    if (kOtherPages.contains(PageName(address))) continue;
+                    const std::string key = std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");
+                    if (seen.insert(key).second) queue.push_back(address);
+                }
+                ASSERT_LT(seen.size(), 600U) << who << ": the crawl does not end";
+            }
+            EXPECT_TRUE(member_content) << who << " never reached the member's content";
+            EXPECT_GE(body_pages.size(), 8U) << who << " read too few pages of the cut content";
+        }
+    }
 }
 
 TEST_F(DemoBrowseTest, IdsAndPathsThatNameNothing) {

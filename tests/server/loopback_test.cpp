@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -110,9 +112,9 @@ protected:
                                                        std::make_shared<StaticFiles>(root_));
         options.address = "127.0.0.1";
         options.port = 0;
-        server_ = std::make_unique<HttpServer>(options, [dispatcher](platform::HttpRequest request) {
-            return dispatcher->Handle(std::move(request));
-        });
+        server_ = std::make_unique<HttpServer>(
+            options, [dispatcher](platform::HttpRequest request) { return dispatcher->Handle(std::move(request)); },
+            [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); });
         running_ = std::async(std::launch::async, [this] { server_->Run(); });
     }
 
@@ -144,6 +146,7 @@ TEST_F(LoopbackTest, StaticFileWithTypeAndBody) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->Header("Content-Type"), "image/gif");
+    EXPECT_EQ(r->Header("X-Content-Type-Options"), "nosniff");  // a browser takes the type as given
     EXPECT_EQ(r->Header("Content-Length"), "15");
     EXPECT_FALSE(r->Header("Last-Modified").empty());
     EXPECT_FALSE(r->Header("Date").empty());
@@ -261,6 +264,157 @@ TEST_F(LoopbackTest, ASlowClientIsDisconnected) {
     HttpClient half_body(Port());
     ASSERT_TRUE(half_body.Send("POST /echo.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\nabc"));
     EXPECT_TRUE(half_body.WaitClosed());
+}
+
+// A slow client cannot hold a connection by sending its body a little at a time: the whole body
+// has its deadline, whatever the time-out of each read.
+TEST_F(LoopbackTest, ABodyMustArriveWithinItsDeadline) {
+    ServerOptions o;
+    o.body_timeout = std::chrono::minutes(5);
+    o.body_deadline = std::chrono::milliseconds(300);
+    Start(o);
+    HttpClient slow(Port());
+    ASSERT_TRUE(slow.Send("POST /echo.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\nabc"));
+    EXPECT_TRUE(slow.WaitClosed());
+    // A body that comes in time is read as before.
+    HttpClient quick(Port());
+    ASSERT_TRUE(quick.Send(HttpClient::Request("POST", "/echo.asp", "", "0123456789")));
+    const auto r = quick.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "POST:0123456789");
+}
+
+// Each page takes at most the body it reads. A page that reads bodies gets a larger one unread,
+// with its length, and answers it itself; other pages and paths answer 413. Nothing beyond the
+// header needs to arrive for the answer.
+TEST_F(LoopbackTest, ABodyOverItsPagesLimitIsLeftUnread) {
+    pages_->Add(
+        "limited.asp",
+        [](platform::ScriptingContext& ctx) {
+            int32_t n = ctx.Request()->TotalBytes();
+            const platform::Bytes body = ctx.Request()->BinaryRead(n);
+            ctx.Response()->Write("total=" + std::to_string(ctx.Request()->TotalBytes()) +
+                                  ";read=" + std::to_string(body.size()));
+        },
+        100);
+    Start();
+    const std::string over = std::string(kSmallBodyLimit + 1, 'x');
+    const struct {
+        const char* what;
+        std::string sent;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"declared, only the header sent", "POST /limited.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 5000\r\n\r\n", 200,
+         "total=5000;read=0"},
+        {"declared, waiting to continue",
+         "POST /limited.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 5000\r\nExpect: 100-continue\r\n\r\n", 200,
+         "total=5000;read=0"},
+        {"chunked", "POST /limited.asp HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n96\r\n" +
+                        std::string(150, 'y') + "\r\n0\r\n\r\n", 200, "total=101;read=0"},
+        {"a page that reads no body", HttpClient::Request("POST", "/index.asp", "", over), 413, ""},
+        {"a public file", HttpClient::Request("POST", "/images/logo.gif", "", over), 413, ""},
+    };
+    for (const auto& c : cases) {
+        HttpClient client(Port());
+        ASSERT_TRUE(client.Send(c.sent)) << c.what;
+        const auto r = client.Read();
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+        if (!c.body.empty()) {
+            EXPECT_EQ(r->body, c.body) << c.what;
+        }
+        EXPECT_EQ(r->Header("Connection"), "close") << c.what;
+        EXPECT_TRUE(client.WaitClosed()) << c.what;
+    }
+    // Within the limit the body is read and the connection kept.
+    HttpClient ok(Port());
+    ASSERT_TRUE(ok.Send(HttpClient::Request("POST", "/limited.asp", "", std::string(100, 'z'))));
+    const auto r = ok.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "total=100;read=100");
+    ASSERT_TRUE(ok.Send(HttpClient::Request("GET", "/")));
+    ASSERT_TRUE(ok.Read());
+}
+
+// A body beyond what is kept in memory waits in a file that no path names (so it is never in a
+// public folder and never left behind), and the page reads it whole.
+TEST_F(LoopbackTest, ALargeBodyWaitsInAnUnnamedFile) {
+    const std::filesystem::path spool = tmp_ / "spool";
+    std::filesystem::create_directory(spool);
+    std::promise<std::size_t> names_during_page;
+    pages_->Add(
+        "big.asp",
+        [&](platform::ScriptingContext& ctx) {
+            const auto names = std::distance(std::filesystem::directory_iterator(spool), {});
+            names_during_page.set_value(static_cast<std::size_t>(names));
+            std::string body;
+            for (;;) {  // in pieces, as the request reader reads
+                int32_t n = 7000;
+                const platform::Bytes piece = ctx.Request()->BinaryRead(n);
+                if (piece.empty()) break;
+                body.append(piece.begin(), piece.end());
+            }
+            ctx.Response()->Write(std::to_string(ctx.Request()->TotalBytes()) + ":" + body);
+        },
+        1024 * 1024);
+    ServerOptions o;
+    o.body_memory_limit = 1024;
+    o.spool_folder = spool.string();
+    Start(o);
+    std::string body;
+    for (int i = 0; body.size() < 300000; ++i) body += std::to_string(i) + ",";
+    std::string chunked;
+    for (std::size_t at = 0; at < body.size(); at += 4096) {
+        const std::string piece = body.substr(at, 4096);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", piece.size());
+        chunked += std::string(size) + "\r\n" + piece + "\r\n";
+    }
+    const std::string requests[] = {
+        HttpClient::Request("POST", "/big.asp", "", body),
+        "POST /big.asp HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked + "0\r\n\r\n",
+    };
+    for (const std::string& request : requests) {
+        names_during_page = {};
+        auto names = names_during_page.get_future();
+        HttpClient c(Port());
+        ASSERT_TRUE(c.Send(request));
+        const auto r = c.Read();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_TRUE(r->body == std::to_string(body.size()) + ":" + body) << r->body.substr(0, 100);
+        EXPECT_EQ(names.get(), 0u);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(spool));
+}
+
+// Connections beyond the limit are told the server is busy and closed; those within go on.
+TEST_F(LoopbackTest, ConnectionsOverTheLimitAreToldTheServerIsBusy) {
+    ServerOptions o;
+    o.max_connections = 2;
+    Start(o);
+    HttpClient one(Port());
+    HttpClient two(Port());
+    for (HttpClient* c : {&one, &two}) {
+        ASSERT_TRUE(c->Send(HttpClient::Request("GET", "/")));
+        const auto r = c->Read();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+    }
+    HttpClient three(Port());
+    ASSERT_TRUE(three.Send(HttpClient::Request("GET", "/")));
+    const auto busy = three.Read();
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_NE(busy->body.find("503 Service Unavailable"), std::string::npos);
+    EXPECT_EQ(busy->Header("Retry-After"), "5");
+    EXPECT_EQ(busy->Header("Connection"), "close");
+    EXPECT_TRUE(three.WaitClosed());
+    ASSERT_TRUE(one.Send(HttpClient::Request("GET", "/")));
+    const auto again = one.Read();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, "home");
 }
 
 TEST_F(LoopbackTest, AThrowingPageGives500WithoutInternals) {

@@ -96,6 +96,7 @@ protected:
         options.network_threads = 2;
         server_ = std::make_unique<HttpServer>(
             options, [dispatcher](platform::HttpRequest r) { return dispatcher->Handle(std::move(r)); },
+            [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); },
             [dispatcher](const platform::HttpRequest& r) { return dispatcher->HandleWithoutPage(r); });
         running_ = std::async(std::launch::async, [this] { server_->Run(); });
     }

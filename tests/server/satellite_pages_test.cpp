@@ -154,6 +154,51 @@ TEST_F(SatellitePagesTest, MemberPublishesWithAPicture) {
     EXPECT_EQ(Send("GET", "/content.asp?StapleId=1&ContentId=" + id)->body.find("看看"), std::string::npos);
 }
 
+// A post bigger than the publishing page reads is not read at all: the member gets the page's own
+// size message in the handset's markup, even beyond the server's largest body, rather than a bare
+// 413 or a server waiting for megabytes it will throw away.
+TEST_F(SatellitePagesTest, APublicationTooLargeGetsThePagesOwnMessage) {
+    const std::string writer = LogIn(50004, "big");
+    Sql("INSERT INTO ZAVIO_STAPLE (Title,Category,Publish,Mark) VALUES ('投稿',0,1,'1')");
+    const std::string start = std::string("--") + kBoundary +
+                              "\r\nContent-Disposition: form-data; name=\"Matter\"; filename=\"a.gif\"\r\n\r\n" +
+                              std::string(64 * 1024, 'x');
+    const struct {
+        uint64_t declared;
+        const char* accept;
+    } cases[] = {{5242881, "text/vnd.wap.wml"}, {uint64_t{40} * 1024 * 1024, "application/vnd.wap.xhtml+xml"}};
+    for (const auto& c : cases) {
+        HttpClient client(server_->Port());
+        ASSERT_TRUE(client.Connected());
+        const std::string head = "POST /upload.asp?StapleId=1&MEMID=" + writer + " HTTP/1.1\r\nHost: a\r\nAccept: " +
+                                 c.accept + "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary +
+                                 "\r\nContent-Length: " + std::to_string(c.declared) + "\r\n\r\n";
+        // Only the start of the body is sent: the answer must not wait for the rest.
+        ASSERT_TRUE(client.Send(head + start)) << c.declared;
+        const auto r = client.Read();
+        ASSERT_TRUE(r) << c.declared;
+        EXPECT_EQ(r->status, 200) << c.declared;
+        EXPECT_NE(r->Header("Content-Type").find(c.accept), std::string::npos) << c.declared;
+        platform::xml::Document page;
+        EXPECT_TRUE(page.LoadXml(r->body)) << page.ParseErrorReason() << "\n" << r->body;
+        EXPECT_NE(r->body.find("超过最大数据请求长度：5242880"), std::string::npos) << c.declared << "\n" << r->body;
+        EXPECT_EQ(r->Header("Connection"), "close") << c.declared;
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_CONTENT"), "0");
+}
+
+// A NUL typed into a field is dropped, and the order is stored, not lost to a broken statement.
+TEST_F(SatellitePagesTest, ANulTypedIntoAFieldIsDroppedAndTheOrderKept) {
+    Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Mark) VALUES ('商城',1,1,'1')");
+    Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Price,Examine,Intime) VALUES (1,'手机','1元',1,1709000000)");
+    const auto done = Send("POST", "/trade.asp?StapleId=1&ContentId=1", "application/x-www-form-urlencoded",
+                           "Name=Li%00Lei&Phone=1&Address=x%00y&ZipCode=100000");
+    ExpectPage(done);
+    EXPECT_NE(done->body.find("您已成功订购了[手机]"), std::string::npos) << done->body;
+    EXPECT_EQ(Value("SELECT Name FROM ZAVIO_TRADE"), "LiLei");
+    EXPECT_EQ(Value("SELECT Address FROM ZAVIO_TRADE"), "xy");
+}
+
 TEST_F(SatellitePagesTest, ClickCounterLeadsOnlyToTheAdvertisedAddress) {
     Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (0,'ad','http://shop.example/p?a=1')");
     Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (1,'','a <a href=\"http://one.example/\">1</a> b')");

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "zv/admin/register.hpp"
 #include "zv/front/register.hpp"
 #include "zv/markup/register.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -18,6 +19,7 @@ void SiteTest::SetUpTestSuite() {
     runtime::RegisterClasses();
     markup::RegisterClasses();
     front::RegisterClasses();
+    admin::RegisterClasses();
 }
 
 std::shared_ptr<Dispatcher> SiteTest::MakeDispatcher(InitOptions init) {
@@ -28,6 +30,7 @@ std::shared_ptr<Dispatcher> SiteTest::MakeDispatcher(InitOptions init) {
     site->root = init.root;
     StartupOptions startup;
     startup.root = init.root;
+    startup.connection = connection_;
     PlaceStartupSettings(*application_, startup);
     auto pages = std::make_shared<PageTable>();
     RegisterSitePages(*pages);
@@ -40,9 +43,9 @@ void LoopbackSiteTest::StartServer(InitOptions init) {
     ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
-    server_ = std::make_unique<HttpServer>(options, [dispatcher](platform::HttpRequest request) {
-        return dispatcher->Handle(std::move(request));
-    });
+    server_ = std::make_unique<HttpServer>(
+        options, [dispatcher](platform::HttpRequest request) { return dispatcher->Handle(std::move(request)); },
+        [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); });
     running_ = std::async(std::launch::async, [this] { server_->Run(); });
 }
 

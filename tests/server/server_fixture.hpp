@@ -30,6 +30,8 @@ protected:
 
     zv::testing::TempDir tmp_;
     std::shared_ptr<platform::Application> application_ = std::make_shared<platform::Application>();
+    // The database the pages use; "" for the site's own SQLite file.
+    std::string connection_;
 };
 
 // The same site served by the real server on a loopback port, stopped after each test.

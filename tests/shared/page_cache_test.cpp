@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "kernel_site.hpp"
 #include "zv/platform/error.hpp"
@@ -94,6 +97,53 @@ TEST_F(PageCacheTest, ContentDropsThatContentsPagesInItsDayFolder) {
     EXPECT_TRUE(Stored(StoredPageName("content", 55, 1)));
     ClearCache("other", 5, 12, intime);  // unknown kind: nothing
     EXPECT_TRUE(Exists(day + "/content_55_1.xml"));
+}
+
+TEST_F(PageCacheTest, AnotherPagesHalfWrittenFileIsLeftToItsWriter) {
+    Touch("cache/staple12/index_1.xml");
+    const std::string writing = platform::fs::TempPathFor(Root() + "/cache/staple12/index_2.xml");
+    const std::string writing_home = platform::fs::TempPathFor(Root() + "/cache/index.xml");
+    for (const std::string& path : {writing, writing_home}) ASSERT_TRUE(platform::fs::WriteFileAtomic(path, "<x"));
+    ClearCache("staple", 12, 0, 0);
+    ClearCache("index", 0, 0, 0);
+    EXPECT_FALSE(Exists("cache/staple12/index_1.xml"));
+    EXPECT_TRUE(platform::fs::Exists(writing));
+    EXPECT_TRUE(platform::fs::Exists(writing_home));
+}
+
+// Pages store their copies (a temporary file renamed into place) while other pages clear the same
+// section and the home page: no clearing fails for a file another one deleted first, and no
+// page's copy is lost half-written.
+TEST_F(PageCacheTest, PagesStoringAndClearingTheSameSectionAtOnce) {
+    Touch("cache/staple12/index_0.xml");
+    std::atomic<int> failed_clears{0};
+    std::atomic<int> failed_writes{0};
+    std::vector<std::thread> pages;
+    for (int t = 0; t < 4; ++t) {
+        pages.emplace_back([&, t] {
+            const auto page = site_.StartPage();
+            TakeHost(*page->context);
+            SetKernel(page->kernel);
+            for (int round = 0; round < 150; ++round) {
+                for (int n = 0; n < 3; ++n) {
+                    const std::string name = "index_" + std::to_string(t * 3 + n) + ".xml";
+                    if (!platform::fs::WriteFileAtomic(Root() + "/cache/staple12/" + name, "<xml/>")) ++failed_writes;
+                }
+                if (!platform::fs::WriteFileAtomic(Root() + "/cache/index.xml", "<xml/>")) ++failed_writes;
+                try {
+                    ClearCache("staple", 12, 0, 0);
+                    ClearCache("index", 0, 0, 0);
+                } catch (const platform::ComError&) {
+                    ++failed_clears;
+                }
+            }
+            ReleaseKernel();
+            ReleaseHost();
+        });
+    }
+    for (std::thread& page : pages) page.join();
+    EXPECT_EQ(failed_clears.load(), 0);
+    EXPECT_EQ(failed_writes.load(), 0);
 }
 
 TEST_F(PageCacheTest, AFileThatCannotBeDeletedIsAnError) {

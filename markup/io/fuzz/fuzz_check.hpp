@@ -1,4 +1,4 @@
-// What every fuzz target checks of decoded text: it is well-formed UTF-8.
+// What every fuzz target checks of decoded text: it is well-formed UTF-8 and holds no NUL.
 #pragma once
 
 #include <cstdlib>
@@ -15,6 +15,11 @@ inline void Require(bool ok) {
 
 inline bool IsWellFormedUtf8(std::string_view text) {
     return platform::EncodeUtf8(platform::DecodeUtf8(text)) == text;
+}
+
+// A decoded request value: well-formed UTF-8 without a NUL.
+inline bool IsCleanText(std::string_view text) {
+    return IsWellFormedUtf8(text) && text.find('\0') == std::string_view::npos;
 }
 
 }  // namespace zv::markup::io::fuzz

@@ -9,7 +9,7 @@
 #include "fuzz_check.hpp"
 #include "multipart.hpp"
 
-using zv::markup::io::fuzz::IsWellFormedUtf8;
+using zv::markup::io::fuzz::IsCleanText;
 using zv::markup::io::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const io::SplitBody split = io::Split(content_type, body, "gif|jpg|png|bmp|wbmp|txt|");
     for (const io::Pair& pair : split.pairs) {
-        Require(IsWellFormedUtf8(pair.name));
-        Require(IsWellFormedUtf8(io::DecodeBytes(pair.value, io::kCodeUtf8)));
-        Require(IsWellFormedUtf8(io::DecodeBytes(pair.value, 936)));
+        Require(IsCleanText(pair.name));
+        Require(IsCleanText(io::DecodeBytes(pair.value, io::kCodeUtf8)));
+        Require(IsCleanText(io::DecodeBytes(pair.value, 936)));
     }
     for (const io::BodyPart& part : split.parts) {
-        Require(!part.name.empty() && IsWellFormedUtf8(part.name) && IsWellFormedUtf8(part.file_name));
+        Require(!part.name.empty() && IsCleanText(part.name) && IsCleanText(part.file_name));
         Require(part.data.size() <= body.size() && body.find(part.data) != std::string::npos);
         if (part.is_file) {
             // A refused file keeps nothing; an accepted one has an allowed, non-empty type.
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Require(part.data.empty() || io::IsAllowedExt(part.ext, "gif|jpg|png|bmp|wbmp|txt|"));
             Require(part.ext.find_first_of("/\\") == std::string::npos);
         }
-        Require(IsWellFormedUtf8(io::DecodeBytes(part.data, io::kCodeUtf8)));
+        Require(IsCleanText(io::DecodeBytes(part.data, io::kCodeUtf8)));
     }
 
     // The header readers on the raw bytes, whatever they are.

@@ -9,7 +9,7 @@
 #include "fuzz_check.hpp"
 #include "zv/platform/host.hpp"
 
-using zv::markup::io::fuzz::IsWellFormedUtf8;
+using zv::markup::io::fuzz::IsCleanText;
 using zv::markup::io::fuzz::Require;
 
 namespace {
@@ -44,22 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const io::RawValue whole = io::UrlDecode(text);
     Require(whole.bytes.size() <= text.size());
     const std::string utf8 = io::DecodeBytes(whole, io::kCodeUtf8);
-    Require(IsWellFormedUtf8(utf8));
+    Require(IsCleanText(utf8));
     Require(AsciiOf(utf8) == AsciiExpected(whole));
-    Require(IsWellFormedUtf8(io::DecodeBytes(whole, 936)));
+    Require(IsCleanText(io::DecodeBytes(whole, 936)));
     io::AnsiBytes(whole);
 
     for (const io::Pair& pair : io::ParsePairs(text)) {
-        Require(IsWellFormedUtf8(pair.name));
-        Require(IsWellFormedUtf8(io::DecodeBytes(pair.value, io::kCodeUtf8)));
-        Require(IsWellFormedUtf8(io::DecodeBytes(pair.value, 0)));
+        Require(IsCleanText(pair.name));
+        Require(IsCleanText(io::DecodeBytes(pair.value, io::kCodeUtf8)));
+        Require(IsCleanText(io::DecodeBytes(pair.value, 0)));
     }
 
     for (int code_page : {936, 65001}) {
-        Require(IsWellFormedUtf8(zv::platform::UrlDecode(text, code_page)));
+        Require(IsCleanText(zv::platform::UrlDecode(text, code_page)));
         zv::platform::Collection items;
         zv::platform::ParseUrlEncoded(text, code_page, items);
-        for (const auto& [name, value] : items.Items()) Require(IsWellFormedUtf8(name) && IsWellFormedUtf8(value));
+        for (const auto& [name, value] : items.Items()) Require(IsCleanText(name) && IsCleanText(value));
     }
     return 0;
 }

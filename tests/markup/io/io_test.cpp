@@ -21,6 +21,7 @@ using testing::Jpeg;
 using testing::Multipart;
 using testing::PartSpec;
 using testing::Png;
+using testing::Raw;
 using zv::testing::RequestBuilder;
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
@@ -98,6 +99,41 @@ TEST_F(ReaderTest, Utf8ValuesKeepEveryCharacter) {
     EXPECT_EQ(gb->URLDecode("%u0041%u4E2D+%41"), platform::Variant(platform::Bytes{'A', 0xD6, 0xD0, ' ', 'A'}));
     EXPECT_TRUE(gb->URLDecode("%zz").IsEmpty());
     EXPECT_TRUE(gb->URLDecode("").IsEmpty());
+}
+
+// A NUL typed into a field would end SQL text, file names and XML early: decoded values drop it
+// however it came (escaped, raw, as a %u escape, as a byte of a multipart field, in a name),
+// while the bytes of an uploaded file stay as they are.
+TEST_F(ReaderTest, DecodedValuesCarryNoNul) {
+    Page query(site_, Get("/p.asp?a=x%00y&b=%u0000z&c%00=1"));
+    for (int32_t code : {0, 65001}) {
+        EXPECT_EQ(query->QueryString("a", code), "xy") << code;
+        EXPECT_EQ(query->QueryString("b", code), "z") << code;
+        EXPECT_EQ(query->QueryString("c", code), "1") << code;
+    }
+    EXPECT_EQ(query->URLDecode("a%00b"), platform::Variant(platform::Bytes{'a', 'b'}));
+
+    Page form(site_, Post(Raw("t=a\0b%00c")));
+    EXPECT_EQ(form->Form("t"), "abc");
+
+    const std::string file = Raw("GIF89a\0\0\0\0");
+    Page parts(site_, PostMultipart({{"t", std::nullopt, Raw("x\0y")},
+                                     {Raw("n\0m"), std::nullopt, "1"},
+                                     {"f", Raw("a\0.gif"), file}}));
+    ASSERT_EQ(parts->Parse(1000), IIO::kParsed);
+    EXPECT_EQ(parts->Form("t", 936), "xy");
+    EXPECT_EQ(parts->Form("t", 65001), "xy");
+    EXPECT_EQ(parts->Form("nm"), "1");
+    const auto f = parts->File("f");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->FileName(), "a.gif");
+    EXPECT_EQ(f->Value(), platform::Variant(platform::Bytes(file.begin(), file.end())));
+
+    // The host's own collections drop it too.
+    auto context = site_.Context(RequestBuilder("/p.asp?q=a%00b").Method("POST").Body("f=c%00d").Build());
+    EXPECT_EQ(context->Request()->QueryString().Get("q"), "ab");
+    EXPECT_EQ(context->Request()->Form().Get("f"), "cd");
+    context->EndPage();
 }
 
 TEST_F(ReaderTest, ParseResultsFollowTheirOrder) {

@@ -83,8 +83,10 @@ public:
     // next page as if new; false when it is closed or no longer usable.
     bool ResetForReuse() noexcept;
 
-    // Runs the SQL text. With the option bit 128 (no records) nothing is returned; otherwise a
-    // Recordset, open with the rows of a query, closed for a statement that returns none.
+    // Runs the SQL text: one statement, which blanks, ";" and comments may follow. Text holding a
+    // second statement or a NUL raises DbError and runs nothing. With the option bit 128 (no
+    // records) nothing is returned; otherwise a Recordset, open with the rows of a query, closed
+    // for a statement that returns none.
     // When affected is given, it receives the number of rows the statement touched.
     // On a closed connection raises the "object closed" error; engine errors raise DbError.
     RecordsetPtr Execute(std::string_view sql, Variant* affected = nullptr,

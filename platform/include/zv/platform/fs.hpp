@@ -17,9 +17,25 @@ namespace zv::platform::fs {
 // The whole file, or nullopt when it cannot be read.
 ZV_PLATFORM_API std::optional<std::string> ReadFile(const std::string& path);
 
-// Replaces the file whole through a temporary file in the same folder and a rename, so that a
-// reader never sees half a file. False on any failure (the old file is then left as it was).
+// Replaces the file whole through a temporary file in the same folder (TempPathFor) and a rename,
+// so that a reader never sees half a file. False on any failure (the old file is then left as it
+// was).
 ZV_PLATFORM_API bool WriteFileAtomic(const std::string& path, std::string_view data);
+
+// Temporary files are named ".~<process>_<n>~<name>" beside the file they become: hidden, so the
+// public folders never serve them; keeping the name's extension, so a tool that goes by the
+// extension writes the right format; and recognisable, so that a folder walk skips them and a
+// start-up sweeps away those a crash left.
+inline constexpr std::string_view kTempPrefix = ".~";
+// A temporary path for the file at path, unique within the process.
+ZV_PLATFORM_API std::string TempPathFor(const std::string& path);
+// True when the file name (no folder) is one TempPathFor makes.
+ZV_PLATFORM_API bool IsTempName(std::string_view name);
+// Moves from onto to in one step, replacing to; false on failure.
+ZV_PLATFORM_API bool Rename(const std::string& from, const std::string& to);
+// Deletes every temporary file in the folder and below it (links are not followed); the number
+// deleted.
+ZV_PLATFORM_API std::size_t RemoveTempFiles(const std::string& folder);
 
 ZV_PLATFORM_API bool Exists(const std::string& path);
 ZV_PLATFORM_API bool IsDirectory(const std::string& path);

@@ -23,14 +23,49 @@ namespace zv::platform {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// A request body kept in a temporary file while it arrives, so that large bodies are not held in
+// memory. The file has no name (or loses it at once), so it is never served and goes with its
+// owner, a crash included.
+class ZV_PLATFORM_API BodyFile {
+public:
+    // A new empty file in the folder ("" for the system's temporary folder); nullptr when none
+    // can be made there.
+    static std::unique_ptr<BodyFile> Create(const std::string& folder);
+    BodyFile(const BodyFile&) = delete;
+    BodyFile& operator=(const BodyFile&) = delete;
+    ~BodyFile();
+
+    // Adds the bytes at the end; false when the file cannot take them (the disk is full).
+    bool Append(std::string_view bytes);
+    uint64_t Size() const noexcept { return size_; }
+    // Up to count bytes from offset (fewer at the end); "" when the file cannot be read.
+    std::string Read(uint64_t offset, std::size_t count) const;
+
+private:
+    explicit BodyFile(int fd) noexcept : fd_(fd) {}
+    int fd_;
+    uint64_t size_ = 0;
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::string target = "/";  // path and query as received
     HeaderList headers;
     std::string body;
+    // When set, the body is this file's content and body is empty.
+    std::shared_ptr<const BodyFile> body_file;
+    // Set for a body larger than the page reads, which the server left unread: its length
+    // (as declared, or as far as it was read past the limit). TotalBytes reports it, and no
+    // bytes can be read, so that the page refuses it with its own message.
+    std::optional<uint64_t> unread_body_length;
     std::string remote_addr = "127.0.0.1";
     std::string local_addr = "127.0.0.1";
     uint16_t local_port = 80;
+
+    // The body's length, whether it is in memory or in its file (0 for an unread body).
+    ZV_PLATFORM_API uint64_t BodySize() const noexcept;
+    // Up to count bytes of the body from offset.
+    ZV_PLATFORM_API std::string BodyBytes(uint64_t offset, std::size_t count) const;
 
     // The first header of that name (compared without regard to case), "" when absent.
     ZV_PLATFORM_API std::string Header(std::string_view name) const;
@@ -76,7 +111,8 @@ private:
 };
 
 // Decodes an application/x-www-form-urlencoded text: "+" is a blank, %XX a byte and %uXXXX a
-// character; the bytes are read in the code page. Invalid escapes are kept as written.
+// character; the bytes are read in the code page. Invalid escapes are kept as written; a NUL,
+// raw or escaped, is dropped.
 ZV_PLATFORM_API std::string UrlDecode(std::string_view text, int code_page);
 ZV_PLATFORM_API void ParseUrlEncoded(std::string_view text, int code_page, Collection& into);
 
@@ -84,6 +120,10 @@ ZV_PLATFORM_API void ParseUrlEncoded(std::string_view text, int code_page, Colle
 ZV_PLATFORM_API std::string UrlEncode(std::string_view text);
 // HTML escaping of &, <, > and the double quote, as Server.HTMLEncode wrote it.
 ZV_PLATFORM_API std::string HtmlEncode(std::string_view text);
+// The text as it may stand between the double quotes of a script string: backslash, quote, CR,
+// LF, U+2028 and U+2029 escaped, and every "<" written as \u003C so that "</script" cannot end
+// the script element.
+ZV_PLATFORM_API std::string ScriptStringEncode(std::string_view text);
 
 class ZV_PLATFORM_API Request {
 public:

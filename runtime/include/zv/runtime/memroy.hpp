@@ -34,10 +34,16 @@ public:
     void SetContent(std::string_view key, const platform::Variant& value);
 
     const std::string& MemoryId() const noexcept { return memory_id_; }
+    // True when the memory was found by the "MEMID" cookie: not by a MEMID in the query, and not new.
+    bool FoundByCookie() const noexcept { return found_by_cookie_; }
 
     // Deletes the memory file now (the file error when it cannot be deleted); the entries stay,
     // so a changed memory is written again at the end of the page.
     void FreeMemory();
+
+    // Moves the memory to a fresh id, with a new cookie, and deletes the old file now: an id that
+    // was known before a login is worth nothing after it. The entries and Expires stay.
+    void Renew();
 
 private:
     friend class IRuntime;
@@ -59,6 +65,7 @@ private:
     int32_t expires_ = 0;
     int32_t timeout_ = 60;
     bool changed_ = false;
+    bool found_by_cookie_ = false;
 };
 
 }  // namespace zv::runtime

@@ -20,12 +20,21 @@ struct ServerOptions {
     int threads = 4;          // page workers
     int network_threads = 1;  // threads that read requests and write answers
     std::size_t header_limit = 16 * 1024;        // request line and header fields
-    std::size_t body_limit = 32 * 1024 * 1024;   // the largest request body
+    // The largest request body, whatever the target reads (see BodyLimitFor).
+    std::size_t body_limit = 32 * 1024 * 1024;
+    // A body larger than this is kept in an unnamed temporary file in spool_folder ("" for the
+    // system's temporary folder) while it arrives, so that bodies in flight hold little memory.
+    std::size_t body_memory_limit = 64 * 1024;
+    std::string spool_folder;
     // The whole header must arrive within this time, which also bounds an idle keep-alive connection.
     std::chrono::milliseconds header_timeout{20000};
     // Each part of a body or of an answer must move within this time.
     std::chrono::milliseconds body_timeout{30000};
+    // The whole body must have arrived this long after its header; a slower client is dropped.
+    std::chrono::milliseconds body_deadline{120000};
     std::chrono::milliseconds write_timeout{30000};
+    // Connections open at once; one more is answered 503 and closed.
+    std::size_t max_connections = 512;
     // After refusing a request, how long its unread rest is drained so that the client reads the answer.
     std::chrono::milliseconds linger_timeout{3000};
 };
@@ -35,10 +44,17 @@ using RequestHandler = std::function<Reply(platform::HttpRequest request)>;
 // nullopt sends the request on to a page worker.
 using QuickHandler = std::function<std::optional<Reply>(const platform::HttpRequest& request)>;
 
+// The most body that the request target reads. A larger body is not read: the request goes to
+// the handler with its unread_body_length set, and the connection closes after the answer.
+using BodyLimitFor = std::function<std::size_t(std::string_view target)>;
+
 class HttpServer {
 public:
     // Binds and listens at once; throws std::system_error when the address cannot be used.
-    HttpServer(ServerOptions options, RequestHandler handler, QuickHandler quick = {});
+    // Without body_limit_for every target reads up to options.body_limit; without quick every
+    // request goes to a page worker.
+    HttpServer(ServerOptions options, RequestHandler handler, BodyLimitFor body_limit_for = {},
+               QuickHandler quick = {});
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     ~HttpServer();

@@ -18,13 +18,22 @@ using Page = std::function<void(platform::ScriptingContext& context)>;
 // case as the old host's file names were.
 class PageTable {
 public:
-    // Adds the page; a second page of the same name replaces the first.
-    void Add(std::string_view name, Page page);
+    // Adds the page; a second page of the same name replaces the first. A page that reads a
+    // request body gives the most it reads as body_limit: the server reads no more of a body for
+    // it, and hands it a larger one unread so that it refuses it with its own message. 0 is a
+    // page that reads no body.
+    void Add(std::string_view name, Page page, std::size_t body_limit = 0);
     // The page of that name, or nullptr.
     const Page* Find(std::string_view name) const;
+    // The body_limit the page was added with; 0 for a page that reads none, or no such page.
+    std::size_t BodyLimit(std::string_view name) const;
 
 private:
-    std::map<std::string, Page, std::less<>> pages_;
+    struct Entry {
+        Page page;
+        std::size_t body_limit = 0;
+    };
+    std::map<std::string, Entry, std::less<>> pages_;
 };
 
 // Adds the site's own pages (server/pages/) to the table.

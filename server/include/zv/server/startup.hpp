@@ -20,4 +20,8 @@ std::string ConnectionFor(const StartupOptions& options);
 // config/templet.xml exists, "Zavio.Templet". Throws std::runtime_error when the site cannot run.
 void PlaceStartupSettings(platform::Application& application, const StartupOptions& options);
 
+// Deletes the temporary files that a server stopped in the middle of a write left anywhere in
+// the site root (half-made pictures, stored pages, memories); run before the first page.
+void RemoveLeftoverTempFiles(const std::string& root);
+
 }  // namespace zv::server

@@ -1,0 +1,44 @@
+// IMatter: the media library: the list, import, editing, removal, making contents from media items.
+#include "content/matter.hpp"
+
+#include "zv/platform/error.hpp"
+
+namespace zv::admin {
+
+IMatter::IMatter() : IConsole("IMatter", "素材管理") {}
+
+void IMatter::DispatchGet() {
+    static constexpr HandleRow<IMatter> kRows[] = {
+        {"list", &IMatter::ShowList, true},
+        {"modify", &IMatter::ShowModifyForm, false},
+    };
+    if (!RunHandle(*this, kRows)) ShowMainPage();
+}
+
+void IMatter::DispatchPost() {
+    static constexpr HandleRow<IMatter> kRows[] = {
+        {"add", &IMatter::ImportMatter, true},
+        {"change", &IMatter::ChangeSelected, false},
+        {"remove", &IMatter::RemoveSelected, false},
+        {"modify", &IMatter::SaveModify, true},
+        {"make", &IMatter::MakeSelectedContents, true},
+        {"cache", &IMatter::ClearMatterCache, false},
+    };
+    if (!RunHandle(*this, kRows)) WriteUnmatched();
+}
+
+// The handlers below are not built yet; each answers as an unmatched Handle does.
+void IMatter::ShowList() { Unbuilt(); }
+void IMatter::ShowModifyForm() { Unbuilt(); }
+void IMatter::ImportMatter() { Unbuilt(); }
+void IMatter::ChangeSelected() { Unbuilt(); }
+void IMatter::RemoveSelected() { Unbuilt(); }
+void IMatter::SaveModify() { Unbuilt(); }
+void IMatter::MakeSelectedContents() { Unbuilt(); }
+void IMatter::ClearMatterCache() { Unbuilt(); }
+
+void IMatter::AddMatter(std::shared_ptr<runtime::ITable> /*matter*/) {
+    throw platform::ComError(platform::err::kInvalidCall, "AddMatter 尚未提供", "ZVAdmin.IMatter");
+}
+
+}  // namespace zv::admin

@@ -1,0 +1,130 @@
+// The console's HTML writers.
+#include "shell/writers.hpp"
+
+#include <memory>
+
+#include "shell/env.hpp"
+#include "zv/platform/error.hpp"
+#include "zv/platform/fs.hpp"
+#include "zv/platform/host.hpp"
+#include "zv/platform/utf8.hpp"
+#include "zv/platform/xml.hpp"
+#include "zv/runtime/runtime.hpp"
+#include "zv/shared/app_cache.hpp"
+#include "zv/shared/file.hpp"
+#include "zv/shared/translate.hpp"
+
+namespace zv::admin {
+
+using platform::HtmlEncode;
+using shared::EchoLine;
+
+std::string_view CheckedAttr(bool flag) noexcept { return flag ? " checked=\"true\"" : ""; }
+std::string_view DisabledAttr(bool flag) noexcept { return flag ? " disabled=\"true\"" : ""; }
+std::string_view SelectedAttr(bool flag) noexcept { return flag ? " selected=\"true\"" : ""; }
+
+bool IsColor(std::string_view text) noexcept {
+    if (text.size() != 7 || text[0] != '#') return false;
+    for (char c : text.substr(1)) {
+        if (platform::HexDigitValue(c) < 0) return false;
+    }
+    return true;
+}
+
+void WriteTempletSelect(std::string_view name, std::string_view selected) {
+    const platform::Variant entry = shared::GetAppCache("Zavio.Templet");
+    const auto registry = entry.ObjectAs<platform::xml::Document>();
+    if (!registry) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Zavio.Templet");
+    EchoLine("<select name=\"" + HtmlEncode(name) + "\">");
+    EchoLine("<option value=\"\">系统默认模版</option>");
+    const std::string wanted = platform::LCase(selected);
+    if (const auto root = registry->DocumentElement()) {
+        for (const auto& node : root->ChildNodes()) {
+            const auto element = std::dynamic_pointer_cast<platform::xml::Element>(node);
+            if (!element) continue;
+            const std::string templet = element->Attribute("name").value_or("");
+            const std::string shown = HtmlEncode(templet);
+            EchoLine("<option value=\"" + shown + "\"" + std::string(SelectedAttr(platform::LCase(templet) == wanted)) +
+                     ">" + shown + "</option>");
+        }
+    }
+    EchoLine("</select>");
+    EchoLine("<input type=\"button\" class=\"btn\" value=\"模版管理\" onclick=\"callTemplet()\" />");
+}
+
+void DeleteFileSet(std::string_view base, std::string_view key) {
+    const std::string list = shared::ToStr(Kernel().Config(key));
+    if (list.empty()) return;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t bar = list.find('|', start);
+        const std::string ext = list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const std::string path = Kernel().MapPath("images/" + std::string(base) + "." + ext);
+        if (shared::FileExists(path)) {
+            if (const std::error_code ec = platform::fs::RemoveFile(path)) throw platform::fs::FileError(ec, "images/" + std::string(base) + "." + ext);
+        }
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+}
+
+void DeleteImageSet(std::string_view base) { DeleteFileSet(base, "AllowImage"); }
+
+void WriteAdminHead(std::string_view title) {
+    runtime::IRuntime& kernel = Kernel();
+    EchoLine("<html>");
+    EchoLine("<head>");
+    EchoLine("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
+    EchoLine("<meta http-equiv=\"cache-control\" content=\"max-age=0\" />");
+    EchoLine("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
+    EchoLine("<title>" + HtmlEncode(kernel.Env("ProVName")) + " - " + HtmlEncode(title) + "</title>");
+    EchoLine("<link rel=\"stylesheet\" href=\"" + HtmlEncode(kernel.PathName("images/qd.css")) + "\" />");
+    EchoLine("<script language=\"javascript\" src=\"" + HtmlEncode(kernel.PathName("jsnx/jsnx.js")) + "\"></script>");
+    EchoLine("<script language=\"javascript\">");
+    EchoLine("<!--");
+    EchoLine("_import(\"kobix.Zavio.MessageBox\");");
+    EchoLine("jsnx.Caption = \"" + platform::ScriptStringEncode(kernel.Env("ProName")) + "\";");
+    EchoLine("-->");
+    EchoLine("</script>");
+}
+
+void WriteAdminLoad() {
+    EchoLine("<script language=\"javascript\">");
+    EchoLine("<!--");
+    EchoLine("window.onload = myload;");
+    EchoLine("-->");
+    EchoLine("</script>");
+    EchoLine("</head>");
+    EchoLine("<body class=\"system2\">");
+    EchoLine("</body>");
+    EchoLine("</html>");
+}
+
+void WriteMessageWindow(std::string_view message) {
+    EchoLine("<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"width:100%;height:100%\">");
+    EchoLine("    <tr>");
+    EchoLine("        <td align=\"center\" valign=\"center\">");
+    EchoLine("            <table width=\"100%\" border=\"0\" cellpadding=\"2\" cellspacing=\"0\">");
+    EchoLine("                <tr>");
+    EchoLine("                    <td align=\"center\"><font color=\"#FF0000\"><b>" + std::string(message) +
+             "</b></font></td>");
+    EchoLine("                </tr>");
+    EchoLine("                <tr class=\"winT2\">");
+    EchoLine("                    <td><input type=\"button\" class=\"btn\" value=\"关闭窗口\" onclick=\"window.close()\" /></td>");
+    EchoLine("                </tr>");
+    EchoLine("            </table>");
+    EchoLine("        </td>");
+    EchoLine("    </tr>");
+    EchoLine("</table>");
+}
+
+void WriteBox(std::string_view text) {
+    EchoLine("<table width=\"250\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
+             "style=\"border-collapse:collapse\">");
+    EchoLine("    <tr class=\"winT4\">");
+    EchoLine("        <td>" + shared::Srv().HTMLEncode(text) + "</td>");
+    EchoLine("    </tr>");
+    EchoLine("</table>");
+}
+
+}  // namespace zv::admin
