@@ -174,10 +174,15 @@ void ICore::Terminate() noexcept {
     if (export_ && xml_) {
         std::shared_ptr<RenderedPage> kept;
         std::optional<std::string> failure;
+        std::optional<std::string> built;
         const std::size_t written_before = shared::Resp().Body().size();
         EndStep("placeholders", [&] {
             const std::shared_ptr<platform::xml::Document> doc = xml_->Core();
             const std::string unfilled = doc->Xml();
+            // A page whose text was built before for this kind of visitor: its kept bytes, with
+            // this visitor's values, without filling, loading and transforming it again.
+            EndStep("kept bytes", [&] { built = ServeBuilt(unfilled); });
+            if (built) return;
             if (!pending_key_.empty()) {
                 EndStep("kept bytes", [&] { kept = MakeRendered(unfilled); });
             }
@@ -185,7 +190,14 @@ void ICore::Terminate() noexcept {
             // A text that does not load gives the visitor the parser's reason, never an empty page.
             if (!doc->LoadXml(filled)) failure = doc->ParseErrorReason();
         });
-        if (failure) {
+        if (built) {
+            EndStep("export", [&] {
+                platform::Response& response = shared::Resp();
+                response.SetContentType(rendered_type_);
+                response.SetCharset("utf-8");
+                response.BinaryWrite(*built);
+            });
+        } else if (failure) {
             platform::LogWarning("front page end: the filled page does not load: " + *failure);
             EndStep("export", [&] { markup::IXML::ExportFailure(shared::Resp(), *failure); });
             kept.reset();

@@ -22,11 +22,15 @@
 #include "zv/platform/host.hpp"
 #include "zv/platform/log.hpp"
 #include "zv/platform/xml.hpp"
+#include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
+#include "zv/shared/app_cache.hpp"
 #include "zv/shared/time.hpp"
 #include "zv/shared/translate.hpp"
 
 namespace zv::front {
+
+using platform::Variant;
 
 namespace {
 
@@ -97,8 +101,18 @@ public:
         return it->second.page;
     }
 
+    // True when the key was seen before (kept or only noted); notes it otherwise.
+    bool Seen(const std::string& key) {
+        {
+            std::lock_guard lock(mu_);
+            if (entries_.count(key) != 0) return true;
+        }
+        Keep(key, nullptr);
+        return false;
+    }
+
     void Keep(const std::string& key, std::shared_ptr<const Page> page) {
-        const std::size_t size = page->Size();
+        const std::size_t size = (page ? page->Size() : 0) + key.size() + 64;
         if (size > kMaxBytes / 8) return;
         std::lock_guard lock(mu_);
         if (const auto it = entries_.find(key); it != entries_.end()) {
@@ -147,7 +161,19 @@ std::string ICore::SpliceMarker(SpliceSlot slot) const {
 std::string ICore::RenderKey(const std::string& source) const {
     if (site_base_.size() > kMaxKeyPart) return {};
     const bool member = user_ && shared::ToLng(user_->Item("Status")) >= kMemberStatus;
+    // What the fill takes from elsewhere than the page and the visitor's own values: the entry
+    // links, the picture types the site converts, and a member's content phone.
+    const Variant entry = shared::GetAppCache("Zavio.User.Entry");
+    const std::string entry_text = entry.IsArray() ? shared::ToStr(entry.AsArray()(member ? 1 : 0)) : "\x01";
     std::string key = source;
+    key += '\n';
+    key += std::to_string(std::hash<std::string>{}(entry_text));
+    key += '\n';
+    key += shared::ToStr(Kernel().Config("AllowImage"));
+    if (member && content_) {
+        key += '\n';
+        key += shared::ToStr(content_->Item("Phone"));
+    }
     key += '\n';
     key += xml_->ContentType();
     key += '\n';
@@ -181,6 +207,26 @@ bool ICore::ServeRendered(const std::string& source, const std::string& stamp) {
     return false;
 }
 
+std::optional<std::string> ICore::ServeBuilt(const std::string& unfilled) {
+    if (coop_ || !pending_key_.empty()) return std::nullopt;
+    const std::string key = RenderKey("built\n" + std::to_string(std::hash<std::string>{}(unfilled)));
+    if (key.empty()) return std::nullopt;
+    auto& pages = RenderedPages<RenderedPage>::Shared();
+    const std::shared_ptr<const RenderedPage> page = pages.Find(key);
+    if (page && page->stamp == unfilled && page->stylesheet == xml_->CurrentStylesheet()) {
+        if (!page->spliceable) return std::nullopt;
+        std::optional<std::string> bytes = Splice(*page);
+        if (bytes) rendered_type_ = page->content_type;
+        return bytes;
+    }
+    // Bytes are made for a page text only when it comes a second time: pages that differ each
+    // time (a random advertisement) would only pay for them.
+    if (!page && !pages.Seen(key)) return std::nullopt;
+    pending_key_ = key;
+    pending_stamp_ = unfilled;
+    return std::nullopt;
+}
+
 std::shared_ptr<ICore::RenderedPage> ICore::MakeRendered(const std::string& unfilled) {
     auto page = std::make_shared<RenderedPage>();
     page->stamp = pending_stamp_;
@@ -198,7 +244,7 @@ std::shared_ptr<ICore::RenderedPage> ICore::MakeRendered(const std::string& unfi
         }
     } restore{*this, query_, referer_};
     splice_slots_ = &page->slots;
-    for (auto& [key, value] : query_) value = platform::Variant(SpliceMarker(SpliceSlot{SpliceSlot::Kind::kCarried, key}));
+    for (auto& [key, value] : query_) value = Variant(SpliceMarker(SpliceSlot{SpliceSlot::Kind::kCarried, key}));
     referer_ = SpliceMarker(SpliceSlot{SpliceSlot::Kind::kReferer, {}});
     const std::string marked = FillPlaceholders(unfilled);
     if (page->slots.size() > kMaxSlots) return nullptr;

@@ -219,6 +219,30 @@ TEST_F(PageCacheTest, AMembersStoredContentPageKeepsThePhoneLink) {
     EXPECT_TRUE(Shows(Get(page), "需要注册才能查看"));
 }
 
+TEST_F(PageCacheTest, AnUncachedPageBuiltAgainShowsWhatIsThereNow) {
+    for (const char* key : {"CacheIndex", "CacheStaple", "CacheContent"}) Setting(key, "0");
+    // Each visitor's memory id stands in his links: the rest of the page is the same for all.
+    const auto page = [&](const std::string& target) {
+        std::string body = Get(target);
+        const std::size_t at = body.find("MEMID=");
+        if (at == std::string::npos) return body;
+        const std::string memid = body.substr(at + 6, 24);
+        for (std::size_t p = body.find(memid); p != std::string::npos; p = body.find(memid, p)) body.replace(p, 24, "@");
+        return body;
+    };
+    const std::string first = page("/staple.asp?StapleId=5&PageNo=2");
+    EXPECT_TRUE(Shows(first, "内容"));
+    // The same page text again and again: the same page each time.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(page("/staple.asp?StapleId=5&PageNo=2"), first);
+    // What the page shows changed: so does the page, at once.
+    Sql("UPDATE ZAVIO_CONTENT SET Title='改过的标题' WHERE SeqId=9");
+    const std::string changed = page("/staple.asp?StapleId=5&PageNo=2");
+    EXPECT_TRUE(Shows(changed, "改过的标题")) << changed;
+    EXPECT_EQ(page("/staple.asp?StapleId=5&PageNo=2"), changed);
+    Setting("SiteName", "新站名");
+    EXPECT_TRUE(Shows(page("/staple.asp?StapleId=5&PageNo=2"), "新站名"));
+}
+
 TEST_F(PageCacheTest, KindsTheSettingsLeaveUncachedAreBuiltEveryTime) {
     for (const char* key : {"CacheIndex", "CacheStaple", "CacheContent"}) Setting(key, "0");
     Setting("SiteName", "一");

@@ -288,6 +288,10 @@ private:
     std::string SpliceMarker(SpliceSlot slot) const;
     std::string RenderKey(const std::string& source) const;
     std::shared_ptr<RenderedPage> MakeRendered(const std::string& unfilled);
+    // The kept bytes of a page built now whose unfilled text was built before, for this kind of
+    // visitor, with his values put in; otherwise nullopt, and the page's end keeps them when the
+    // text comes a second time.
+    std::optional<std::string> ServeBuilt(const std::string& unfilled);
     // The kept bytes with this visitor's values put in; nullopt when one of the values cannot be
     // put in as it stands (then only the page's own end makes the same bytes).
     std::optional<std::string> Splice(const RenderedPage& page) const;
