@@ -147,8 +147,6 @@ measure() {
     END {printf "%d %.2f %.2f %d %d\n", rps, p50, p99, late + 0, bad + 0}' <<<"$out"
 }
 
-printf '%-9s %-20s %-8s %7s | %10s %7s %7s %5s | %10s %7s %7s | %6s\n' \
-  handset page cache bytes "zavio r/s" "p50 ms" "p99 ms" ">2s" "nginx r/s" "p50 ms" "p99 ms" ratio
 row() {
   local handset=$1 page=$2 state=$3 bytes=$4 ours=$5 theirs=$6
   read -r r1 a1 b1 l1 n1 <<<"$ours"
@@ -171,6 +169,8 @@ fi
 
 echo "zavio front pages: $sections sections, $contents contents ($in_section in section 2, $last_page pages)," \
   "$connections connections, ${seconds}s per run, $(nproc) cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-9s %-20s %-8s %7s | %10s %7s %7s %5s | %10s %7s %7s | %6s\n' \
+  handset page cache bytes "zavio r/s" "p50 ms" "p99 ms" ">2s" "nginx r/s" "p50 ms" "p99 ms" ratio
 rss_before="zavio uncached $(rss "$pid_uncached") KiB, zavio cached $(rss "$pid_cached") KiB, nginx $(rss_nginx) KiB"
 
 # The static path: a picture of the demo site from both servers.

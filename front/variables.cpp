@@ -39,6 +39,7 @@ std::string ICore::getVariables(std::string_view in, bool visitor) {
 }
 
 std::string ICore::FillSiteValues(std::string text) const {
+    if (text.find("$(") == std::string::npos) return text;  // most link texts name no value
     runtime::IRuntime& kernel = Kernel();
     const auto setting = [&](std::string_view key) { return shared::ToStr(kernel.Config(key)); };
     text = Replace(text, "$(SiteName)", setting("SiteName"));

@@ -34,11 +34,21 @@ bool IsWholeNumberType(int32_t ado_type) noexcept {
 ITable::ITable() = default;
 ITable::~ITable() = default;
 
+namespace {
+
+// Looks names up without making a string of each.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+}  // namespace
+
 struct ITable::Layout {
     std::vector<std::string> names;
     std::vector<int32_t> types;
     std::vector<Variant> defaults;
-    std::unordered_map<std::string, std::size_t> index;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index;
 };
 
 namespace {
@@ -89,7 +99,7 @@ void ITable::Clear() {
 
 std::ptrdiff_t ITable::Find(std::string_view key) const {
     if (!layout_) return -1;
-    const auto it = layout_->index.find(std::string(key));
+    const auto it = layout_->index.find(key);
     return it == layout_->index.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
 }
 
@@ -131,7 +141,7 @@ bool ITable::Exec(std::string_view column, std::string_view where) {
 void ITable::SetSource(const platform::db::Recordset& recordset) {
     const int32_t fields = recordset.FieldCount();
     for (int32_t f = 0; f < fields; ++f) {
-        const std::ptrdiff_t c = Find(platform::UCase(recordset.FieldName(f)));
+        const std::ptrdiff_t c = Find(recordset.UpperFieldName(f));
         if (c < 0) continue;
         const auto i = static_cast<std::size_t>(c);
         values_[i] = Convert(layout_->types[i], recordset.Field(f), true);

@@ -166,6 +166,8 @@ public:
     int32_t FieldCount() const;
     // Field name as the engine gave it (PostgreSQL folds unquoted names to lower case).
     const std::string& FieldName(int32_t index) const;
+    // The same name upper-cased, as rows and lookups by name compare it.
+    const std::string& UpperFieldName(int32_t index) const;
     // Field value of the current row by position, or by name without regard to letter case.
     // No current row raises "no current record"; an unknown name or position "item not found".
     const Variant& Field(int32_t index) const;
