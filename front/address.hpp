@@ -2,6 +2,7 @@
 // another host that a handset may follow, or one that no page may carry.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zv::front {
@@ -20,5 +21,15 @@ AddressKind ClassifyAddress(std::string_view address, bool image = false);
 // with a path, a query or nothing: true and the rest in rest. A host followed by a network path
 // ("//") or by anything else (a longer host name, "@", a port) is not this site.
 bool CutSiteBase(std::string_view address, std::string_view site_base, std::string& rest);
+
+// Whether the address leads to this site: a site path, or this site's host followed by one.
+bool IsOwnAddress(std::string_view address, std::string_view site_base);
+
+// Every occurrence of the placeholder in a page's XML text replaced by the value, except where it
+// stands in an attribute value (of an element, or of markup inside a text element) that is no
+// address of this site: there the placeholder is left out, so that the visitor's values never
+// reach another host.
+std::string FillOwnAddresses(std::string_view xml, std::string_view placeholder,
+                             std::string_view value, std::string_view site_base);
 
 }  // namespace zv::front

@@ -6,18 +6,12 @@
 #include <iterator>
 
 #include "body_markup.hpp"
+#include "zv/platform/regexp.hpp"
 #include "zv/platform/utf8.hpp"
 
 namespace zv::front {
 
 namespace {
-
-bool IsTagName(std::string_view name) {
-    for (std::string_view known : {"image", "ring", "video", "soft", "img", "link"}) {
-        if (platform::IEquals(name, known)) return true;
-    }
-    return false;
-}
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -147,20 +141,14 @@ private:
 }  // namespace
 
 std::optional<ContentTag> FindContentTag(std::string_view text, std::size_t pos) {
-    while (true) {
-        const std::size_t open = text.find('[', pos);
-        if (open == std::string_view::npos) return std::nullopt;
-        const std::size_t comma = text.find(',', open + 1);
-        if (comma != std::string_view::npos && IsTagName(text.substr(open + 1, comma - open - 1))) {
-            std::size_t i = comma + 1;
-            while (i < text.size() && text[i] != '[' && text[i] != ']' && text[i] != '\r' && text[i] != '\n') ++i;
-            if (i < text.size() && text[i] == ']' && i > comma + 1) {
-                return ContentTag{open, i + 1, std::string(text.substr(open + 1, comma - open - 1)),
-                                  std::string(text.substr(comma + 1, i - comma - 1))};
-            }
-        }
-        pos = open + 1;
-    }
+    static const platform::RegExp kTag(R"re(\[(image|ring|video|soft|img|link),([^\[\]\r\n]+)\])re",
+                                       {.ignore_case = true});
+    if (pos > text.size()) return std::nullopt;
+    const std::vector<platform::RegExpMatch> found = kTag.Execute(text.substr(pos));
+    if (found.empty()) return std::nullopt;
+    const platform::RegExpMatch& m = found.front();
+    const std::size_t begin = pos + m.ByteOffset();
+    return ContentTag{begin, begin + m.Value().size(), m.SubMatches()[0], m.SubMatches()[1]};
 }
 
 TagAttributes ParseContentTagAttributes(std::string_view text) {

@@ -123,7 +123,8 @@ void ICore::ExportNeighbour(bool next) {
         order = next ? "SeqId DESC" : "SeqId ASC";
     } else if (sort == 2) {
         condition = next ? " AND Hit<" + hit : " AND Hit>" + hit;
-        order = next ? "Hit DESC" : "Hit ASC";
+        // Ties in the list's own order (hits, then newest first), on either engine.
+        order = next ? "Hit DESC,SeqId DESC" : "Hit ASC,SeqId ASC";
     } else {
         condition = next ? " AND SeqId>" + seq_id : " AND SeqId<" + seq_id;
         order = next ? "SeqId ASC" : "SeqId DESC";

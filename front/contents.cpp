@@ -94,7 +94,7 @@ void ICore::ExportContentX(std::string_view type, std::string_view count, std::s
     switch (shared::ToInt(Variant(std::string(type)))) {
         case 1: condition += " AND Hot=1"; break;
         case 2: condition += " AND Commend=1"; break;
-        case 3: sort = "Hit DESC"; break;
+        case 3: sort = "Hit DESC,SeqId DESC"; break;  // ties as the other lists: newest first
         default: break;
     }
     condition += " AND Examine=1";

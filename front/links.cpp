@@ -1,15 +1,18 @@
 // ICore: the addresses of front links, built once with the carried parameters as placeholders
 // and filled per visitor when the page ends; the element builders, the rewriting of links and
 // images inside texts and advertisements, and the publish link of a section.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "address.hpp"
 #include "module_state.hpp"
+#include "text_markup.hpp"
 #include "zv/front/core.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/convert.hpp"
+#include "zv/platform/regexp.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/xml.hpp"
 #include "zv/runtime/runtime.hpp"
@@ -28,14 +31,7 @@ bool IsSlash(char c) { return c == '/' || c == '\\'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsSchemeChar(char c) { return IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
-// The position of the first case-insensitive occurrence of the ASCII needle at or after from.
-std::size_t IFind(std::string_view text, std::string_view needle, std::size_t from) {
-    if (needle.empty() || text.size() < needle.size()) return std::string_view::npos;
-    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
-        if (platform::IEquals(text.substr(i, needle.size()), needle)) return i;
-    }
-    return std::string_view::npos;
-}
+constexpr platform::RegExpOptions kEveryMatchAnyCase{.ignore_case = true, .global = true};
 
 // The address with character references read as a browser reads them in markup that goes out
 // unescaped (a text element): "&#47;", "&#x2F;", "&sol;" are "/", and so on.
@@ -93,77 +89,31 @@ std::string DecodeReferences(std::string_view text) {
     return out;
 }
 
-bool IsAttributeNameChar(char c) {
-    return IsSchemeChar(c) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The attributes that name an address a browser follows or loads.
-bool IsAddressAttribute(std::string_view name) {
-    for (std::string_view a : {"href", "src", "action", "formaction", "background", "poster", "lowsrc", "dynsrc"}) {
-        if (platform::IEquals(name, a)) return true;
-    }
-    return false;
-}
-
-// Every address attribute of the markup's tags, in any quoting, emptied when its address has a
-// scheme that no handset link may use; the links and images rewritten before keep theirs.
-std::string DropUnsafeAddresses(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t lt = text.find('<', pos);
-        if (lt == std::string_view::npos || lt + 1 >= text.size()) break;
-        if (!IsAlpha(text[lt + 1])) {
-            out.append(text.substr(pos, lt + 1 - pos));
-            pos = lt + 1;
-            continue;
+// Where [begin, end) of a page's XML text stands inside a quoted attribute value, of an element or
+// of markup in a text element (which stands there escaped, its tags between "&lt;" and "&gt;"):
+// that value; else nullopt. Values in the XML text hold no "<", ">" or double quote of their own.
+std::optional<std::string_view> EnclosingValue(std::string_view xml, std::size_t begin,
+                                               std::size_t end) {
+    const std::size_t bracket =
+        begin == 0 ? std::string_view::npos : xml.find_last_of("<>", begin - 1);
+    std::size_t tag = std::string_view::npos;
+    if (bracket != std::string_view::npos && xml[bracket] == '<') {
+        tag = bracket;
+    } else {
+        const std::size_t data = bracket == std::string_view::npos ? 0 : bracket + 1;
+        const std::string_view before = xml.substr(data, begin - data);
+        const std::size_t open = before.rfind("&lt;");
+        const std::size_t close = before.rfind("&gt;");
+        if (open != std::string_view::npos && (close == std::string_view::npos || close < open)) {
+            tag = data + open;
         }
-        out.append(text.substr(pos, lt - pos));
-        std::size_t i = lt + 1;
-        while (i < text.size() && IsAttributeNameChar(text[i])) ++i;  // the element's name
-        out.append(text.substr(lt, i - lt));
-        while (i < text.size() && text[i] != '>') {
-            if (!IsAttributeNameChar(text[i])) {
-                out.push_back(text[i++]);
-                continue;
-            }
-            const std::size_t name_start = i;
-            while (i < text.size() && IsAttributeNameChar(text[i])) ++i;
-            const std::string_view name = text.substr(name_start, i - name_start);
-            std::size_t j = i;
-            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
-            if (j >= text.size() || text[j] != '=') {
-                out.append(text.substr(name_start, i - name_start));
-                continue;
-            }
-            ++j;
-            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
-            std::size_t value_start = j;
-            std::size_t value_end;
-            std::size_t after;
-            if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
-                value_start = j + 1;
-                value_end = std::min(text.find(text[j], value_start), text.size());
-                after = std::min(value_end + 1, text.size());
-            } else {
-                value_end = j;
-                while (value_end < text.size() && text[value_end] != '>' && !IsBlankOrControl(text[value_end])) ++value_end;
-                after = value_end;
-            }
-            const std::string_view value = text.substr(value_start, value_end - value_start);
-            if (IsAddressAttribute(name) && ClassifyAddress(value) == AddressKind::kRefused) {
-                out.append(text.substr(name_start, value_start - name_start));
-                out.append(text.substr(value_end, after - value_end));
-            } else {
-                out.append(text.substr(name_start, after - name_start));
-            }
-            i = after;
-        }
-        pos = i;
     }
-    out.append(text.substr(std::min(pos, text.size())));
-    return out;
+    if (tag == std::string_view::npos) return std::nullopt;
+    const std::string_view inside = xml.substr(tag, begin - tag);
+    if (std::count(inside.begin(), inside.end(), '"') % 2 == 0) return std::nullopt;
+    const std::size_t value_begin = tag + inside.rfind('"') + 1;
+    const std::size_t value_end = std::min(xml.find('"', end), xml.size());
+    return xml.substr(value_begin, value_end - value_begin);
 }
 
 }  // namespace
@@ -189,6 +139,32 @@ AddressKind ClassifyAddress(std::string_view address, bool image) {
     return AddressKind::kRefused;
 }
 
+bool IsOwnAddress(std::string_view address, std::string_view site_base) {
+    std::string rest;
+    if (CutSiteBase(address, site_base, rest)) {
+        return ClassifyAddress(rest) == AddressKind::kSitePath;
+    }
+    return ClassifyAddress(address) == AddressKind::kSitePath;
+}
+
+std::string FillOwnAddresses(std::string_view xml, std::string_view placeholder,
+                             std::string_view value, std::string_view site_base) {
+    if (placeholder.empty()) return std::string(xml);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = xml.find(placeholder); at != std::string_view::npos;
+         at = xml.find(placeholder, copied)) {
+        out.append(xml.substr(copied, at - copied));
+        const std::size_t end = at + placeholder.size();
+        const std::optional<std::string_view> address = EnclosingValue(xml, at, end);
+        if (!address || IsOwnAddress(*address, site_base)) out.append(value);
+        copied = end;
+    }
+    if (copied == 0) return std::string(xml);
+    out.append(xml.substr(copied));
+    return out;
+}
+
 bool CutSiteBase(std::string_view address, std::string_view site_base, std::string& rest) {
     if (site_base.empty() || address.size() < site_base.size() ||
         !platform::IEquals(address.substr(0, site_base.size()), site_base)) {
@@ -208,16 +184,22 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
     platform::Server& server = shared::Srv();
     if (fill) {
         std::string text(in);
+        // The values go only into this site's own addresses and into what is no address; in an
+        // address of another host the placeholder is left out.
+        const auto fill_own = [&](std::string_view placeholder, std::string_view value) {
+            text = FillOwnAddresses(text, placeholder, value, site_base_);
+        };
         for (const auto& [key, value] : query_) {
-            text = Replace(text, server.URLEncode("$(" + key + ")"), server.URLEncode(shared::ToStr(value)));
+            fill_own(server.URLEncode("$(" + key + ")"), server.URLEncode(shared::ToStr(value)));
         }
         for (const auto& [key, value] : query_) {
-            text = Replace(text, "$(" + key + ")", server.URLEncode(shared::ToStr(value)));
+            fill_own("$(" + key + ")", server.URLEncode(shared::ToStr(value)));
         }
         // Return addresses of links built while "Referer" or "Refer" was carried.
         const std::string referer = server.URLEncode(referer_);
-        text = Replace(text, server.URLEncode("$(Referer)"), referer);
-        return Replace(text, server.URLEncode("$(Refer)"), referer);
+        fill_own(server.URLEncode("$(Referer)"), referer);
+        fill_own(server.URLEncode("$(Refer)"), referer);
+        return text;
     }
 
     std::string url(in);
@@ -285,108 +267,53 @@ ICore::ElementPtr ICore::createText(std::string_view in) {
     std::string text = Replace(in, "\n", "<br/>");
     text = RewriteLinks(text);
     text = RewriteImages(text);
-    text = DropUnsafeAddresses(text);
     text = getVariables(text);
-    return Tree().CreateText(text);
+    std::vector<std::string> carried;
+    for (const auto& entry : query_) {
+        carried.push_back("$(" + entry.first + ")");
+        carried.push_back(shared::Srv().URLEncode(carried.back()));
+    }
+    return Tree().CreateText(SafeTextMarkup(text, site_base_, carried));
 }
 
 std::string ICore::RewriteLinks(std::string_view text) {
-    // <a href="([^"]+?)"([^>]*)>([^<]+?)</a>, every match, without regard to case.
-    constexpr std::string_view kOpen = "<a href=\"";
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t open = IFind(text, kOpen, from);
-        if (open == std::string_view::npos) break;
-        from = open + 1;
-        const std::size_t href = open + kOpen.size();
-        const std::size_t quote = text.find('"', href);
-        if (quote == std::string_view::npos || quote == href) continue;
-        const std::size_t close = text.find('>', quote + 1);
-        if (close == std::string_view::npos) continue;
-        const std::size_t lt = text.find('<', close + 1);
-        if (lt == std::string_view::npos || lt == close + 1 || !platform::IEquals(text.substr(lt, 4), "</a>")) continue;
-
-        const std::string_view link_text = text.substr(close + 1, lt - close - 1);
-        out.append(text.substr(copied, open - copied));
-        const std::string address = FormatURL(text.substr(href, quote - href));
-        if (address.empty()) {
-            // An address no handset link may carry: the link goes, its text stays.
-            out.append(link_text);
-        } else {
-            out += "<a href=\"" + Replace(address, "&", "&amp;") + "\" title=\"确定\">";
-            out.append(link_text);
-            out += "</a>";
-        }
-        copied = lt + 4;
-        from = copied;
-    }
-    out.append(text.substr(copied));
-    return out;
+    static const platform::RegExp kLink(R"re(<a href="([^"]+?)"([^>]*)>([^<]+?)</a>)re",
+                                        kEveryMatchAnyCase);
+    return kLink.Replace(text, [&](const platform::RegExpMatch& m) {
+        const std::string address = FormatURL(m.SubMatches()[0]);
+        const std::string& link_text = m.SubMatches()[2];
+        // An address no handset link may carry: the link goes, its text stays.
+        if (address.empty()) return link_text;
+        return "<a href=\"" + Replace(address, "&", "&amp;") + "\" title=\"确定\">" + link_text +
+               "</a>";
+    });
 }
 
 std::string ICore::RewriteImages(std::string_view text) {
-    // <img src="([^"]+?)"([^>]*)>, every match, without regard to case.
-    constexpr std::string_view kOpen = "<img src=\"";
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t open = IFind(text, kOpen, from);
-        if (open == std::string_view::npos) break;
-        from = open + 1;
-        const std::size_t src = open + kOpen.size();
-        const std::size_t quote = text.find('"', src);
-        if (quote == std::string_view::npos || quote == src) continue;
-        const std::size_t close = text.find('>', quote + 1);
-        if (close == std::string_view::npos) continue;
-        out.append(text.substr(copied, open - copied));
-        const std::string_view address = text.substr(src, quote - src);
-        if (ClassifyAddress(address, true) != AddressKind::kRefused) {
-            out += "<img src=\"";
-            out.append(address);
-            out += "\" alt=\"\" />";
-        }
-        copied = close + 1;
-        from = copied;
-    }
-    out.append(text.substr(copied));
-    return out;
+    static const platform::RegExp kImage(R"re(<img src="([^"]+?)"([^>]*)>)re", kEveryMatchAnyCase);
+    return kImage.Replace(text, [](const platform::RegExpMatch& m) {
+        const std::string& address = m.SubMatches()[0];
+        if (ClassifyAddress(address, true) == AddressKind::kRefused) return std::string();
+        return "<img src=\"" + address + "\" alt=\"\" />";
+    });
 }
 
 void ICore::RewriteAdsLinks(int32_t id, std::string_view text) {
     markup::IXML& tree = Tree();
     platform::Server& server = shared::Srv();
-    // Each link of the markup, <a\shref="([^"]+)"[^>]*>(.+?)</a> on one line, goes through the
-    // site's click counter; the text around the links stays text.
+    // Each link of the markup goes through the site's click counter, one link at a time and on
+    // one line; the text around the links stays text.
+    static const platform::RegExp kLink(R"re(<a\shref="([^"]+)"[^>\n]*>(.+?)</a>)re",
+                                        kEveryMatchAnyCase);
     std::size_t copied = 0;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t open = IFind(text, "<a", from);
-        if (open == std::string_view::npos) break;
-        from = open + 1;
-        if (open + 2 >= text.size() || !(text[open + 2] == ' ' || text[open + 2] == '\t' || text[open + 2] == '\r' ||
-                                         text[open + 2] == '\n' || text[open + 2] == '\f' || text[open + 2] == '\v')) {
-            continue;
+    for (const platform::RegExpMatch& m : kLink.Execute(text)) {
+        if (m.ByteOffset() > copied) {
+            tree.Printf(Variant(createText(text.substr(copied, m.ByteOffset() - copied))));
         }
-        const std::size_t href = open + 3;
-        if (!platform::IEquals(text.substr(href, 6), "href=\"")) continue;
-        const std::size_t value = href + 6;
-        const std::size_t quote = text.find('"', value);
-        if (quote == std::string_view::npos || quote == value) continue;
-        const std::size_t line_end = std::min(text.find('\n', quote), text.size());
-        const std::size_t close = text.find('>', quote + 1);
-        if (close == std::string_view::npos || close >= line_end) continue;
-        const std::size_t end = IFind(text, "</a>", close + 2);
-        if (end == std::string_view::npos || end + 4 > line_end) continue;
-
-        if (open > copied) tree.Printf(Variant(createText(text.substr(copied, open - copied))));
-        const std::string target = server.URLEncode(text.substr(value, quote - value));
+        const std::string target = server.URLEncode(m.SubMatches()[0]);
         tree.Printf(Variant(CreateA("ads.asp?id=" + std::to_string(id) + "&URL=" + target,
-                                    text.substr(close + 1, end - close - 1), Variant())));
-        copied = end + 4;
-        from = copied;
+                                    m.SubMatches()[1], Variant())));
+        copied = m.ByteOffset() + m.Value().size();
     }
     tree.Printf(Variant(createText(text.substr(copied))));
 }

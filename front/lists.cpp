@@ -27,13 +27,14 @@ constexpr const char* kUserEntry = "Zavio.User.Entry";
 constexpr const char* kLoading = "加载中……";
 
 // The ORDER BY text of a section's sub-sections by its StapleSort; outside 0 to 3 nothing, so
-// the statement ends in " ORDER BY " and the database refuses it.
+// the statement ends in " ORDER BY " and the database refuses it. Ties on hits or on the order
+// number go by order of entry, which the engines would not agree on by themselves.
 std::string StapleOrder(int32_t staple_sort) {
     switch (staple_sort) {
         case 0: return "SeqId ASC";
         case 1: return "SeqId DESC";
-        case 2: return "Hit DESC";
-        case 3: return "Serial ASC";
+        case 2: return "Hit DESC,SeqId ASC";
+        case 3: return "Serial ASC,SeqId ASC";
         default: return {};
     }
 }

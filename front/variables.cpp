@@ -8,6 +8,7 @@
 #include "zv/platform/clock.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/log.hpp"
+#include "zv/platform/regexp.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
@@ -92,33 +93,13 @@ std::string ICore::ReplaceTimeVariables(platform::Date date, std::string_view te
 
 std::string ICore::ReplaceTimeFormats(std::string_view text,
                                       const std::function<std::string(std::string_view)>& format_time) {
-    // Each "$(Time(" without regard to case up to the first "))" after it, its inside the format.
-    // The format never runs over a line feed, into markup or into another placeholder, so that
-    // one placeholder cannot swallow the text that follows it.
-    constexpr std::string_view kOpen = "$(time(";
-    const std::string lower = platform::LCase(text);
-    std::string out;
-    out.reserve(text.size());
-    std::size_t copied = 0;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t open = lower.find(kOpen, from);
-        if (open == std::string::npos) break;
-        const std::size_t start = open + kOpen.size();
-        const std::size_t close = text.find("))", start);
-        if (close == std::string_view::npos) break;
-        const std::string_view format = text.substr(start, close - start);
-        if (format.find_first_of("\n<") != std::string_view::npos || format.find("$(") != std::string_view::npos) {
-            from = open + 1;
-            continue;
-        }
-        out.append(text.substr(copied, open - copied));
-        out += format_time(format);
-        copied = close + 2;
-        from = copied;
-    }
-    out.append(text.substr(copied));
-    return out;
+    // Each "$(Time(" up to the first "))" after it, its inside the format. The format never runs
+    // over a line feed, into markup or into another placeholder, so that one placeholder cannot
+    // swallow the text that follows it.
+    static const platform::RegExp kTime(R"re(\$\(Time\(((?:(?!\$\()[^\n<])*?)\)\))re",
+                                        {.ignore_case = true, .global = true});
+    if (text.find("$(") == std::string_view::npos) return std::string(text);
+    return kTime.Replace(text, [&](const platform::RegExpMatch& m) { return format_time(m.SubMatches()[0]); });
 }
 
 std::string ICore::BuildLinkMarkup(std::string_view address, std::string_view text, std::string_view image,

@@ -40,6 +40,24 @@ PageWindow ComputePageWindow(int32_t total_row, int16_t page_size, int32_t page_
     return w;
 }
 
+namespace {
+
+// Whether an item of the ORDER BY list sorts by the column (its first word, any letter case).
+bool SortsBy(std::string_view order, std::string_view column) {
+    std::size_t start = 0;
+    while (start <= order.size()) {
+        const std::size_t comma = order.find(',', start);
+        const std::string item = platform::Trim(
+            order.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (platform::IEquals(item.substr(0, item.find(' ')), column)) return true;
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 IPage::IPage() = default;
 IPage::~IPage() = default;
 
@@ -118,7 +136,7 @@ std::string IPage::PageStatement(int64_t size, int64_t offset) const {
             sql = Replace(sql, "$(LimitRow(1))", std::to_string(offset + size));
             sql = Replace(sql, "$(Where)", where_);
             return Replace(sql, "$(Order)", order_);
-        case 3:
+        case 3: {
             // "LIMIT offset,count" is not understood by PostgreSQL; this form runs on both engines.
             sql = "SELECT $(Column) FROM $(Table)$(Where)$(Order) LIMIT $(LimitRow(0)) OFFSET $(LimitRow(1))";
             sql = Replace(sql, "$(Column)", column_);
@@ -126,7 +144,15 @@ std::string IPage::PageStatement(int64_t size, int64_t offset) const {
             sql = Replace(sql, "$(LimitRow(0))", std::to_string(size));
             sql = Replace(sql, "$(LimitRow(1))", std::to_string(offset));
             sql = Replace(sql, "$(Where)", where_);
-            return Replace(sql, "$(Order)", order_);
+            // Rows that tie on the sort (equal hits, say) are put in key order: PostgreSQL deals
+            // ties out anew for every LIMIT, so that a row would show on two pages and another on
+            // none, and the engines would order them differently.
+            std::string order = order_;
+            if (!order.empty() && !increment_.empty() && !SortsBy(std::string_view(order).substr(10), increment_)) {
+                order += "," + increment_ + (sort_type_ ? " DESC" : " ASC");
+            }
+            return Replace(sql, "$(Order)", order);
+        }
         default:
             return sql;
     }

@@ -21,6 +21,7 @@
 #include "zv/admin/register.hpp"
 #include "zv/front/register.hpp"
 #include "zv/markup/register.hpp"
+#include "zv/platform/db.hpp"
 #include "zv/platform/log.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/server/dispatcher.hpp"
@@ -38,7 +39,8 @@ constexpr const char* kUsage =
     "usage: zavio serve --root DIR --listen HOST:PORT [--threads N] [--timezone TZ]\n"
     "                   [--trusted-proxy ADDR]... [--connection STR] [--home /PATH/]\n"
     "                   [--max-connections N] [--body-deadline SECONDS]\n"
-    "       zavio init --root DIR [--source SITE_DIR] [--admin-password PW] [--demo]\n";
+    "       zavio init --root DIR [--source SITE_DIR] [--admin-password PW] [--demo]\n"
+    "                  [--connection STR]\n";
 
 // A mistake on the command line: reported with the usage text, exit code 2.
 struct UsageError : std::runtime_error {
@@ -247,14 +249,19 @@ int Init(std::vector<std::string> args) {
     const auto demo = std::remove(args.begin() + 1, args.end(), std::string("--demo"));
     const bool with_demo = demo != args.end();
     args.erase(demo, args.end());
-    const Options options = ReadOptions(args, {"root", "source", "admin-password"});
+    const Options options = ReadOptions(args, {"root", "source", "admin-password", "connection"});
     InitOptions init;
     init.demo = with_demo;
     init.root = Required(options, "root");
     init.source = Single(options, "source").value_or(DefaultSource());
     init.admin_password = Single(options, "admin-password").value_or("");
+    init.connection = Single(options, "connection").value_or("");
     InitSite(init);
     std::cout << "zavio: new site root " << fs::absolute(init.root).lexically_normal().string() << "\n";
+    if (!init.connection.empty()) {
+        std::cout << "zavio: its tables are in the " << platform::db::EngineName(platform::db::EngineOf(init.connection))
+                  << " database given; serve it with the same --connection\n";
+    }
     return 0;
 }
 

@@ -208,6 +208,12 @@ void SeedDemoSite(const std::string& root, const std::string& connection_string)
             std::to_string(c.matter) + "," + Quote(staple.mark) + ",1," + std::to_string(id * 3) + "," +
             std::to_string(now - 3600 * (static_cast<int>(contents.size()) - id)) + ")");
     }
+    // The sections and contents above were given their keys; PostgreSQL's numbering does not see
+    // those and would hand the same keys to the next rows the site adds.
+    if (db.EngineKind() == platform::db::Engine::kPostgresql) {
+        run("SELECT setval(pg_get_serial_sequence('ZAVIO_STAPLE','seqid'),(SELECT MAX(SeqId) FROM ZAVIO_STAPLE))");
+        run("SELECT setval(pg_get_serial_sequence('ZAVIO_CONTENT','seqid'),(SELECT MAX(SeqId) FROM ZAVIO_CONTENT))");
+    }
     db.Close();
 }
 

@@ -117,6 +117,8 @@ std::vector<BodyPart> ParseMultipart(std::string_view body, std::string_view bou
 
         BodyPart part;
         part.name = HeaderText(*name);
+        // A name of NUL bytes only decodes to nothing: no name either.
+        if (part.name.empty()) break;
         const auto file_name = GetBetween(headers, " filename=\"", "\"");
         if (!file_name) {
             part.data = std::string(data);

@@ -10,6 +10,21 @@ namespace zv::platform::db {
 namespace {
 constexpr std::string_view kSqlitePrefix = "sqlite:";
 constexpr const char* kSource = "Connection";
+
+// Text that is not UTF-8 (a character cut short, bytes of another code page) would be kept as it
+// is by SQLite and refused whole by PostgreSQL. Both engines get it with U+FFFD in place of each
+// invalid byte, as the request reader decodes: the text itself, or the repair made in repaired.
+std::string_view WellFormed(std::string_view sql, std::string& repaired) {
+    bool valid = true;
+    for (std::size_t pos = 0; valid && pos < sql.size();) {
+        const std::size_t at = pos;
+        valid = NextCodePoint(sql, pos) != kReplacementChar || pos != at + 1;
+    }
+    if (valid) return sql;
+    repaired.reserve(sql.size() + 8);
+    for (std::size_t pos = 0; pos < sql.size();) AppendUtf8(repaired, NextCodePoint(sql, pos));
+    return repaired;
+}
 }  // namespace
 
 Engine EngineOf(std::string_view connection_string) noexcept {
@@ -89,7 +104,8 @@ ResultData Connection::Run(std::string_view sql) {
     if (sql.find('\0') != std::string_view::npos) {
         throw DbError("语句中含有 NUL 字符", {}, std::string(sql), std::string(EngineName(impl_->engine)));
     }
-    return impl_->backend->Run(sql);
+    std::string repaired;
+    return impl_->backend->Run(WellFormed(sql, repaired));
 }
 
 RecordsetPtr Connection::Execute(std::string_view sql, Variant* affected, int32_t options) {

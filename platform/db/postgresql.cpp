@@ -42,6 +42,53 @@ std::string TrimMessage(const char* text) {
     return s;
 }
 
+bool IsWordByte(char c) noexcept {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == '$' ||
+           b >= 0x80;
+}
+
+// LIKE compares letters without regard to case in SQLite (ASCII letters) and with it here: the
+// word LIKE standing outside quotes and comments is sent as ILIKE, so that a search finds the
+// same rows on both engines. The system writes no E'' strings and no dollar quotes.
+std::string CaseBlindLike(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size() + 8);
+    std::size_t i = 0;
+    const std::size_t n = sql.size();
+    while (i < n) {
+        const char c = sql[i];
+        std::size_t j = i + 1;
+        if (c == '\'' || c == '"') {
+            // To the closing quote; a doubled quote stays inside.
+            for (; j < n; ++j) {
+                if (sql[j] != c) continue;
+                if (j + 1 < n && sql[j + 1] == c) {
+                    ++j;
+                    continue;
+                }
+                ++j;
+                break;
+            }
+        } else if (c == '-' && j < n && sql[j] == '-') {
+            while (j < n && sql[j] != '\n') ++j;
+        } else if (c == '/' && j < n && sql[j] == '*') {
+            const std::size_t close = sql.find("*/", j + 1);
+            j = close == std::string_view::npos ? n : close + 2;
+        } else if (IsWordByte(c)) {
+            while (j < n && IsWordByte(sql[j])) ++j;
+            if (IEquals(sql.substr(i, j - i), "LIKE")) {
+                out += "ILIKE";
+                i = j;
+                continue;
+            }
+        }
+        out.append(sql.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
 // Notices ("table already exists, skipping") are not errors and are not shown.
 void IgnoreNotice(void* /*arg*/, const char* /*message*/) noexcept {}
 
@@ -86,7 +133,7 @@ public:
     explicit PostgresBackend(ConnHandle conn) : conn_(std::move(conn)) {}
 
     ResultData Run(std::string_view sql) override {
-        const std::string text(sql);
+        const std::string text = CaseBlindLike(sql);
         // The extended protocol takes exactly one statement: the server refuses text holding a
         // second one before any of it runs.
         if (!PQsendQueryParams(conn_.get(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {

@@ -68,10 +68,12 @@ browser_suite() {
   if [[ -n $base ]]; then
     local started=$EPOCHREALTIME out_abs
     out_abs=$(cd "$out" && pwd)
+    # One file at a time: each logs in as the first administrator, and a later login of the same
+    # administrator ends the earlier one.
     if (
       cd "$suite" &&
         ZV_BROWSER_BASE=$base ZV_ADMIN_NAME=admin ZV_ADMIN_PASSWORD=$password ZV_BROWSER_OUT=$out_abs \
-          node --test --test-reporter=spec ./*.test.mjs
+          node --test --test-concurrency=1 --test-reporter=spec ./*.test.mjs
     ); then
       status=0
     else

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "zv/platform/convert.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/error.hpp"
+#include "zv/platform/regexp.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
 #include "zv/shared/translate.hpp"
@@ -54,10 +54,9 @@ std::vector<std::string> AdvertisedAddresses(const runtime::ITable& ads) {
         if (!content.empty()) out.push_back(content);
         return out;
     }
-    static const std::regex kLink(R"re(<a\shref="([^"]+)")re", std::regex::icase);
-    for (auto it = std::sregex_iterator(content.begin(), content.end(), kLink); it != std::sregex_iterator(); ++it) {
-        out.push_back((*it)[1].str());
-    }
+    static const platform::RegExp kLink(R"re(<a\shref="([^"]+)")re",
+                                        {.ignore_case = true, .global = true});
+    for (const platform::RegExpMatch& m : kLink.Execute(content)) out.push_back(m.SubMatches()[0]);
     return out;
 }
 

@@ -84,7 +84,6 @@ TEST_F(DispatchTest, HandlersNotBuiltYetAnswerAsAnUnknownHandle) {
     EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Remove", "SeqId=1"), "未知操作\r\n");
     EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=SAVE", "Name=a"), "未知操作\r\n");
     EXPECT_TRUE(IsUnavailablePage(Answer("ZVAdmin.IRecord", "GET", "/admin_record.asp?Handle=MISC")));
-    EXPECT_TRUE(IsUnavailablePage(Answer("ZVAdmin.IManager", "GET", "/admin_manager.asp?Handle=Space")));
 }
 
 TEST_F(DispatchTest, AClassWithoutItsCollaboratorsRefusesToRun) {

@@ -208,14 +208,15 @@ TEST_F(LinksTest, TextsKeepTheirMarkupWithRewrittenLinksAndImages) {
              Case{"<a href=\"x.asp\"><b>no</b></a>", "<a href=\"x.asp\"><b>no</b></a>"},  // markup inside: left
              Case{"<img src=\"p.gif\" width=\"3\">", "<img src=\"p.gif\" alt=\"\" />"},
              Case{"<img src=\"data:image/gif;base64,R0\" />x", "x"},
-             Case{"<img src=\"p.gif", "<img src=\"p.gif"},
-             // Addresses in markup of any other form lose an unsafe scheme too.
-             Case{"<a href='javascript:alert(1)' class=k>x</a>", "<a href='' class=k>x</a>"},
-             Case{"<A  HREF = \"data:text/html,x\">y</A>", "<A  HREF = \"\">y</A>"},
-             Case{"<iframe src=javascript:alert(1)>", "<iframe src=>"},
-             Case{"<form action=\"&#106;avascript:x\"><b title='javascript:ok'>", "<form action=\"\"><b title='javascript:ok'>"},
-             Case{"1 < 2 <a", "1 < 2 <a"},
-             Case{"<a href='http://o.example/'>o</a>", "<a href='http://o.example/'>o</a>"},
+             Case{"<img src=\"p.gif", "<img src=\"p.gif\" />"},  // unclosed: closed
+             // Addresses in markup of any other form lose an unsafe scheme too; the markup is
+             // written back well-formed.
+             Case{"<a href='javascript:alert(1)' class=k>x</a>", "<a class=\"k\">x</a>"},
+             Case{"<A  HREF = \"data:text/html,x\">y</A>", "<a>y</a>"},
+             Case{"<iframe src=javascript:alert(1)>", "<iframe></iframe>"},
+             Case{"<form action=\"&#106;avascript:x\"><b title='javascript:ok'>", "<form><b title=\"javascript:ok\"></b></form>"},
+             Case{"1 < 2 <a", "1 &lt; 2 <a></a>"},
+             Case{"<a href='http://o.example/'>o</a>", "<a href=\"http://o.example/\">o</a>"},
          }) {
         EXPECT_EQ(core.createText(c.in)->Text(), c.markup) << c.in;
     }

@@ -127,7 +127,7 @@ TEST_P(UploadTest, RefusalsStoreNothing) {
     const std::vector<Case> cases = {
         // An empty title refuses the post before its file is kept.
         {{{"Title", std::nullopt, "   "}, {"Matter", "a.gif", gif}}, "请输入标题"},
-        {{{"Title", std::nullopt, "t"}, {"Matter", "a.exe", "MZ\x90\x00 program"}}, "不支持的文件格式"},
+        {{{"Title", std::nullopt, "t"}, {"Matter", "a.exe", std::string("MZ\x90\x00 program", 12)}}, "不支持的文件格式"},
         {{{"Title", std::nullopt, "t"}, {"Matter", "big.gif", std::string(5242880, 'x')}}, "超过最大数据请求长度：5242880"},
     };
     for (const Case& c : cases) {

@@ -99,7 +99,7 @@ TEST_P(DbTest, OnlyOneStatementRunsPerExecute) {
         {"second after a comment", "INSERT INTO T (SeqId, Title) VALUES (2,'a'); /* x */ DELETE FROM T"},
         {"query then statement", "SELECT * FROM T;DELETE FROM T"},
         {"injected through a quote", "INSERT INTO T (SeqId, Title) VALUES (2,'it'); DELETE FROM T; --')"},
-        {"nul inside a literal", std::string("INSERT INTO T (SeqId, Title) VALUES (2,'a\0b')", 46)},
+        {"nul inside a literal", std::string("INSERT INTO T (SeqId, Title) VALUES (2,'a\0b')", 45)},
         {"nul after the statement", std::string("DELETE FROM T\0", 14)},
     };
     for (const auto& c : refused) {

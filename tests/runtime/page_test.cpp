@@ -147,6 +147,46 @@ TEST_P(PageTest, PagesOfTwentyFiveRowsInDialectsZeroAndThree) {
     }
 }
 
+// Sorted by a column with ties (as contents by their hits), the pages together hold every row
+// once, in the same order on both engines: the ties in key order, descending with SortType.
+TEST_P(PageTest, RowsThatTieOnTheSortShowOnExactlyOnePage) {
+    constexpr int kRows = 23;
+    {
+        auto page = site_.StartPage();
+        for (int i = 1; i <= kRows; ++i) {
+            page->kernel->Execute("INSERT INTO ZAVIO_ADS (Title, Look) VALUES ('ad'," + std::to_string(i % 5 == 0 ? 3 : 0) +
+                                      ")",
+                                  nullptr, 129);
+        }
+    }
+    for (const bool descending : {true, false}) {
+        std::vector<int> expected;  // SeqId 1..23 in the order Look DESC, then the key
+        for (int look : {3, 0}) {
+            for (int k = 1; k <= kRows; ++k) {
+                const int i = descending ? kRows + 1 - k : k;
+                if ((i % 5 == 0 ? 3 : 0) == look) expected.push_back(i);
+            }
+        }
+        std::vector<int> shown;
+        for (int n = 1; n <= 5; ++n) {
+            auto page = site_.StartPage("/list.asp?Page=" + std::to_string(n));
+            auto p = Pager(3);
+            p->SetPageSize(5);
+            p->SetSort("Look DESC");
+            p->SetSortType(descending);
+            auto rs = p->Exec();
+            for (int i = 0; rs && i < p->PageSize() && !rs->Eof(); ++i, rs->MoveNext()) {
+                shown.push_back(rs->Field("SeqId").AsInt32());
+            }
+        }
+        EXPECT_EQ(shown, expected) << (descending ? "descending" : "ascending");
+    }
+    auto page = site_.StartPage();
+    auto p = Pager(3);
+    p->SetSort("Look DESC, seqid DESC");
+    EXPECT_EQ(p->PageStatement(5, 0), "SELECT * FROM ZAVIO_ADS ORDER BY Look DESC, seqid DESC LIMIT 5 OFFSET 0");
+}
+
 TEST_P(PageTest, BadPageNumbersFromTheRequestGiveTheFirstPage) {
     {
         auto page = site_.StartPage();

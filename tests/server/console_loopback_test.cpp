@@ -1,5 +1,6 @@
 // The console over the real server on loopback, as a browser goes through it on one connection:
-// the login page, a refused and an accepted login, the frameset and its frames, the logout.
+// the login page, a refused and an accepted login, the frameset and its frames, the logout; on both
+// database engines.
 #include <gtest/gtest.h>
 
 #include "server_fixture.hpp"
@@ -10,7 +11,7 @@ namespace {
 
 using testing::HttpClient;
 
-class ConsoleLoopbackTest : public testing::LoopbackSiteTest {
+class ConsoleLoopbackTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
@@ -44,7 +45,7 @@ protected:
     std::string memid_;
 };
 
-TEST_F(ConsoleLoopbackTest, LogInUseTheFramesetAndLogOut) {
+TEST_P(ConsoleLoopbackTest, LogInUseTheFramesetAndLogOut) {
     const auto form = Send("GET", "/admin_login.asp");
     EXPECT_EQ(form.status, 200);
     EXPECT_NE(form.body.find("name=\"Password\""), std::string::npos);
@@ -73,6 +74,8 @@ TEST_F(ConsoleLoopbackTest, LogInUseTheFramesetAndLogOut) {
     EXPECT_EQ(after.status, 302);
     EXPECT_EQ(after.Header("Location"), "/admin_login.asp");
 }
+
+ZV_ON_EACH_ENGINE(ConsoleLoopbackTest);
 
 }  // namespace
 }  // namespace zv::server

@@ -56,21 +56,12 @@ Send PostOf(std::string target, std::string body, std::string memid = {}, std::s
 }
 
 // On the site's own SQLite file and on the PostgreSQL server of the test run.
-class ConsolePagesTest : public testing::SiteTest, public ::testing::WithParamInterface<platform::db::Engine> {
+class ConsolePagesTest : public testing::OnEachEngine<testing::SiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
         init.root = root_;
         init.admin_password = kPassword;
-        if (GetParam() == platform::db::Engine::kPostgresql) {
-            pg_ = std::make_unique<zv::testing::TestDatabase>(platform::db::Engine::kPostgresql);
-            if (!pg_->SkipReason().empty()) GTEST_SKIP() << pg_->SkipReason();
-            runtime::FirstAdmin admin;
-            admin.passwd = shared::GetMD5(platform::Variant(kPassword));
-            runtime::CreateDatabase(pg_->ConnectionString(),
-                                    runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
-            connection_ = pg_->ConnectionString();
-        }
         dispatcher_ = MakeDispatcher(init);
     }
 
@@ -107,18 +98,6 @@ protected:
         return a.Memid();
     }
 
-    std::string Database() const { return pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db"; }
-    void Sql(const std::string& sql) const {
-        platform::db::Connection c;
-        c.Open(Database());
-        c.Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
-    }
-    std::string Value(const std::string& sql) const {
-        platform::db::Connection c;
-        c.Open(Database());
-        auto rs = c.Execute(sql);
-        return rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
-    }
     static bool Shows(const Answer& a, std::string_view text) { return a.body.find(text) != std::string::npos; }
     static void ExpectSentToLogin(const Answer& a) {
         EXPECT_EQ(a.status, 302) << a.body;
@@ -126,7 +105,6 @@ protected:
     }
 
     std::string root_ = tmp_ / "site";
-    std::unique_ptr<zv::testing::TestDatabase> pg_;
     std::shared_ptr<Dispatcher> dispatcher_;
 };
 
@@ -210,7 +188,7 @@ TEST_P(ConsolePagesTest, GuardRefusesEveryRequestWithoutAValidLogin) {
 
 TEST_P(ConsolePagesTest, PagesBehindTheLogin) {
     const std::string memid = LogIn();
-    for (const char* page : {"admin_base.asp", "admin_manager.asp", "admin_record.asp", "admin_staple.asp",
+    for (const char* page : {"admin_base.asp", "admin_record.asp", "admin_staple.asp",
                              "admin_content.asp", "admin_matter.asp", "admin_ads.asp", "admin_trade.asp",
                              "admin_coop.asp", "admin_ua.asp", "admin_templet.asp", "admin_user.asp"}) {
         const Answer a = Get(std::string("/") + page, memid);
@@ -269,8 +247,7 @@ TEST_P(ConsolePagesTest, LoginOfADisabledAdministratorIsRefused) {
     EXPECT_EQ(Value("SELECT LoginCount FROM ZAVIO_ADMIN"), "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ConsolePagesTest, ::testing::ValuesIn(zv::testing::AllEngines()),
-                         zv::testing::EngineNamer());
+ZV_ON_EACH_ENGINE(ConsolePagesTest);
 
 TEST(CombinePower, StatusIsTheLargerAndFlagsAreGrantedByEitherString) {
     struct Case {

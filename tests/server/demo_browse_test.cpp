@@ -1,7 +1,7 @@
 // The demonstration site browsed over the real server on loopback, as a WML handset, an XHTML
 // Mobile Profile handset and a desktop browser: from the home page through every section and
 // content to the downloads, each page well-formed in its markup and every link and picture on
-// it answering; and the answers to ids and paths that name nothing.
+// it answering; and the answers to ids and paths that name nothing. On both database engines.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -27,7 +27,7 @@ namespace {
 const std::set<std::string> kOtherPages = {"register.asp", "login.asp", "logout.asp", "msgbox.asp",
                                            "marker.asp",   "trade.asp", "upload.asp", "log.asp"};
 
-class DemoBrowseTest : public testing::LoopbackSiteTest {
+class DemoBrowseTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
@@ -39,12 +39,7 @@ protected:
     }
 
     int32_t Downloads(int32_t mark) const {
-        platform::db::Connection db;
-        db.Open("sqlite:" + root_ + "/data/zavio.db");
-        auto rs = db.Execute("SELECT Download FROM ZAVIO_MATTER WHERE Mark=" + std::to_string(mark));
-        const int32_t n = shared::ToLng(rs->Field("Download"));
-        db.Close();
-        return n;
+        return shared::ToLng(platform::Variant(Value("SELECT Download FROM ZAVIO_MATTER WHERE Mark=" + std::to_string(mark))));
     }
 
     std::string root_;
@@ -80,7 +75,7 @@ std::string PageName(const std::string& target) {
     return path.substr(path.rfind('/') + 1);
 }
 
-TEST_F(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
+TEST_P(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
     std::vector<Handset> rounds = kHandsets;
     rounds.push_back(kHandsets[1]);
     rounds.back().name = "XHTML MP, media links in path form";
@@ -165,15 +160,11 @@ TEST_F(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
 // and whose nick holds a control character, and a content of markup, entities and Chinese cut
 // into pages of seven characters. Every page reached is well-formed and holds no placeholder, no
 // link to another site, and no visitor's memory id in its text.
-TEST_F(DemoBrowseTest, CraftedContentsForAGuestAMemberAndAPartnersVisitor) {
+TEST_P(DemoBrowseTest, CraftedContentsForAGuestAMemberAndAPartnersVisitor) {
     const std::string member = "CRAWLMEMBER5000100000000";
     ASSERT_EQ(member.size(), 24U);
     {
-        platform::db::Connection db;
-        db.Open("sqlite:" + root_ + "/data/zavio.db");
-        const auto run = [&](const std::string& sql) {
-            db.Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
-        };
+        const auto run = [&](const std::string& sql) { Sql(sql); };
         run("INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (50001,'小\x01明',9999)");
         run("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,StapleTitle,Title,Content,Length,Mark,Examine,UserId,UserName,"
             "Intime) VALUES (101,2,'国内新闻','$(BackHome,1,http://evil.example/,点我)$(MEMID)',"
@@ -185,12 +176,8 @@ TEST_F(DemoBrowseTest, CraftedContentsForAGuestAMemberAndAPartnersVisitor) {
         run("INSERT INTO ZAVIO_COOP (UserId,Domain,Staple) VALUES ('partner','partner.example','1')");
         run("INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content) VALUES "
             "(1,1,0,'合作方首页','http://partner.example/')");
-        db.Close();
         // Logged in as the login page does it: the member's row copied into a visitor memory.
-        platform::db::Connection reader;
-        reader.Open("sqlite:" + root_ + "/data/zavio.db");
-        const std::string seq_id = shared::ToStr(reader.Execute("SELECT SeqId FROM ZAVIO_USER WHERE UserId=50001")->Field(0));
-        reader.Close();
+        const std::string seq_id = Value("SELECT SeqId FROM ZAVIO_USER WHERE UserId=50001");
         std::ofstream(root_ + "/memory/" + member + ".mem")
             << "0;127.0.0.1;seqid=" << seq_id << ";userid=50001;nick=小\x01明;status=9999;msgnew=0;msgrecv=0;msgsend=0";
     }
@@ -257,7 +244,7 @@ TEST_F(DemoBrowseTest, CraftedContentsForAGuestAMemberAndAPartnersVisitor) {
     }
 }
 
-TEST_F(DemoBrowseTest, IdsAndPathsThatNameNothing) {
+TEST_P(DemoBrowseTest, IdsAndPathsThatNameNothing) {
     const std::string accept = kHandsets[1].accept;
     for (const char* target : {"/staple.asp?StapleId=abc", "/staple.asp?StapleId=-1", "/staple.asp?StapleId=999999",
                                "/staple.asp?StapleId=99999999999", "/staple.asp", "/content.asp?StapleId=2&ContentId=x",
@@ -271,13 +258,8 @@ TEST_F(DemoBrowseTest, IdsAndPathsThatNameNothing) {
         EXPECT_NE(r->body.find("不存在"), std::string::npos) << target << "\n" << r->body;
     }
     // A hidden content and a hidden media item are refused like missing ones.
-    {
-        platform::db::Connection db;
-        db.Open("sqlite:" + root_ + "/data/zavio.db");
-        db.Execute("UPDATE ZAVIO_CONTENT SET Hidden=1 WHERE SeqId=6", nullptr, platform::db::kCmdText | 128);
-        db.Execute("UPDATE ZAVIO_MATTER SET Hidden=1 WHERE Mark=4098", nullptr, platform::db::kCmdText | 128);
-        db.Close();
-    }
+    Sql("UPDATE ZAVIO_CONTENT SET Hidden=1 WHERE SeqId=6");
+    Sql("UPDATE ZAVIO_MATTER SET Hidden=1 WHERE Mark=4098");
     const auto hidden = Get("/content.asp?StapleId=6&ContentId=6", accept);
     ASSERT_TRUE(hidden);
     EXPECT_NE(hidden->body.find("不存在"), std::string::npos) << hidden->body;
@@ -297,7 +279,7 @@ TEST_F(DemoBrowseTest, IdsAndPathsThatNameNothing) {
         const auto r = Get(target, accept);
         ASSERT_TRUE(r) << target;
         EXPECT_EQ(r->status, 404) << target;
-        EXPECT_EQ(r->body.find("SQLite"), std::string::npos) << target;
+        EXPECT_EQ(r->body.find(platform::db::EngineName(engine_)), std::string::npos) << target;
     }
     // The same picture in an offered size and type is made once and served.
     const auto sized = Get("/download/7/8/image/20000101/128/160/1003/x.gif", accept);
@@ -305,6 +287,8 @@ TEST_F(DemoBrowseTest, IdsAndPathsThatNameNothing) {
     EXPECT_EQ(sized->status, 200);
     EXPECT_EQ(sized->Header("Content-Type"), "image/gif");
 }
+
+ZV_ON_EACH_ENGINE(DemoBrowseTest);
 
 }  // namespace
 }  // namespace zv::server

@@ -1,6 +1,12 @@
 // The site's front pages over the real server on loopback: each page for a WML handset, an XHTML
-// Mobile Profile handset and a desktop browser, each answer well-formed in its markup.
+// Mobile Profile handset and a desktop browser, each answer well-formed in its markup; on both
+// database engines.
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "server_fixture.hpp"
 #include "testing.hpp"
@@ -12,7 +18,7 @@ namespace zv::server {
 namespace {
 
 
-class FrontPagesTest : public testing::LoopbackSiteTest {
+class FrontPagesTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
@@ -28,7 +34,7 @@ struct Handset {
     std::string root;  // the root element of the page
 };
 
-TEST_F(FrontPagesTest, EachPageForEachKindOfHandset) {
+TEST_P(FrontPagesTest, EachPageForEachKindOfHandset) {
     const std::vector<Handset> handsets = {
         {"WML", "text/vnd.wap.wml, image/vnd.wap.wbmp", "text/vnd.wap.wml", "wml"},
         {"XHTML MP", "application/vnd.wap.xhtml+xml, application/xhtml+xml, text/html, image/gif",
@@ -54,6 +60,40 @@ TEST_F(FrontPagesTest, EachPageForEachKindOfHandset) {
     // Twelve requests, six of them for the home page.
     EXPECT_EQ(shared::ToLng(application_->Get(shared::GetAppCacheKey("Zavio.VisitCount"))), 6);
 }
+
+// Sub-sections with one order number and contents with equal hits: the same order on both
+// engines, and over the list's pages every content exactly once.
+TEST_P(FrontPagesTest, TiesOnOrderNumbersAndHitsKeepOneOrderOnEveryPage) {
+    Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Follow,Title,Mark,StapleSort) VALUES (1,0,'主题','1',3)");
+    for (const auto& [id, title] : std::vector<std::pair<int, std::string>>{{2, "甲栏"}, {3, "乙栏"}, {4, "丙栏"}}) {
+        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Follow,Title,Mark,Serial,ContentSort,ContentPage) VALUES (" +
+            std::to_string(id) + ",1,'" + title + "','1_" + std::to_string(id) + "',1,2,2)");
+    }
+    for (int i = 1; i <= 7; ++i) {
+        Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Examine,Intime,Hit,Mark) VALUES (2,'条目" + std::to_string(i) +
+            "',1,1700000000," + (i == 3 ? "9" : "0") + ",'1_2')");
+    }
+    const std::string accept = "application/vnd.wap.xhtml+xml";
+    const auto found = [](const std::string& body, const std::regex& what) {
+        std::string out;
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), what); it != std::sregex_iterator(); ++it) {
+            out += it->str() + " ";
+        }
+        return out;
+    };
+    const auto home = Get("/", accept);
+    ASSERT_TRUE(home);
+    EXPECT_EQ(found(home->body, std::regex("甲栏|乙栏|丙栏")), "甲栏 乙栏 丙栏 ") << home->body;
+    std::string listed;
+    for (int n = 1; n <= 4; ++n) {
+        const auto page = Get("/staple.asp?StapleId=2&PageNo=" + std::to_string(n), accept);
+        ASSERT_TRUE(page);
+        listed += found(page->body, std::regex("条目[0-9]"));
+    }
+    EXPECT_EQ(listed, "条目3 条目7 条目6 条目5 条目4 条目2 条目1 ");
+}
+
+ZV_ON_EACH_ENGINE(FrontPagesTest);
 
 }  // namespace
 }  // namespace zv::server

@@ -1,6 +1,7 @@
 // The media page over the real server on loopback: which item a link may fetch through which
 // content, pictures made for a size while other handsets ask for the same one, and the temporary
-// files of those pictures, which no public folder serves and the next start removes.
+// files of those pictures, which no public folder serves and the next start removes; on both
+// database engines.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,7 +33,7 @@ std::string Hex(int32_t mark) {
     return buffer;
 }
 
-class MediaPageTest : public testing::LoopbackSiteTest {
+class MediaPageTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
@@ -42,12 +43,6 @@ protected:
         Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark) VALUES (1,'图片','1')");
     }
 
-    void Sql(const std::string& sql) const {
-        platform::db::Connection db;
-        db.Open("sqlite:" + (root_ / "data/zavio.db").string());
-        db.Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
-        db.Close();
-    }
     // A picture item of 400 x 300 with its file; user 0 is the site's own library.
     void AddPicture(int32_t mark, int user_id = 0, int hidden = 0) {
         const std::filesystem::path folder = root_ / "images/image" / day_;
@@ -71,7 +66,7 @@ protected:
     std::string day_;
 };
 
-TEST_F(MediaPageTest, AnItemComesOnlyThroughAContentItBelongsTo) {
+TEST_P(MediaPageTest, AnItemComesOnlyThroughAContentItBelongsTo) {
     AddPicture(0x100);                      // attached to content 1
     AddPicture(0x101);                      // shown in the text of content 1
     AddPicture(0x102, 50001);               // a member's upload awaiting review with content 2
@@ -114,7 +109,7 @@ TEST_F(MediaPageTest, AnItemComesOnlyThroughAContentItBelongsTo) {
 
 // Handsets that ask for the same size at the same moment each get the picture in that size,
 // made once: never the unresized picture, never an empty or half-written file.
-TEST_F(MediaPageTest, HandsetsAskingForANewSizeAtOnceAllGetThatSize) {
+TEST_P(MediaPageTest, HandsetsAskingForANewSizeAtOnceAllGetThatSize) {
     AddPicture(0x200);
     AddContent(1, 0x200, "");
     constexpr int kHandsets = 6;
@@ -154,7 +149,7 @@ TEST_F(MediaPageTest, HandsetsAskingForANewSizeAtOnceAllGetThatSize) {
     EXPECT_EQ(platform::fs::RemoveTempFiles(root_.string()), 0U) << "a temporary file was left behind";
 }
 
-TEST_F(MediaPageTest, TemporaryFilesAreNeverServedAndTheNextStartRemovesThem) {
+TEST_P(MediaPageTest, TemporaryFilesAreNeverServedAndTheNextStartRemovesThem) {
     const std::string picture = (root_ / "images/logo.gif").string();
     const std::string half_made = platform::fs::TempPathFor(picture);
     const std::string half_stored = platform::fs::TempPathFor((root_ / "cache/staple1/index_1.xml").string());
@@ -172,6 +167,8 @@ TEST_F(MediaPageTest, TemporaryFilesAreNeverServedAndTheNextStartRemovesThem) {
     EXPECT_FALSE(platform::fs::Exists(half_stored));
     EXPECT_TRUE(platform::fs::Exists(picture));
 }
+
+ZV_ON_EACH_ENGINE(MediaPageTest);
 
 }  // namespace
 }  // namespace zv::server

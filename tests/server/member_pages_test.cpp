@@ -20,13 +20,11 @@
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/xml.hpp"
 #include "zv/runtime/schema.hpp"
-#include "zv/server/demo_site.hpp"
 #include "zv/shared/translate.hpp"
 
 namespace zv::server {
 namespace {
 
-using platform::db::Engine;
 using testing::ClientResponse;
 using testing::HttpClient;
 
@@ -133,41 +131,14 @@ std::string FormAction(const std::string& body) {
 
 bool Has(const ClientResponse& r, std::string_view text) { return r.body.find(text) != std::string::npos; }
 
-class MemberSiteTest : public testing::LoopbackSiteTest, public ::testing::WithParamInterface<Engine> {
+class MemberSiteTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
     void Start(bool demo) {
         InitOptions init;
         init.root = root_;
         init.admin_password = "admin-password";
         init.demo = demo;
-        if (GetParam() == Engine::kPostgresql) {
-            pg_ = std::make_unique<zv::testing::TestDatabase>(Engine::kPostgresql);
-            if (!pg_->SkipReason().empty()) GTEST_SKIP() << pg_->SkipReason();
-            runtime::FirstAdmin admin;
-            admin.passwd = std::string(32, '0');
-            runtime::CreateDatabase(pg_->ConnectionString(),
-                                    runtime::LoadSchema(zv::testing::SourceDir() + "/site/config/schema.txt"), admin);
-            connection_ = pg_->ConnectionString();
-        }
         StartServer(init);
-        if (demo && pg_) SeedDemoSite(root_, connection_);
-    }
-    void TearDown() override {
-        if (server_) LoopbackSiteTest::TearDown();
-    }
-
-    platform::db::ConnectionPtr Db() const {
-        auto c = std::make_shared<platform::db::Connection>();
-        c->Open(pg_ ? connection_ : "sqlite:" + root_ + "/data/zavio.db");
-        return c;
-    }
-    std::string Value(const std::string& sql) const {
-        auto c = Db();
-        auto rs = c->Execute(sql);
-        const std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
-        rs->Close();
-        c->Close();
-        return v;
     }
 
     // The answer is a page of the handset's markup, well-formed, with no placeholder left (a WML
@@ -199,12 +170,10 @@ protected:
     }
 
     std::string root_ = tmp_ / "site";
-    std::unique_ptr<zv::testing::TestDatabase> pg_;
 };
 
 TEST_P(MemberSiteTest, MembersRegisterWriteToEachOtherAndLogOutOnEveryHandset) {
     Start(false);
-    if (IsSkipped()) return;
     int n = 0;
     for (const Handset& h : kHandsets) {
         SCOPED_TRACE(h.name);
@@ -287,7 +256,6 @@ TEST_P(MemberSiteTest, MembersRegisterWriteToEachOtherAndLogOutOnEveryHandset) {
 // several asking for one mobile number exactly one has it.
 TEST_P(MemberSiteTest, RegistrationsAtTheSameMomentNeverShareAnIdOrANumber) {
     Start(false);
-    if (IsSkipped()) return;
     constexpr int kEach = 4;
     std::latch go(2 * kEach);
     std::vector<std::string> answers(2 * kEach);
@@ -329,7 +297,6 @@ TEST_P(MemberSiteTest, RegistrationsAtTheSameMomentNeverShareAnIdOrANumber) {
 // A logged-in member browses the demo site: every page and picture it links answers.
 TEST_P(MemberSiteTest, AMemberCrawlsTheDemoSiteWithoutAMissingPage) {
     Start(true);
-    if (IsSkipped()) return;
     for (const Handset& h : kHandsets) {
         SCOPED_TRACE(h.name);
         Visitor member(server_->Port(), h);
@@ -370,8 +337,7 @@ TEST_P(MemberSiteTest, AMemberCrawlsTheDemoSiteWithoutAMissingPage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MemberSiteTest, ::testing::ValuesIn(zv::testing::AllEngines()),
-                         zv::testing::EngineNamer());
+ZV_ON_EACH_ENGINE(MemberSiteTest);
 
 }  // namespace
 }  // namespace zv::server

@@ -1,6 +1,6 @@
 // What the member pages refuse and what they never keep: registrations and logins that are
 // turned away, return addresses that lead off the site, throttled guessing, the memory id that a
-// login replaces, and passwords that live only as salted hashes.
+// login replaces, and passwords that live only as salted hashes. On both database engines.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +23,7 @@ namespace {
 using zv::testing::RequestBuilder;
 constexpr const char* kSite = "http://wap.example";
 
-class MemberRefusalTest : public testing::SiteTest {
+class MemberRefusalTest : public testing::OnEachEngine<testing::SiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
@@ -49,19 +49,6 @@ protected:
         return Send(RequestBuilder(target), remote, memid);
     }
 
-    std::string Value(const std::string& sql) const {
-        platform::db::Connection c;
-        c.Open("sqlite:" + root_ + "/data/zavio.db");
-        auto rs = c.Execute(sql);
-        const std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
-        rs->Close();
-        return v;
-    }
-    void Sql(const std::string& sql) const {
-        platform::db::Connection c;
-        c.Open("sqlite:" + root_ + "/data/zavio.db");
-        c.Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
-    }
     std::string Members() const {
         return Value("SELECT COUNT(*) FROM ZAVIO_USER") + "/" + Value("SELECT COUNT(*) FROM ZAVIO_USER_LOGIN");
     }
@@ -93,7 +80,7 @@ protected:
     std::shared_ptr<Dispatcher> dispatcher_;
 };
 
-TEST_F(MemberRefusalTest, RegistrationsThatAreTurnedAway) {
+TEST_P(MemberRefusalTest, RegistrationsThatAreTurnedAway) {
     Register("%E8%80%81%E4%BC%9A%E5%91%98", "13900000000", "old-secret1");  // 老会员
     const std::string before = Members();
     struct Case {
@@ -138,7 +125,7 @@ TEST_F(MemberRefusalTest, RegistrationsThatAreTurnedAway) {
     }
 }
 
-TEST_F(MemberRefusalTest, LoginsThatAreTurnedAwaySayNothingAboutTheNumber) {
+TEST_P(MemberRefusalTest, LoginsThatAreTurnedAwaySayNothingAboutTheNumber) {
     Register("member", "13900000001", "right-secret");
     Register("blocked", "13900000009", "right-secret");
     Sql("UPDATE ZAVIO_USER SET Status=9 WHERE Mobile='13900000009'");
@@ -175,7 +162,7 @@ TEST_F(MemberRefusalTest, LoginsThatAreTurnedAwaySayNothingAboutTheNumber) {
     }
 }
 
-TEST_F(MemberRefusalTest, TheReturnAddressIsFollowedOnlyToAPageOfThisSite) {
+TEST_P(MemberRefusalTest, TheReturnAddressIsFollowedOnlyToAPageOfThisSite) {
     Register("member", "13900000001", "right-secret");
     const struct {
         const char* referer;  // URL-encoded, as the login form carries it
@@ -205,7 +192,7 @@ TEST_F(MemberRefusalTest, TheReturnAddressIsFollowedOnlyToAPageOfThisSite) {
     EXPECT_EQ(foreign.body.find("evil"), std::string::npos) << foreign.body;
 }
 
-TEST_F(MemberRefusalTest, FailedLoginsAreThrottledPerNumberAndPerAddress) {
+TEST_P(MemberRefusalTest, FailedLoginsAreThrottledPerNumberAndPerAddress) {
     Register("first", "13900000001", "right-secret");
     Register("second", "13900000002", "right-secret");
     // Five wrong passwords for one number, each from another address: the number is closed, even
@@ -232,7 +219,7 @@ TEST_F(MemberRefusalTest, FailedLoginsAreThrottledPerNumberAndPerAddress) {
 
 // A memory id that somebody knew before the login (given in a link, say) is worth nothing after
 // it: the login moves the memory to a new id and deletes the old file.
-TEST_F(MemberRefusalTest, ALoginNeverKeepsTheMemoryIdItCameWith) {
+TEST_P(MemberRefusalTest, ALoginNeverKeepsTheMemoryIdItCameWith) {
     Register("member", "13900000001", "right-secret");
     const std::string planted = "PLANTED00000000000000000";
     std::ofstream(root_ + "/memory/" + planted + ".mem") << "0;10.0.4.1;note=1";
@@ -253,7 +240,7 @@ TEST_F(MemberRefusalTest, ALoginNeverKeepsTheMemoryIdItCameWith) {
     EXPECT_NE(Get("/console.asp", "10.0.4.1", fresh).body.find("只有注册用户才能使用会员中心"), std::string::npos);
 }
 
-TEST_F(MemberRefusalTest, PasswordsAreKeptOnlyAsSaltedHashesAndTheMemoryGetsTheWholeRow) {
+TEST_P(MemberRefusalTest, PasswordsAreKeptOnlyAsSaltedHashesAndTheMemoryGetsTheWholeRow) {
     Register("one", "13900000001", "same-secret");
     Register("two", "13900000002", "same-secret");
     const std::string first = Value("SELECT Passwd FROM ZAVIO_USER_LOGIN WHERE Mobile='13900000001'");
@@ -272,9 +259,7 @@ TEST_F(MemberRefusalTest, PasswordsAreKeptOnlyAsSaltedHashesAndTheMemoryGetsTheW
     EXPECT_EQ(memory.find("argon2"), std::string::npos) << memory;
     // Every column of the member's row that holds a value, under its own name.
     const runtime::Schema schema = runtime::LoadSchema(root_ + "/config/schema.txt");
-    platform::db::Connection c;
-    c.Open("sqlite:" + root_ + "/data/zavio.db");
-    auto row = c.Execute("SELECT * FROM ZAVIO_USER WHERE Mobile='13900000001'");
+    auto row = Db()->Execute("SELECT * FROM ZAVIO_USER WHERE Mobile='13900000001'");
     ASSERT_FALSE(row->Eof());
     for (const auto& column : schema.Table("ZAVIO_USER")->columns) {
         const std::string value = shared::ToStr(row->Field(column.name));
@@ -284,7 +269,7 @@ TEST_F(MemberRefusalTest, PasswordsAreKeptOnlyAsSaltedHashesAndTheMemoryGetsTheW
     }
 }
 
-TEST_F(MemberRefusalTest, BookmarksArePagesOfThisSiteKeptPerMember) {
+TEST_P(MemberRefusalTest, BookmarksArePagesOfThisSiteKeptPerMember) {
     Register("one", "13900000001", "one-secret");
     Register("two", "13900000002", "two-secret");
     Sql("INSERT INTO ZAVIO_STAPLE (Title,Mark) VALUES ('新闻','1')");
@@ -317,6 +302,8 @@ TEST_F(MemberRefusalTest, BookmarksArePagesOfThisSiteKeptPerMember) {
     EXPECT_NE(guest.body.find("Referer=%2Fmarker%2Easp%3FHandle%3DAdd%26URL%3D%252Findex%2Easp"), std::string::npos)
         << guest.body;
 }
+
+ZV_ON_EACH_ENGINE(MemberRefusalTest);
 
 }  // namespace
 }  // namespace zv::server

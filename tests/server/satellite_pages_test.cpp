@@ -1,5 +1,6 @@
 // The satellite pages over the real server on loopback: messages between two logged-in members,
-// a guest's order, a member's publication as a multipart post, and the click counter.
+// a guest's order, a member's publication as a multipart post, and the click counter; on both
+// database engines.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,31 +19,12 @@ namespace {
 using testing::HttpClient;
 constexpr const char* kBoundary = "----zvsat";
 
-class SatellitePagesTest : public testing::LoopbackSiteTest {
+class SatellitePagesTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
     void SetUp() override {
         InitOptions init;
         init.root = root_;
         StartServer(init);
-    }
-
-    platform::db::ConnectionPtr Db() const {
-        auto c = std::make_shared<platform::db::Connection>();
-        c->Open("sqlite:" + (root_ / "data/zavio.db").string());
-        return c;
-    }
-    void Sql(const std::string& sql) const {
-        auto c = Db();
-        c->Execute(sql, nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
-        c->Close();
-    }
-    std::string Value(const std::string& sql) const {
-        auto c = Db();
-        auto rs = c->Execute(sql);
-        const std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
-        rs->Close();
-        c->Close();
-        return v;
     }
 
     // A member logged in as the login page does it: the row copied into a visitor memory file
@@ -80,7 +62,7 @@ protected:
     std::filesystem::path root_ = tmp_ / "site";
 };
 
-TEST_F(SatellitePagesTest, MembersSendAndReadMessages) {
+TEST_P(SatellitePagesTest, MembersSendAndReadMessages) {
     const std::string alice = LogIn(50001, "alice");
     const std::string bob = LogIn(50002, "bob");
     const auto sent = Send("POST", "/msgbox.asp?Handle=Send&UserId=50002&MEMID=" + alice,
@@ -102,7 +84,7 @@ TEST_F(SatellitePagesTest, MembersSendAndReadMessages) {
     EXPECT_NE(guest->body.find("只有注册用户才能使用短信功能"), std::string::npos);
 }
 
-TEST_F(SatellitePagesTest, GuestOrdersAProduct) {
+TEST_P(SatellitePagesTest, GuestOrdersAProduct) {
     Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Mark) VALUES ('商城',1,1,'1')");
     Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Price,Examine,Intime) VALUES (1,'手机','1元',1,1709000000)");
     const auto form = Send("GET", "/trade.asp?StapleId=1&ContentId=1");
@@ -120,7 +102,7 @@ TEST_F(SatellitePagesTest, GuestOrdersAProduct) {
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_TRADE"), "1");
 }
 
-TEST_F(SatellitePagesTest, MemberPublishesWithAPicture) {
+TEST_P(SatellitePagesTest, MemberPublishesWithAPicture) {
     const std::string writer = LogIn(50003, "writer");
     Sql("INSERT INTO ZAVIO_STAPLE (Title,Category,Publish,Examine,Mark) VALUES ('投稿',0,1,1,'1')");
     const std::string picture = zv::testing::MakePicture("GIF", 300, 300);
@@ -157,7 +139,7 @@ TEST_F(SatellitePagesTest, MemberPublishesWithAPicture) {
 // A post bigger than the publishing page reads is not read at all: the member gets the page's own
 // size message in the handset's markup, even beyond the server's largest body, rather than a bare
 // 413 or a server waiting for megabytes it will throw away.
-TEST_F(SatellitePagesTest, APublicationTooLargeGetsThePagesOwnMessage) {
+TEST_P(SatellitePagesTest, APublicationTooLargeGetsThePagesOwnMessage) {
     const std::string writer = LogIn(50004, "big");
     Sql("INSERT INTO ZAVIO_STAPLE (Title,Category,Publish,Mark) VALUES ('投稿',0,1,'1')");
     const std::string start = std::string("--") + kBoundary +
@@ -188,7 +170,7 @@ TEST_F(SatellitePagesTest, APublicationTooLargeGetsThePagesOwnMessage) {
 }
 
 // A NUL typed into a field is dropped, and the order is stored, not lost to a broken statement.
-TEST_F(SatellitePagesTest, ANulTypedIntoAFieldIsDroppedAndTheOrderKept) {
+TEST_P(SatellitePagesTest, ANulTypedIntoAFieldIsDroppedAndTheOrderKept) {
     Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Mark) VALUES ('商城',1,1,'1')");
     Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Price,Examine,Intime) VALUES (1,'手机','1元',1,1709000000)");
     const auto done = Send("POST", "/trade.asp?StapleId=1&ContentId=1", "application/x-www-form-urlencoded",
@@ -199,7 +181,7 @@ TEST_F(SatellitePagesTest, ANulTypedIntoAFieldIsDroppedAndTheOrderKept) {
     EXPECT_EQ(Value("SELECT Address FROM ZAVIO_TRADE"), "xy");
 }
 
-TEST_F(SatellitePagesTest, ClickCounterLeadsOnlyToTheAdvertisedAddress) {
+TEST_P(SatellitePagesTest, ClickCounterLeadsOnlyToTheAdvertisedAddress) {
     Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (0,'ad','http://shop.example/p?a=1')");
     Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (1,'','a <a href=\"http://one.example/\">1</a> b')");
     struct Case {
@@ -225,6 +207,8 @@ TEST_F(SatellitePagesTest, ClickCounterLeadsOnlyToTheAdvertisedAddress) {
     EXPECT_EQ(Value("SELECT Hit FROM ZAVIO_ADS WHERE SeqId=1"), "2");
     EXPECT_EQ(Value("SELECT Hit FROM ZAVIO_ADS WHERE SeqId=2"), "2");
 }
+
+ZV_ON_EACH_ENGINE(SatellitePagesTest);
 
 }  // namespace
 }  // namespace zv::server

@@ -93,6 +93,17 @@ TEST(BodyReader, ReadsInPiecesAndStopsWhenTheClientDoes) {
     EXPECT_EQ(ReadBody(4, [](int32_t) { return std::string("toolong"); }), "tool");
 }
 
+// A name that decodes to nothing (empty, or NUL bytes only) is no name: the walk ends there, and
+// no part is ever read with an empty name.
+TEST(Multipart, ANameOfNothingEndsTheWalk) {
+    for (const std::string& name : {std::string(), std::string(1, '\0'), std::string(3, '\0')}) {
+        const std::string body = Multipart("AaB03x", {{"a", std::nullopt, "1"},
+                                                      {name, std::nullopt, "2"},
+                                                      {"b", std::nullopt, "3"}});
+        EXPECT_EQ(Summary(ParseMultipart(body, "AaB03x", "gif")), "a|0|1|||0x0|0\n") << name.size();
+    }
+}
+
 TEST(FileType, FirstBytesDecide) {
     struct Case {
         std::string data;

@@ -16,6 +16,7 @@ inline constexpr int32_t kOverflow = 6;
 inline constexpr int32_t kOutOfMemory = 7;
 inline constexpr int32_t kSubscriptOutOfRange = 9;
 inline constexpr int32_t kTypeMismatch = 13;
+inline constexpr int32_t kOutOfStackSpace = 28;
 inline constexpr int32_t kFileNotFound = 53;
 inline constexpr int32_t kFileExists = 58;
 inline constexpr int32_t kPermissionDenied = 70;
@@ -25,6 +26,7 @@ inline constexpr int32_t kInvalidUseOfNull = 94;
 inline constexpr int32_t kObjectRequired = 424;
 inline constexpr int32_t kCannotCreateObject = 429;
 inline constexpr int32_t kNoSuchMember = 438;
+inline constexpr int32_t kRegExpSyntax = 5017;
 // The generic failure code that components and providers report (E_FAIL's neighbour E_UNEXPECTED
 // is never used; 0x80004005 is what the old database layer raised for engine errors).
 inline constexpr int32_t kUnspecified = static_cast<int32_t>(0x80004005U);

@@ -189,4 +189,30 @@ struct Stylesheet::Result {
     std::string reason;
 };
 
+// What FilterHtmlFragment asks while it walks a markup fragment in document order. Names come
+// lower-cased, as the HTML parser gives them; values and texts with their references read.
+class MarkupFilter {
+public:
+    virtual ~MarkupFilter() = default;
+    // An element opens: true keeps it, false drops it with everything inside.
+    virtual bool OpenElement(std::string_view name) = 0;
+    // An attribute of the element just kept: false drops it; the value may be changed.
+    virtual bool KeepAttribute(std::string_view element, std::string_view name,
+                               std::string& value) = 0;
+    // A text inside the innermost kept element ("" at the top); it may be changed.
+    virtual void FilterText(std::string_view element, std::string& text) = 0;
+    // The content of a kept element has ended.
+    virtual void CloseElement(std::string_view name) = 0;
+};
+
+// The markup read as libxml2's HTML parser reads it (unclosed elements closed, unquoted values,
+// character references read, no network and no encoding named inside it), passed through the
+// filter, and written back as well-formed XML in UTF-8 that an HTML parser reads the same way:
+// every value quoted and escaped, an end tag for every element but the empty ones of HTML (br,
+// img, ...), which close themselves. Whatever the filter says, the fragment's own html, head and
+// body elements and elements with a prefix ("o:p") give only their content; comments,
+// processing instructions, attributes with a prefix other than "xml:" and namespace declarations
+// are left out, and so are the characters XML does not allow.
+ZV_PLATFORM_API std::string FilterHtmlFragment(std::string_view markup, MarkupFilter& filter);
+
 }  // namespace zv::platform::xml
