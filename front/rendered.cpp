@@ -52,7 +52,8 @@ bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 bool Plain(std::string_view value) {
     for (const char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == '$') {
+        if (c < 0x20 || c == 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' ||
+            c == '$') {
             return false;
         }
     }
@@ -151,7 +152,9 @@ private:
 std::string ICore::SpliceMarker(SpliceSlot slot) const {
     std::vector<SpliceSlot>& slots = *splice_slots_;
     std::size_t index = 0;
-    while (index < slots.size() && (slots[index].kind != slot.kind || slots[index].name != slot.name)) ++index;
+    while (index < slots.size() &&
+           (slots[index].kind != slot.kind || slots[index].name != slot.name))
+        ++index;
     if (index == slots.size()) slots.push_back(std::move(slot));
     std::string digits = std::to_string(index);
     digits.insert(0, 3 - std::min<std::size_t>(3, digits.size()), '0');
@@ -164,7 +167,8 @@ std::string ICore::RenderKey(const std::string& source) const {
     // What the fill takes from elsewhere than the page and the visitor's own values: the entry
     // links, the picture types the site converts, and a member's content phone.
     const Variant entry = shared::GetAppCache("Zavio.User.Entry");
-    const std::string entry_text = entry.IsArray() ? shared::ToStr(entry.AsArray()(member ? 1 : 0)) : "\x01";
+    const std::string entry_text =
+        entry.IsArray() ? shared::ToStr(entry.AsArray()(member ? 1 : 0)) : "\x01";
     std::string key = source;
     key += '\n';
     key += std::to_string(std::hash<std::string>{}(entry_text));
@@ -180,7 +184,8 @@ std::string ICore::RenderKey(const std::string& source) const {
     key += xml_->Translator();
     key += '\n';
     key += member ? 'm' : 'v';
-    for (const bool accepted : {accept_gif_, accept_png_, accept_jpg_, accept_wbmp_}) key += accepted ? '1' : '0';
+    for (const bool accepted : {accept_gif_, accept_png_, accept_jpg_, accept_wbmp_})
+        key += accepted ? '1' : '0';
     key += '\n';
     key += site_base_;
     return key;
@@ -192,7 +197,8 @@ bool ICore::ServeRendered(const std::string& source, const std::string& stamp) {
     if (!initialized_ || coop_ || !export_ || !xml_) return false;
     const std::string key = RenderKey(source);
     if (key.empty()) return false;
-    const std::shared_ptr<const RenderedPage> page = RenderedPages<RenderedPage>::Shared().Find(key);
+    const std::shared_ptr<const RenderedPage> page =
+        RenderedPages<RenderedPage>::Shared().Find(key);
     if (page && page->stamp == stamp && page->stylesheet == xml_->CurrentStylesheet()) {
         if (!page->spliceable) return false;
         std::optional<std::string> bytes = Splice(*page);
@@ -209,7 +215,8 @@ bool ICore::ServeRendered(const std::string& source, const std::string& stamp) {
 
 std::optional<std::string> ICore::ServeBuilt(const std::string& unfilled) {
     if (coop_ || !pending_key_.empty()) return std::nullopt;
-    const std::string key = RenderKey("built\n" + std::to_string(std::hash<std::string>{}(unfilled)));
+    const std::string key =
+        RenderKey("built\n" + std::to_string(std::hash<std::string>{}(unfilled)));
     if (key.empty()) return std::nullopt;
     auto& pages = RenderedPages<RenderedPage>::Shared();
     const std::shared_ptr<const RenderedPage> page = pages.Find(key);
@@ -244,7 +251,8 @@ std::shared_ptr<ICore::RenderedPage> ICore::MakeRendered(const std::string& unfi
         }
     } restore{*this, query_, referer_};
     splice_slots_ = &page->slots;
-    for (auto& [key, value] : query_) value = Variant(SpliceMarker(SpliceSlot{SpliceSlot::Kind::kCarried, key}));
+    for (auto& [key, value] : query_)
+        value = Variant(SpliceMarker(SpliceSlot{SpliceSlot::Kind::kCarried, key}));
     referer_ = SpliceMarker(SpliceSlot{SpliceSlot::Kind::kReferer, {}});
     const std::string marked = FillPlaceholders(unfilled);
     if (page->slots.size() > kMaxSlots) return nullptr;
@@ -256,13 +264,15 @@ std::shared_ptr<ICore::RenderedPage> ICore::MakeRendered(const std::string& unfi
 
     std::size_t copied = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != kMarkerOpen[0] || bytes.compare(i, kMarkerOpen.size(), kMarkerOpen) != 0) continue;
+        if (bytes[i] != kMarkerOpen[0] || bytes.compare(i, kMarkerOpen.size(), kMarkerOpen) != 0)
+            continue;
         if (i + kMarkerLength > bytes.size() || !IsDigit(bytes[i + 3]) || !IsDigit(bytes[i + 4]) ||
-            !IsDigit(bytes[i + 5]) || bytes.compare(i + 6, kMarkerClose.size(), kMarkerClose) != 0) {
+            !IsDigit(bytes[i + 5]) ||
+            bytes.compare(i + 6, kMarkerClose.size(), kMarkerClose) != 0) {
             continue;
         }
-        const std::size_t slot = static_cast<std::size_t>((bytes[i + 3] - '0') * 100 + (bytes[i + 4] - '0') * 10 +
-                                                          (bytes[i + 5] - '0'));
+        const std::size_t slot = static_cast<std::size_t>(
+            (bytes[i + 3] - '0') * 100 + (bytes[i + 4] - '0') * 10 + (bytes[i + 5] - '0'));
         if (slot >= page->slots.size()) continue;
         page->texts.push_back(bytes.substr(copied, i - copied));
         page->uses.push_back(RenderedPage::Use{slot});
@@ -278,8 +288,9 @@ void ICore::KeepRendered(std::shared_ptr<RenderedPage> page, std::string_view wr
     if (!spliced) return;  // this visitor's values say nothing of the bytes: the next one tries
     page->spliceable = *spliced == written;
     if (!page->spliceable) {
-        platform::LogWarning("stored page " + pending_key_.substr(0, pending_key_.find('\n')) +
-                             ": its kept bytes differ from the page built for the visitor; not used");
+        platform::LogWarning(
+            "stored page " + pending_key_.substr(0, pending_key_.find('\n')) +
+            ": its kept bytes differ from the page built for the visitor; not used");
     }
     RenderedPages<RenderedPage>::Shared().Keep(pending_key_, std::move(page));
 }
@@ -315,7 +326,8 @@ std::optional<std::string> ICore::Splice(const RenderedPage& page) const {
         }
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i] && !(Plain(*values[i]) && DropXmlForbidden(*values[i]) == *values[i])) return std::nullopt;
+        if (values[i] && !(Plain(*values[i]) && DropXmlForbidden(*values[i]) == *values[i]))
+            return std::nullopt;
     }
     std::size_t size = 0;
     for (const auto& t : page.texts) size += t.size();

@@ -50,7 +50,9 @@ void ConnectionPool::Give(ConnectionPtr connection) noexcept {
         for (const auto& [key, list] : impl_->idle) total += list.size();
         if (total >= kMaxIdleTotal) {
             // Connections to other databases (a site moved, tests with their own files) go first.
-            std::erase_if(impl_->idle, [&](const auto& entry) { return entry.first != connection->ConnectionString(); });
+            std::erase_if(impl_->idle, [&](const auto& entry) {
+                return entry.first != connection->ConnectionString();
+            });
         }
         auto& list = impl_->idle[connection->ConnectionString()];
         if (list.size() < kMaxIdle) {

@@ -55,8 +55,8 @@ void Check(platform::ScriptingContext& context) {
     try {
         // A transaction left open on the connection would refuse this one.
         kernel->Execute("BEGIN", nullptr, kNoRecords);
-        const db::RecordsetPtr rs =
-            kernel->Execute("SELECT COUNT(*) FROM ZAVIO_ADS WHERE Title='half'", nullptr, db::kOptionUnspecified);
+        const db::RecordsetPtr rs = kernel->Execute(
+            "SELECT COUNT(*) FROM ZAVIO_ADS WHERE Title='half'", nullptr, db::kOptionUnspecified);
         if (rs->Field(0).AsInt32() != 0) left += "rows ";
         kernel->Execute("ROLLBACK", nullptr, kNoRecords);
     } catch (const std::exception& e) {
@@ -87,17 +87,21 @@ protected:
         RegisterSitePages(*pages);
         pages->Add("halfway.asp", HalfWay);
         pages->Add("check.asp", Check);
-        auto dispatcher = std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
-                                                       std::make_shared<StaticFiles>(init.root));
+        auto dispatcher =
+            std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application_, pages),
+                                         std::make_shared<StaticFiles>(init.root));
         ServerOptions options;
         options.address = "127.0.0.1";
         options.port = 0;
         options.threads = 4;
         options.network_threads = 2;
         server_ = std::make_unique<HttpServer>(
-            options, [dispatcher](platform::HttpRequest r) { return dispatcher->Handle(std::move(r)); },
+            options,
+            [dispatcher](platform::HttpRequest r) { return dispatcher->Handle(std::move(r)); },
             [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); },
-            [dispatcher](const platform::HttpRequest& r) { return dispatcher->HandleWithoutPage(r); });
+            [dispatcher](const platform::HttpRequest& r) {
+                return dispatcher->HandleWithoutPage(r);
+            });
         running_ = std::async(std::launch::async, [this] { server_->Run(); });
     }
     void TearDown() override {
@@ -127,8 +131,9 @@ TEST_F(PageWorkersTest, PagesThatFailHalfwayLeaveNothingForTheNextPage) {
             }
             for (int i = 0; i < kRounds; ++i) {
                 const int kind = (i + c) % 3;
-                const std::string target =
-                    kind == 0 ? "/halfway.asp" : kind == 1 ? "/halfway.asp?How=redirect" : "/check.asp";
+                const std::string target = kind == 0   ? "/halfway.asp"
+                                           : kind == 1 ? "/halfway.asp?How=redirect"
+                                                       : "/check.asp";
                 const bool sent = client.Send(testing::HttpClient::Request("GET", target));
                 const auto answer = sent ? client.Read() : std::nullopt;
                 const int expected = kind == 0 ? 500 : kind == 1 ? 302 : 200;
@@ -153,10 +158,14 @@ TEST_F(PageWorkersTest, PagesThatFailHalfwayLeaveNothingForTheNextPage) {
     EXPECT_EQ(checks.load(), kClients * kRounds / 3);
 
     // Every failed page's row was rolled back, also on the connections kept for the next pages.
-    const std::string connection = application_->Get(shared::GetAppCacheKey("Zavio.Connection")).AsString();
+    const std::string connection =
+        application_->Get(shared::GetAppCacheKey("Zavio.Connection")).AsString();
     db::Connection c;
     c.Open(connection);
-    EXPECT_EQ(c.Execute("SELECT COUNT(*) FROM ZAVIO_ADS", nullptr, db::kOptionUnspecified)->Field(0).AsInt32(), 0);
+    EXPECT_EQ(c.Execute("SELECT COUNT(*) FROM ZAVIO_ADS", nullptr, db::kOptionUnspecified)
+                  ->Field(0)
+                  .AsInt32(),
+              0);
     EXPECT_GT(db::ConnectionPool::Shared().IdleCount(connection), 0u);
 }
 
