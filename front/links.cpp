@@ -225,7 +225,7 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
 }
 
 std::string ICore::getImageExt(std::string_view ext) const {
-    const std::string e = platform::LCase(ext);
+    std::string e = platform::LCase(ext);
     if ((e == "gif" && accept_gif_) || (e == "png" && accept_png_) || (e == "jpg" && accept_jpg_) ||
         (e == "wbmp" && accept_wbmp_)) {
         return e;
@@ -294,7 +294,7 @@ std::string ICore::RewriteImages(std::string_view text) {
     return kImage.Replace(text, [](const platform::RegExpMatch& m) {
         const std::string& address = m.SubMatches()[0];
         if (ClassifyAddress(address, true) == AddressKind::kRefused) return std::string();
-        return "<img src=\"" + address + "\" alt=\"\" />";
+        return "<img src=\"" + address + R"(" alt="" />)";
     });
 }
 

@@ -17,7 +17,7 @@ namespace zv::server {
 
 // A Beast body type (parsing only).
 struct SpoolBody {
-    struct value_type {
+    struct value_type {  // NOLINT(readability-identifier-naming): Beast's Body concept names it
         // Set before the body arrives: the most kept in memory, and where larger bodies go.
         std::size_t memory_limit = 64 * 1024;
         std::string spool_folder;
@@ -32,17 +32,19 @@ struct SpoolBody {
         bool Expect(uint64_t length);
     };
 
-    class reader {
+    class reader {  // NOLINT(readability-identifier-naming): Beast's Body concept names it
     public:
-        template <bool isRequest, class Fields>
-        reader(boost::beast::http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+        template <bool IsRequest, class Fields>
+        reader(boost::beast::http::header<IsRequest, Fields>&, value_type& body) : body_(body) {}
 
+        // NOLINTNEXTLINE(readability-identifier-naming): init, put and finish are named by Beast's reader
         void init(const boost::optional<std::uint64_t>& length, boost::beast::error_code& ec) {
             ec = {};
             if (length && !body_.Expect(*length)) ec = NoSpace();
         }
 
         template <class ConstBufferSequence>
+        // NOLINTNEXTLINE(readability-identifier-naming): see init
         std::size_t put(const ConstBufferSequence& buffers, boost::beast::error_code& ec) {
             ec = {};
             std::size_t taken = 0;
@@ -56,7 +58,7 @@ struct SpoolBody {
             return taken;
         }
 
-        void finish(boost::beast::error_code& ec) { ec = {}; }
+        void finish(boost::beast::error_code& ec) { ec = {}; }  // NOLINT(readability-identifier-naming): see init
 
     private:
         static boost::beast::error_code NoSpace() {

@@ -40,7 +40,7 @@ void IConsoleFrame::OnEndPage() {
 
 void IConsoleFrame::SetKernel(std::shared_ptr<runtime::IRuntime> kernel) { shared::SetKernel(std::move(kernel)); }
 
-void IConsoleFrame::main() {
+void IConsoleFrame::main() {  // NOLINT(bugprone-exception-escape): it raises the page's errors by design
     // The references go however main ends, so that an error cannot leave this administrator in the
     // thread's state for the next page.
     struct DropOnExit {
@@ -81,11 +81,11 @@ void IConsoleFrame::ShowMainPage() {
                               (page_name_.empty() ? std::string() : " - " + HtmlEncode(page_name_));
     EchoLine("<html>");
     EchoLine("<head>");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"max-age=0\" />");
-    EchoLine("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
+    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
+    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
+    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
     EchoLine("<title>" + title + "</title>");
-    EchoLine("<link rel=\"stylesheet\" href=\"images/qd.css\" />");
+    EchoLine(R"(<link rel="stylesheet" href="images/qd.css" />)");
     EchoLine("</head>");
     EchoLine("<body class=\"system2\">");
     EchoLine("<p>" + (page_name_.empty() ? std::string() : HtmlEncode(page_name_) + "：") + "此页面尚未开放。</p>");

@@ -15,12 +15,12 @@ using shared::EchoLine;
 
 namespace {
 
-constexpr std::string_view kStylesheet = "<link rel=\"stylesheet\" href=\"images/qd.css\" />";
+constexpr std::string_view kStylesheet = R"(<link rel="stylesheet" href="images/qd.css" />)";
 
 // An image whose source follows the mouse: over, down and up show the lit and pressed states.
 std::string Rollover(std::string_view name, std::string_view extra = {}) {
     const std::string base = "images/" + std::string(name);
-    return "<img src=\"" + base + "0.gif\" border=\"0\" align=\"absMiddle\" onmouseover=\"this.src='" + base +
+    return "<img src=\"" + base + R"(0.gif" border="0" align="absMiddle" onmouseover="this.src=')" + base +
            "1.gif'\" onmouseout=\"this.src='" + base + "0.gif'\" onmousedown=\"this.src='" + base +
            "2.gif'\" onmouseup=\"this.src='" + base + "1.gif'\"" + std::string(extra) + " />";
 }
@@ -42,9 +42,9 @@ void IFrame::DispatchGet() {
 void IFrame::WritePageHead(std::string_view title) {
     EchoLine("<html>");
     EchoLine("<head>");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"max-age=0\" />");
-    EchoLine("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
+    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
+    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
+    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
     EchoLine("<title>" + HtmlEncode(title) + "</title>");
 }
 
@@ -54,13 +54,13 @@ void IFrame::ShowMainPage() {
     const std::string self = HtmlEncode(shared::Req().ServerVariables("SCRIPT_NAME"));
     EchoLine("<frameset rows=\"24,*,24\" frameborder=\"1\" framespacing=\"1\" border=\"1\" bordercolor=\"#000000\" "
              "marginwidth=\"0\" marginheight=\"0\">");
-    EchoLine("    <frame src=\"" + self + "?Handle=Head\" noresize=\"true\" scrolling=\"no\" />");
+    EchoLine("    <frame src=\"" + self + R"(?Handle=Head" noresize="true" scrolling="no" />)");
     EchoLine("    <frameset name=\"mainfrm\" cols=\"150,*\" frameborder=\"1\" framespacing=\"1\" border=\"1\" "
              "bordercolor=\"#000000\" marginwidth=\"0\" marginheight=\"0\">");
-    EchoLine("        <frame src=\"" + self + "?Handle=Left\" noresize=\"true\" scrolling=\"auto\" />");
-    EchoLine("        <frame name=\"rightfrm\" src=\"admin_base.asp?option=0\" noresize=\"true\" scrolling=\"auto\" />");
+    EchoLine("        <frame src=\"" + self + R"(?Handle=Left" noresize="true" scrolling="auto" />)");
+    EchoLine(R"(        <frame name="rightfrm" src="admin_base.asp?option=0" noresize="true" scrolling="auto" />)");
     EchoLine("    </frameset>");
-    EchoLine("    <frame src=\"" + self + "?Handle=Foot\" noresize=\"true\" scrolling=\"no\" />");
+    EchoLine("    <frame src=\"" + self + R"(?Handle=Foot" noresize="true" scrolling="no" />)");
     EchoLine("</frameset>");
     EchoLine("</html>");
 }
@@ -71,11 +71,11 @@ void IFrame::ShowHead() {
     EchoLine(kStylesheet);
     EchoLine("</head>");
     EchoLine("<body class=\"system\">");
-    EchoLine("<table width=\"100%\" border=\"0\" cellpadding=\"2\" cellspacing=\"0\">");
+    EchoLine(R"(<table width="100%" border="0" cellpadding="2" cellspacing="0">)");
     EchoLine("    <tr class=\"winHead\">");
-    EchoLine("        <td width=\"50%\" style=\"padding-left:5px;\">" + HtmlEncode(vname) + " - " +
+    EchoLine(R"(        <td width="50%" style="padding-left:5px;">)" + HtmlEncode(vname) + " - " +
              HtmlEncode(shared::ToStr(Admin().Item("Name"))) + "，您好！欢迎登录后台管理</td>");
-    EchoLine("        <td width=\"50%\" align=\"right\">" + Rollover("qd_min") + Rollover("qd_max") +
+    EchoLine(R"(        <td width="50%" align="right">)" + Rollover("qd_min") + Rollover("qd_max") +
              Rollover("qd_cls", " onclick=\"window.top.close()\"") + "</td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
@@ -88,21 +88,21 @@ void IFrame::ShowLeft() {
     const std::string name = kernel.Env("ProName");
     WritePageHead(kernel.Env("ProVName"));
     EchoLine(kStylesheet);
-    EchoLine("<script language=\"javascript\" src=\"jsnx/jsnx.js\"></script>");
+    EchoLine(R"(<script language="javascript" src="jsnx/jsnx.js"></script>)");
     EchoLine("<script language=\"javascript\">");
     EchoLine("<!--");
     EchoLine("jsnx.Caption = \"" + platform::ScriptStringEncode(name) + "\";");
     EchoLine("-->");
     EchoLine("</script>");
-    EchoLine("<script language=\"javascript\" src=\"images/zv_menu.js\"></script>");
+    EchoLine(R"(<script language="javascript" src="images/zv_menu.js"></script>)");
     EchoLine("</head>");
     EchoLine("<body class=\"system2\">");
     const std::string lit = " onmouseover=\"this.style.backgroundImage='url(images/qd_back1.gif)'\" "
                             "onmouseout=\"this.style.backgroundImage='url(images/qd_back0.gif)'\"";
-    EchoLine("<table id=\"nav0\" width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\">");
+    EchoLine(R"(<table id="nav0" width="100%" border="0" cellpadding="0" cellspacing="0">)");
     EchoLine("    <tr>");
     EchoLine("        <td class=\"winNav0\"" + lit + " onclick=\"frameHidden()\">" + HtmlEncode(name) + " 导航</td>");
-    EchoLine("        <td width=\"24\" class=\"winNav1\"" + lit +
+    EchoLine(R"(        <td width="24" class="winNav1")" + lit +
              " onclick=\"frameHidden()\"><img src=\"images/qd_point3.gif\" border=\"0\" /></td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
@@ -117,7 +117,7 @@ void IFrame::ShowLeft() {
              "onmouseout=\"this.style.backgroundImage='url(images/qd_back2.gif)'\" onclick=\"frameShow()\">导航栏</td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
-    EchoLine("<table id=\"menu\" width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\">");
+    EchoLine(R"(<table id="menu" width="100%" border="0" cellpadding="0" cellspacing="0">)");
     EchoLine("    <tr>");
     EchoLine("        <td id=\"vector\"></td>");
     EchoLine("    </tr>");
@@ -138,7 +138,7 @@ void IFrame::ShowFoot() {
     EchoLine(kStylesheet);
     EchoLine("</head>");
     EchoLine("<body class=\"system\">");
-    EchoLine("<table width=\"100%\" border=\"0\" cellpadding=\"2\" cellspacing=\"0\">");
+    EchoLine(R"(<table width="100%" border="0" cellpadding="2" cellspacing="0">)");
     EchoLine("    <tr class=\"winFoot\">");
     EchoLine("    </tr>");
     EchoLine("</table>");
@@ -152,10 +152,10 @@ void IFrame::ShowAbout() {
     EchoLine(kStylesheet);
     EchoLine("</head>");
     EchoLine("<body class=\"system1\">");
-    EchoLine("<table border=\"0\" cellpadding=\"20\" cellspacing=\"0\" style=\"width:100%;height:100%\">");
+    EchoLine(R"(<table border="0" cellpadding="20" cellspacing="0" style="width:100%;height:100%">)");
     EchoLine("    <tr>");
-    EchoLine("        <td valign=\"top\" style=\"font-size:12px;font-family:Arial\">");
-    EchoLine("            <p><img src=\"images/" + HtmlEncode(name) + ".gif\" border=\"0\" /></p>");
+    EchoLine(R"(        <td valign="top" style="font-size:12px;font-family:Arial">)");
+    EchoLine("            <p><img src=\"images/" + HtmlEncode(name) + R"(.gif" border="0" /></p>)");
     EchoLine("            <center><input type=\"button\" value=\"确  定\" class=\"btn\" onclick=\"window.close()\" /></center>");
     EchoLine("        </td>");
     EchoLine("    </tr>");

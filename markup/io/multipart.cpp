@@ -2,7 +2,7 @@
 // of the body is bounds-checked: a malformed body ends the walk or skips a part, never throws.
 #include "multipart.hpp"
 
-#include <string.h>
+#include <string.h>  // NOLINT(modernize-deprecated-headers): memmem() is a GNU extension, declared here
 
 #include <algorithm>
 #include <optional>

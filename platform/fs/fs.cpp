@@ -27,8 +27,9 @@ public:
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
     }
-    int get() const noexcept { return fd_; }
-    int release() noexcept { return std::exchange(fd_, -1); }
+    // Named as std::unique_ptr's, like the other handle wrappers.
+    int get() const noexcept { return fd_; }              // NOLINT(readability-identifier-naming)
+    int release() noexcept { return std::exchange(fd_, -1); }  // NOLINT(readability-identifier-naming)
 
 private:
     int fd_;

@@ -1,6 +1,6 @@
 // BodyFile: a request body in an unnamed temporary file, read back by the page's Request.
 #include <fcntl.h>
-#include <stdlib.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): mkostemp() is POSIX, declared here
 #include <unistd.h>
 
 #include <cerrno>

@@ -12,6 +12,9 @@ namespace zv::platform {
 
 namespace {
 
+// What iconv_open gives when it cannot convert, as iconv defines it.
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr): iconv's own value
+
 struct IconvCloser {
     void operator()(void* cd) const noexcept { iconv_close(static_cast<iconv_t>(cd)); }
 };
@@ -23,7 +26,7 @@ iconv_t Converter(bool to_gb) {
     IconvHandle& h = to_gb ? to_handle : from_handle;
     if (!h) {
         iconv_t cd = to_gb ? iconv_open("CP936", "UTF-8") : iconv_open("UTF-8", "CP936");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
+        if (cd == kNoConverter) return cd;
         h.reset(cd);
     }
     return static_cast<iconv_t>(h.get());
@@ -70,7 +73,7 @@ bool Encodable(char32_t cp, int code_page) {
     AppendUtf8(one, cp);
     std::string out;
     iconv_t cd = Converter(true);
-    return cd != reinterpret_cast<iconv_t>(-1) && ConvertChunk(cd, one, out);
+    return cd != kNoConverter && ConvertChunk(cd, one, out);
 }
 
 std::string ToCodePage(std::string_view utf8, int code_page) {
@@ -88,7 +91,7 @@ std::string ToCodePage(std::string_view utf8, int code_page) {
         if (pos >= utf8.size()) break;
         const std::size_t char_begin = pos;
         const char32_t cp = NextCodePoint(utf8, pos);
-        if (cp == kReplacementChar || cd == reinterpret_cast<iconv_t>(-1) ||
+        if (cp == kReplacementChar || cd == kNoConverter ||
             !ConvertChunk(cd, utf8.substr(char_begin, pos - char_begin), out)) {
             out.push_back('?');
         }
@@ -117,7 +120,7 @@ std::string FromCodePage(std::string_view bytes, int code_page) {
         }
         // A lead byte and its trail byte form one character of code page 936 (0x80 is the euro sign).
         const std::size_t len = (b == 0x80 || pos + 1 >= bytes.size()) ? 1 : 2;
-        if (cd == reinterpret_cast<iconv_t>(-1) || !ConvertChunk(cd, bytes.substr(pos, len), out)) {
+        if (cd == kNoConverter || !ConvertChunk(cd, bytes.substr(pos, len), out)) {
             AppendUtf8(out, kReplacementChar);
             pos += 1;
         } else {

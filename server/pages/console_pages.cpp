@@ -77,12 +77,12 @@ void WriteLoginPage(platform::ScriptingContext& context, runtime::IRuntime& kern
     auto line = [&](std::string_view text) { response.Write(std::string(text) + "\r\n"); };
     line("<html>");
     line("<head>");
-    line("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
-    line("<meta http-equiv=\"cache-control\" content=\"max-age=0\" />");
-    line("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
+    line(R"(<meta http-equiv="cache-control" content="no-cache" />)");
+    line(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
+    line(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
     line("<title>" + title + "</title>");
-    line("<link rel=\"stylesheet\" href=\"images/qd.css\" />");
-    line("<script language=\"javascript\" src=\"jsnx/jsnx.js\"></script>");
+    line(R"(<link rel="stylesheet" href="images/qd.css" />)");
+    line(R"(<script language="javascript" src="jsnx/jsnx.js"></script>)");
     line("<script language=\"javascript\">");
     line("<!--");
     // Sent here from inside the console's frames, the login takes the whole window.
@@ -99,7 +99,7 @@ void WriteLoginPage(platform::ScriptingContext& context, runtime::IRuntime& kern
     line("</script>");
     line("</head>");
     line("<body class=\"system2\">");
-    line("<form id=\"frmMain\" action=\"admin_login.asp\" method=\"post\">");
+    line(R"(<form id="frmMain" action="admin_login.asp" method="post">)");
     line("<table width=\"300\" align=\"center\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
          "style=\"border-collapse:collapse;margin-top:100px\">");
     line("    <tr class=\"winT0\">");
@@ -107,12 +107,12 @@ void WriteLoginPage(platform::ScriptingContext& context, runtime::IRuntime& kern
     line("    </tr>");
     line("    <tr class=\"winT1\">");
     line("        <td width=\"80\">管理员帐号</td>");
-    line("        <td><input type=\"text\" name=\"Name\" class=\"txt\" size=\"20\" value=\"" + HtmlEncode(typed_name) +
+    line(R"(        <td><input type="text" name="Name" class="txt" size="20" value=")" + HtmlEncode(typed_name) +
          "\" /></td>");
     line("    </tr>");
     line("    <tr class=\"winT1\">");
     line("        <td>管理员密码</td>");
-    line("        <td><input type=\"password\" name=\"Password\" class=\"txt\" size=\"20\" /></td>");
+    line(R"(        <td><input type="password" name="Password" class="txt" size="20" /></td>)");
     line("    </tr>");
     line("    <tr class=\"winT2\">");
     line("        <td colspan=\"2\" align=\"center\"><input type=\"submit\" name=\"SubmitButton\" class=\"btn\" "

@@ -134,7 +134,7 @@ std::string Text(const runtime::ITable& row, std::string_view column) { return s
 // The content when it exists, is visible and approved, and its section is visible.
 std::shared_ptr<runtime::ITable> ShownContent(runtime::IRuntime& kernel, int32_t content_id) {
     if (content_id <= 0) return nullptr;
-    const std::shared_ptr<runtime::ITable> content = kernel.Table("ZAVIO_CONTENT");
+    std::shared_ptr<runtime::ITable> content = kernel.Table("ZAVIO_CONTENT");
     if (!content->Exec("SeqId,StapleId,Hidden,Examine,Matter,Content", "SeqId=" + std::to_string(content_id))) {
         return nullptr;
     }
@@ -211,7 +211,7 @@ std::string ResolveFile(runtime::IRuntime& kernel, const runtime::ITable& matter
     const auto path_of = [&](std::string_view name) {
         return kernel.MapPath("images/" + folder + "/" + day + "/" + std::string(name));
     };
-    const std::string stored = path_of(Hex(mark) + "." + stored_ext);
+    std::string stored = path_of(Hex(mark) + "." + stored_ext);
     const std::string ext = !request.ext.empty() ? request.ext
                             : category == 1       ? HandsetPictureType(request.accept, stored_ext)
                                                   : stored_ext;
@@ -228,7 +228,7 @@ std::string ResolveFile(runtime::IRuntime& kernel, const runtime::ITable& matter
     if (own_size && ext == stored_ext) return stored;
 
     // "_" is no hexadecimal digit, so a derived name never equals another item's file.
-    const std::string derived =
+    std::string derived =
         own_size ? path_of(Hex(mark) + "_d." + ext)
                  : path_of(Hex(mark) + "_" + std::to_string(request.width) + "x" + std::to_string(request.height) +
                            "." + ext);

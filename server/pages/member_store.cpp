@@ -158,7 +158,7 @@ std::shared_ptr<runtime::ITable> FindMember(runtime::IRuntime& kernel, std::stri
 
 std::shared_ptr<runtime::ITable> LoadMember(runtime::IRuntime& kernel, int32_t user_id) {
     if (user_id <= 0 || user_id == runtime::kGuestUserId) return nullptr;
-    const std::shared_ptr<runtime::ITable> row = kernel.Table(kUserTable);
+    std::shared_ptr<runtime::ITable> row = kernel.Table(kUserTable);
     if (!row->Exec("*", "UserId=" + std::to_string(user_id))) return nullptr;
     return row;
 }

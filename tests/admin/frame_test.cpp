@@ -69,7 +69,7 @@ TEST_F(FrameTest, NavigationColumnEndsWithTheFramesMenuLines) {
                         "<body class=\"system2\">\r\n"),
               std::string::npos)
         << body;
-    for (const char* part : {"<table id=\"nav0\"", "<table id=\"nav1\" style=\"width:100%;height:100%;display:none\"",
+    for (const char* part : {"<table id=\"nav0\"", R"(<table id="nav1" style="width:100%;height:100%;display:none")",
                              "Zavio 导航</td>", "images/qd_point3.gif", "images/qd_point1.gif", ">导航栏</td>",
                              "<table id=\"menu\"", "        <td id=\"vector\"></td>\r\n"}) {
         EXPECT_NE(body.find(part), std::string::npos) << part;

@@ -25,7 +25,7 @@ protected:
     }
     std::string Value(const std::string& sql) {
         auto page = site_.Open(RequestBuilder("/x.asp").Build(), "/x.asp", false);
-        const std::string v = shared::ToStr(page.kernel->Execute(sql)->Field(0));
+        std::string v = shared::ToStr(page.kernel->Execute(sql)->Field(0));
         page.End();
         return v;
     }
@@ -36,7 +36,7 @@ protected:
     std::string Show(const std::string& id) {
         auto page = site_.Open(RequestBuilder("/index.asp").Build(), "/index.asp");
         page.core->ExportAds(id);
-        const std::string xml = page.core->XMLParser()->Body()->Xml();
+        std::string xml = page.core->XMLParser()->Body()->Xml();
         page.core->SetExport(false);
         page.core->Terminate();
         page.End();

@@ -48,7 +48,7 @@ TEST_F(ContentPageTest, BodyPagesPagerAndForm) {
         core.ExportContent();
         EXPECT_EQ(core.PageId(), c.shown);
         const std::string xml = Body();
-        const std::string expected_text = platform::Utf8Mid(body, static_cast<std::size_t>((c.shown - 1) * 100 + 1), 100);
+        const std::string expected_text = platform::Utf8Mid(body, static_cast<std::size_t>(c.shown - 1) * 100 + 1, 100);
         EXPECT_NE(xml.find(">" + expected_text + "<br/>"), std::string::npos) << c.page << xml;
         EXPECT_EQ(xml.find("下一页</a>|") != std::string::npos, c.next) << c.page;
         EXPECT_EQ(xml.find("上一页</a>|") != std::string::npos, c.prev) << c.page;

@@ -70,8 +70,10 @@ void FrontSite::Setting(std::string_view key, std::string_view value) {
 }
 
 void FrontSite::WriteConfig() {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Zavio>";
-    for (const auto& [key, value] : settings_) xml += "<" + key + ">" + value + "</" + key + ">";
+    std::string xml = R"(<?xml version="1.0" encoding="utf-8"?><Zavio>)";
+    for (const auto& [key, value] : settings_) {
+        xml.append("<").append(key).append(">").append(value).append("</").append(key).append(">");
+    }
     site_.dir.Write("config/config.xml", xml + "</Zavio>");
     // The next page reads the file again.
     site_.application->Remove(shared::GetAppCacheKey("Zavio.Config"));

@@ -2,6 +2,8 @@
 // filled with the visitor's values when the page ends.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "front_site.hpp"
 #include "images.hpp"
 #include "zv/markup/ixml.hpp"
@@ -21,7 +23,7 @@ constexpr const char* kCarried = "MEMID=%24%28MEMID%29&CoopId=%24%28CoopId%29";
 
 class LinksTest : public ::testing::Test {
 protected:
-    ICore& Open(std::string home = "/") {
+    ICore& Open(const std::string& home = "/") {
         site_.SetEntry("Zavio.Home", Variant(home));
         page_ = site_.Open(RequestBuilder("/staple.asp?StapleId=5").Header("Host", "wap.example").Build(),
                            home + "staple.asp");
@@ -134,7 +136,7 @@ class ImagePathTest : public LinksTest {
 protected:
     ICore& OpenWith(std::string accept) {
         site_.Setting("AllowImage", "gif|jpg|png|wbmp");
-        page_ = site_.Open(RequestBuilder("/").Header("Host", "wap.example").Header("Accept", accept).Build(),
+        page_ = site_.Open(RequestBuilder("/").Header("Host", "wap.example").Header("Accept", std::move(accept)).Build(),
                            "/index.asp");
         return *page_.core;
     }
@@ -206,7 +208,7 @@ TEST_F(LinksTest, TextsKeepTheirMarkupWithRewrittenLinksAndImages) {
              Case{"<a href=\"http://other.example/\">o</a>", "<a href=\"http://other.example/\" title=\"确定\">o</a>"},
              Case{"<a href=\"javascript:alert(1)\">bad</a>!", "bad!"},
              Case{"<a href=\"x.asp\"><b>no</b></a>", "<a href=\"x.asp\"><b>no</b></a>"},  // markup inside: left
-             Case{"<img src=\"p.gif\" width=\"3\">", "<img src=\"p.gif\" alt=\"\" />"},
+             Case{R"(<img src="p.gif" width="3">)", R"(<img src="p.gif" alt="" />)"},
              Case{"<img src=\"data:image/gif;base64,R0\" />x", "x"},
              Case{"<img src=\"p.gif", "<img src=\"p.gif\" />"},  // unclosed: closed
              // Addresses in markup of any other form lose an unsafe scheme too; the markup is
@@ -228,8 +230,8 @@ TEST_F(LinksTest, AdvertisementMarkup) {
     const auto body = [&] { return core.XMLParser()->Body()->Xml(); };
     ICoreInternals::RewriteAdsLinks(core, 7, "plain & simple");
     EXPECT_EQ(body(), "<body><p align=\"left\"><text>plain &amp; simple</text></p></body>");
-    ICoreInternals::RewriteAdsLinks(core, 8, "Buy <a href=\"http://shop.example/?a=1&b=2\" class=\"x\">now</a>!");
-    ICoreInternals::RewriteAdsLinks(core, 9, "<a href=\"u1\">A</a> or <a href=\"u2\">B</a>");
+    ICoreInternals::RewriteAdsLinks(core, 8, R"(Buy <a href="http://shop.example/?a=1&b=2" class="x">now</a>!)");
+    ICoreInternals::RewriteAdsLinks(core, 9, R"(<a href="u1">A</a> or <a href="u2">B</a>)");
     EXPECT_EQ(body(), "<body><p align=\"left\"><text>plain &amp; simple</text><text>Buy </text><a href=\"/ads.asp?id=8&amp;URL="
                       "http%3A%2F%2Fshop%2Eexample%2F%3Fa%3D1%26b%3D2&amp;" + carried + "\" title=\"确定\">now</a>"
                       "<text>!</text><a href=\"/ads.asp?id=9&amp;URL=u1&amp;" + carried + "\" title=\"确定\">A</a>"

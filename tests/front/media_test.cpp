@@ -35,7 +35,7 @@ protected:
         if (!bytes.empty()) WriteFile(category, mark, ext, bytes);
     }
     void WriteFile(int category, int32_t mark, const std::string& ext, const std::string& bytes) {
-        static const char* kFolders[] = {"", "image", "ring", "video", "soft"};
+        static const char* const kFolders[] = {"", "image", "ring", "video", "soft"};
         char hex[16];
         std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(mark));
         const std::string folder = std::string("images/") + kFolders[category] + "/" + Day();
@@ -73,8 +73,8 @@ TEST_F(MediaTest, WhichBracketTagsRender) {
              Case{"[link,id=1\n]", "[link,id=1<br/>]<br/>"},
              Case{"[link,href=a=b,text=x]", "<a href=\"/a=b\">x</a><br/>"},
              Case{"[link,text=x, href=y]", "<a href=\"/\">x</a><br/>"},
-             Case{"[img,src=p.gif,text=t]after", "<img src=\"p.gif\" alt=\"t\"/>after<br/>"},
-             Case{"[img,src=p.gif,text=t,href=go.asp]", "<a href=\"/go.asp\"><img src=\"p.gif\" alt=\"t\"/></a><br/>"},
+             Case{"[img,src=p.gif,text=t]after", R"(<img src="p.gif" alt="t"/>after<br/>)"},
+             Case{"[img,src=p.gif,text=t,href=go.asp]", R"(<a href="/go.asp"><img src="p.gif" alt="t"/></a><br/>)"},
              Case{"", "<br/>"},
          }) {
         ICore& core = OpenContent();

@@ -60,7 +60,7 @@ protected:
     }
     std::string Value(const std::string& sql) {
         auto page = site_.Open(RequestBuilder("/x.asp").Build(), "/x.asp", false);
-        const std::string v = shared::ToStr(page.kernel->Execute(sql)->Field(0));
+        std::string v = shared::ToStr(page.kernel->Execute(sql)->Field(0));
         page.End();
         return v;
     }

@@ -24,7 +24,7 @@ protected:
         site_.Setting("SiteCopy", "(c) 2024");
     }
     void TearDown() override { page_.EndUnsent(); }
-    ICore& Open(std::string script = "/index.asp") {
+    ICore& Open(const std::string& script = "/index.asp") {
         page_ = site_.Open(RequestBuilder(script).Header("Host", "wap.example:8080").Build(), script);
         return *page_.core;
     }

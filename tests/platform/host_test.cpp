@@ -120,9 +120,9 @@ TEST(ScriptStringEncode, KeepsTheTextInsideItsDoubleQuotedLiteral) {
     const Case cases[] = {
         {"无错误", "无错误"},
         {"a\\b", "a\\\\b"},
-        {"say \"hi\"", "say \\\"hi\\\""},
+        {"say \"hi\"", R"(say \"hi\")"},
         {"one\r\ntwo", "one\\r\\ntwo"},
-        {"</script><script>alert(1)</script>", "\\u003C/script>\\u003Cscript>alert(1)\\u003C/script>"},
+        {"</script><script>alert(1)</script>", R"(\u003C/script>\u003Cscript>alert(1)\u003C/script>)"},
         {"<!-- x", "\\u003C!-- x"},
         {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
         {"it's", "it's"},
@@ -171,6 +171,7 @@ TEST(Application, LockGivesOnePageTheRightToChange) {
     Application app;
     app.Set("Count", Variant(0));
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 500; ++i) {

@@ -179,6 +179,7 @@ TEST_F(ImageTest, AFailedConversionLeavesTheTargetAsItWas) {
 TEST_F(ImageTest, PagesMayResizeAtTheSameTime) {
     // Pages on several worker threads, each with its own picture.
     std::vector<std::string> paths;
+    paths.reserve(6);
     for (int i = 0; i < 6; ++i) {
         paths.push_back(Put("p" + std::to_string(i) + (i % 2 ? ".png" : ".jpg"),
                             testing::MakePicture(i % 2 ? "PNG" : "JPEG", 200, 100)));

@@ -37,15 +37,15 @@ TEST(MarkupFragment, WrittenBackWellFormed) {
     };
     const Case cases[] = {
         {"a<br>b<br/>c<hr>", "a<br/>b<br/>c<hr/>"},
-        {"<IMG SRC=p.gif ALT=x>", "<img src=\"p.gif\" alt=\"x\" />"},
+        {"<IMG SRC=p.gif ALT=x>", R"(<img src="p.gif" alt="x" />)"},
         {"<p></p><a href=\"x\"></a><b>",
          "<p></p><a href=\"x\"></a><b></b>"},  // no <p/> that HTML would leave open
         {"<b>bold <i>both</b> after", "<b>bold <i>both</i></b> after"},
         {"<p title='a\"&lt;b&gt;&amp;' class=\"t\tu\">x</p>",
-         "<p title=\"a&quot;&lt;b&gt;&amp;\" class=\"t&#9;u\">x</p>"},
+         R"(<p title="a&quot;&lt;b&gt;&amp;" class="t&#9;u">x</p>)"},
         {"1 < 2 && 3 > 2", "1 &lt; 2 &amp;&amp; 3 &gt; 2"},
         {"&nbsp;&copy;&#x4E2D;&#25991;", "\xC2\xA0\xC2\xA9中文"},
-        {"<input checked disabled>", "<input checked=\"checked\" disabled=\"disabled\" />"},
+        {"<input checked disabled>", R"(<input checked="checked" disabled="disabled" />)"},
         {"<a href=x href=y>d</a>", "<a href=\"x\">d</a>"},
         {"<img src=\"p.gif", "<img src=\"p.gif\" />"},  // an unclosed value ends with the fragment
         // The fragment's own frame, comments, instructions and namespaces give only their content.
@@ -53,7 +53,7 @@ TEST(MarkupFragment, WrittenBackWellFormed) {
         {"<html><head><title>t</title></head><body bgcolor=red>b</body></html>",
          "<title>t</title>b"},
         {"<!-- c --><?php echo 1 ?>t", "t"},
-        {"<o:p>w</o:p><a xmlns=\"urn:x\" xmlns:x=\"urn:x\" x:y=\"1\" xml:lang=\"zh\">l</a>",
+        {R"(<o:p>w</o:p><a xmlns="urn:x" xmlns:x="urn:x" x:y="1" xml:lang="zh">l</a>)",
          "<p>w</p><a xml:lang=\"zh\">l</a>"},
         // What XML cannot hold goes; bytes that are no UTF-8 become U+FFFD.
         {"a\x01"
@@ -76,7 +76,7 @@ TEST(MarkupFragment, TheFilterDecidesInDocumentOrder) {
     filter.drop_element = "script";
     filter.drop_attribute = "onclick";
     const std::string out = FilterHtmlFragment(
-        "<p onclick=\"x\" title=\"edit\">edit<script>alert(1)<b>in</b></script><i>k</i></p>",
+        R"(<p onclick="x" title="edit">edit<script>alert(1)<b>in</b></script><i>k</i></p>)",
         filter);
     EXPECT_EQ(out, "<p title=\"edited\">edited<i>k</i></p>");
     EXPECT_EQ(filter.events, " <p p@onclick p@title p'edit' <script <i i'k' /i /p");

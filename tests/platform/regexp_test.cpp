@@ -65,7 +65,7 @@ TEST(RegExp, ExecuteFindsMatchesWithCharacterPositions) {
         {"é", {.ignore_case = true}, "CAFÉ", {"3:1:É"}},
         {"[^]", {}, "\n", {"0:1:\n"}},
         // The content markup's tags, as the pages read them.
-        {"\\[(image|ring|video|soft|img|link),([^\\[\\]\\r\\n]+)\\]",
+        {R"(\[(image|ring|video|soft|img|link),([^\[\]\r\n]+)\])",
          kGlobalCaseless,
          "正文[image,id=1F]和[LINK,href=a=b]",
          {"2:13:[image,id=1F]|image|id=1F", "16:15:[LINK,href=a=b]|LINK|href=a=b"}},
@@ -79,7 +79,7 @@ TEST(RegExp, ExecuteFindsMatchesWithCharacterPositions) {
 
 TEST(RegExp, PositionsCutTheTextWithMid) {
     const std::string text = "前言 [img,src=p.gif] 后记 [img,src=q.gif]";
-    const RegExp re("\\[img,([^\\]]+)\\]", kGlobal);
+    const RegExp re(R"(\[img,([^\]]+)\])", kGlobal);
     for (const RegExpMatch& m : re.Execute(text)) {
         EXPECT_EQ(Utf8Mid(text, static_cast<std::size_t>(m.FirstIndex()) + 1,
                           static_cast<std::size_t>(m.Length())),
@@ -97,7 +97,7 @@ TEST(RegExp, ReplaceTextForms) {
         std::string out;
     };
     const Case cases[] = {
-        {"(\\S+)(\\s+)(\\S+)", {}, "one two three", "$3$2$1", "two one three"},
+        {R"((\S+)(\s+)(\S+))", {}, "one two three", "$3$2$1", "two one three"},
         {"o", kGlobal, "foo boo", "0", "f00 b00"},
         {"o", {}, "foo boo", "0", "f0o boo"},
         {"b+", kGlobal, "abbc", "[$&]", "a[bb]c"},
@@ -168,6 +168,7 @@ TEST(RegExp, OnePatternServesManyThreads) {
     const RegExp re("(\\d+)元", kGlobal);
     const std::string text = "苹果3元，梨12元，桃100元";
     std::vector<std::thread> threads;
+    threads.reserve(8);
     std::vector<int> wrong(8, 0);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {

@@ -184,7 +184,7 @@ protected:
     static std::string Sheet(std::string_view body, std::string_view output = "<xsl:output method=\"text\"/>",
                              std::string_view version = "1.0") {
         return "<xsl:stylesheet version=\"" + std::string(version) +
-               "\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">" + std::string(output) + std::string(body) +
+               R"(" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">)" + std::string(output) + std::string(body) +
                "</xsl:stylesheet>";
     }
 
@@ -193,8 +193,8 @@ protected:
 };
 
 TEST_F(XsltTest, TransformsIntoTheResponseInUtf8) {
-    dir_.Write("t.xsl", Sheet("<xsl:template match=\"/\"><o><xsl:value-of select=\"r/v\"/></o></xsl:template>",
-                              "<xsl:output method=\"xml\" encoding=\"gb2312\"/>"));
+    dir_.Write("t.xsl", Sheet(R"(<xsl:template match="/"><o><xsl:value-of select="r/v"/></o></xsl:template>)",
+                              R"(<xsl:output method="xml" encoding="gb2312"/>)"));
     const auto compiled = Stylesheet::Compile(dir_ / "t.xsl");
     ASSERT_TRUE(compiled.stylesheet) << compiled.reason;
     EXPECT_EQ(Run(*compiled.stylesheet), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<o>中文 &amp; text</o>\n");
@@ -205,7 +205,7 @@ TEST_F(XsltTest, FailuresGiveReasons) {
     dir_.Write("broken.xsl", "<xsl:stylesheet");
     ::testing::internal::CaptureStderr();
     const auto broken = Stylesheet::Compile(dir_ / "broken.xsl");
-    dir_.Write("invalid.xsl", Sheet("<xsl:bogus/><xsl:template match=\"/\"><xsl:value-of select=\"((\"/></xsl:template>"));
+    dir_.Write("invalid.xsl", Sheet(R"(<xsl:bogus/><xsl:template match="/"><xsl:value-of select="(("/></xsl:template>)"));
     const auto invalid = Stylesheet::Compile(dir_ / "invalid.xsl");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(broken.stylesheet);
@@ -228,8 +228,8 @@ TEST_F(XsltTest, FailuresGiveReasons) {
 TEST_F(XsltTest, TransformationMayNotWriteFilesOrUseTheNetwork) {
     const std::string target = dir_ / "written.txt";
     // xsl:document belongs to the 1.1 version of the language.
-    dir_.Write("write.xsl", Sheet("<xsl:template match=\"/\"><xsl:document href=\"" + target +
-                                      "\" method=\"text\">x</xsl:document></xsl:template>",
+    dir_.Write("write.xsl", Sheet(R"(<xsl:template match="/"><xsl:document href=")" + target +
+                                      R"(" method="text">x</xsl:document></xsl:template>)",
                                   "<xsl:output method=\"text\"/>", "1.1"));
     const auto write = Stylesheet::Compile(dir_ / "write.xsl");
     ASSERT_TRUE(write.stylesheet) << write.reason;
@@ -285,6 +285,7 @@ TEST_F(XsltTest, OneCompiledStylesheetServesManyThreads) {
     const auto style = Stylesheet::Cached(dir_ / "m.xsl").stylesheet;
     ASSERT_TRUE(style);
     std::vector<std::thread> threads;
+    threads.reserve(8);
     std::vector<int> failures(8, 0);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {

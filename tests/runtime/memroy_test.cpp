@@ -434,7 +434,7 @@ TEST_F(MemoryTest, ValuesThatHaveNoTextAreRefusedWhenStored) {
 TEST_F(MemoryTest, ConcurrentPagesOnOneMemoryAlwaysLeaveAFileThatParses) {
     const std::string name_value = "张三;李四" + std::string(200, 'x');
     // Whole: the fixed head, then entries that each hold "=", the long value never cut.
-    auto Parses = [&](const std::string& text) {
+    auto parses = [&](const std::string& text) {
         const std::string head = "0;10.0.0.7;userid=10000000";
         if (text.rfind(head, 0) != 0) return false;
         std::size_t pos = head.size();
@@ -461,10 +461,11 @@ TEST_F(MemoryTest, ConcurrentPagesOnOneMemoryAlwaysLeaveAFileThatParses) {
                 ++bad_reads;
                 continue;
             }
-            if (!Parses(platform::FromCodePage(*bytes, platform::kCodePageGb))) ++bad_reads;
+            if (!parses(platform::FromCodePage(*bytes, platform::kCodePageGb))) ++bad_reads;
         }
     });
     std::vector<std::thread> pages;
+    pages.reserve(8);
     for (int t = 0; t < 8; ++t) {
         pages.emplace_back([&, t] {
             for (int i = 0; i < 25; ++i) {

@@ -104,6 +104,7 @@ TEST_F(RuntimeTest, ProductInformationAndPaths) {
 
 TEST_F(RuntimeTest, ManyPagesChangingSettingsLeaveAWellFormedFileWithEveryChange) {
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 20; ++i) {

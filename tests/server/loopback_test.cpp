@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -483,6 +483,7 @@ TEST_F(LoopbackTest, ZavioServeStopsCleanlyOnSigterm) {
     const std::string binary = ZV_ZAVIO_BINARY;
     std::vector<std::string> args = {binary, "serve", "--root", root_, "--listen", "127.0.0.1:0", "--threads", "2"};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;

@@ -205,7 +205,7 @@ TEST(GetImageSize, TheFormatIsTakenFromTheHeaderBytes) {
     EXPECT_EQ(SizeOf(png), (ImageSize{12, 34}));
 }
 
-std::string Jfif(std::string segments) {
+std::string Jfif(const std::string& segments) {
     return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 20) + segments;
 }
 

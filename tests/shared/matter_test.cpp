@@ -45,7 +45,7 @@ public:
         ReleaseKernel();
         ReleaseHost();
     }
-    runtime::IRuntime& kernel() { return *page_->kernel; }
+    runtime::IRuntime& Kernel() { return *page_->kernel; }
 
 private:
     std::unique_ptr<testing::KernelSite::Page> page_;
@@ -119,6 +119,7 @@ TEST_P(MatterTest, PagesAtTheSameTimeNeverReceiveTheSameMark) {
     constexpr int kEach = 40;
     std::vector<std::vector<int32_t>> got(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             ThreadPage page(site_);
@@ -154,7 +155,7 @@ TEST_P(MatterTest, AFailedNextMarkReleasesTheLock) {
 }
 
 TEST_P(MatterTest, CategoriesFollowTheAllowedLists) {
-    runtime::IRuntime& k = page_->kernel();
+    runtime::IRuntime& k = page_->Kernel();
     k.SetConfig("AllowImage", Variant("gif|jpg|png"));
     k.SetConfig("AllowRing", Variant("mid|amr"));
     k.SetConfig("AllowVideo", Variant("3gp"));
@@ -184,7 +185,7 @@ TEST_P(MatterTest, PathsNameTheDayFolderAndTheMarkInHex) {
 }
 
 TEST_P(MatterTest, MakeMatterFolderMakesWhatIsMissingOnce) {
-    const Timeval intime = static_cast<Timeval>(kNow);
+    const auto intime = static_cast<Timeval>(kNow);
     const std::string day = FormatDate(StampToDate(intime), "YYYYMMDD");
     try {
         MakeMatterFolder(1, intime);  // images/ itself is missing
@@ -205,15 +206,15 @@ TEST_P(MatterTest, MakeMatterFolderMakesWhatIsMissingOnce) {
 }
 
 TEST_P(MatterTest, UpdateMatterSizeFitsAndStoresOnlyWhatIsNeeded) {
-    runtime::IRuntime& k = page_->kernel();
+    runtime::IRuntime& k = page_->Kernel();
     k.SetConfig("KeepWidth", Variant("176"));
     k.SetConfig("KeepHeight", Variant("208"));
     std::filesystem::create_directories(Root() + "/images");
-    const Timeval intime = static_cast<Timeval>(kNow);
+    const auto intime = static_cast<Timeval>(kNow);
     MakeMatterFolder(1, intime);
     MakeMatterFolder(2, intime);
     auto put = [&](int16_t category, int32_t mark, const char* ext, const std::string& bytes) {
-        const std::string path = GetMatterPath(category, intime, mark, ext);
+        std::string path = GetMatterPath(category, intime, mark, ext);
         site_.site.dir.Write(path.substr(Root().size() + 1), bytes);
         return path;
     };

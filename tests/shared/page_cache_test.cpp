@@ -119,6 +119,7 @@ TEST_F(PageCacheTest, PagesStoringAndClearingTheSameSectionAtOnce) {
     std::atomic<int> failed_clears{0};
     std::atomic<int> failed_writes{0};
     std::vector<std::thread> pages;
+    pages.reserve(4);
     for (int t = 0; t < 4; ++t) {
         pages.emplace_back([&, t] {
             const auto page = site_.StartPage();

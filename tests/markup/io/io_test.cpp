@@ -32,7 +32,7 @@ HttpRequest Post(std::string body, std::string type = "application/x-www-form-ur
     return RequestBuilder("/upload.asp").Method("POST").Body(std::move(body), std::move(type)).Build();
 }
 
-HttpRequest PostMultipart(const std::vector<PartSpec>& parts, std::string boundary = "AaB03x") {
+HttpRequest PostMultipart(const std::vector<PartSpec>& parts, const std::string& boundary = "AaB03x") {
     return Post(Multipart(boundary, parts), "multipart/form-data; boundary=" + boundary);
 }
 
@@ -242,7 +242,7 @@ TEST_F(ReaderTest, UploadsAreRefusedUnlessTheirTypeIsAllowed) {
     Page io(site_, PostMultipart({{"png", "p.png", Png(3, 2)},
                                   {"none", "", ""},
                                   {"zip", "a.gif", zip},
-                                  {"path", "..\\..\\config\\x.gif", zip},
+                                  {"path", R"(..\..\config\x.gif)", zip},
                                   {"noext", "readme", "plain text"},
                                   {"dotdir", "C:\\my.gif\\readme", "plain text"}}));
     io->SetAllow("gif|jpg|");
@@ -394,7 +394,8 @@ TEST_F(ReaderTest, DelimiterAcrossTheFirstPieceEdge) {
         const std::size_t data_length = static_cast<std::size_t>(102400 + shift) - head.size();
         const std::string gif = Gif(8, 6);
         const std::string data = gif + std::string(data_length - gif.size(), 'p');
-        const std::string body = head + data + tail;
+        std::string body = head + data;
+        body += tail;
         Page io(site_, Post(body, "multipart/form-data; boundary=AaB03x"));
         EXPECT_EQ(io->Parse(1048576), IIO::kParsed) << shift;
         const auto f = io->File("f");

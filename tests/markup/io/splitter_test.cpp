@@ -34,7 +34,7 @@ public:
         ++reads_;
         return piece;
     }
-    int reads() const { return reads_; }
+    int Reads() const { return reads_; }
 
 private:
     std::string body_;
@@ -68,7 +68,7 @@ TEST(BodyReader, SplitAtEveryByteGivesTheSameParts) {
     for (std::size_t k = 1; k < body.size(); ++k) every_byte.push_back(k);
     PieceSource bytewise(body, every_byte);
     EXPECT_EQ(ReadBody(static_cast<int32_t>(body.size()), [&](int32_t want) { return bytewise.Read(want); }), body);
-    EXPECT_EQ(bytewise.reads(), static_cast<int>(body.size()));
+    EXPECT_EQ(bytewise.Reads(), static_cast<int>(body.size()));
 }
 
 TEST(BodyReader, ReadsInPiecesAndStopsWhenTheClientDoes) {

@@ -21,7 +21,7 @@ using platform::ComError;
 using platform::Variant;
 using zv::testing::TempDir;
 
-constexpr const char* kDecl = "<?xml version=\"1.0\" encoding=\"gb2312\"?>";
+constexpr const char* kDecl = R"(<?xml version="1.0" encoding="gb2312"?>)";
 
 // The body's XML text.
 std::string BodyXml(const IXML& page) { return page.Body()->Xml(); }
@@ -270,7 +270,7 @@ TEST(IXML, AMissingOrBrokenStylesheetShowsTheReasonWithoutThePath) {
     };
     const Case cases[] = {
         {nullptr, "系统找不到指定的文件。"},
-        {"<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><a></b>", "mismatch"},
+        {R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><a></b>)", "mismatch"},
         {"<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
          "<xsl:import href=\"gone.xsl\"/></xsl:stylesheet>",
          "gone.xsl"},
