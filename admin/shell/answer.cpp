@@ -66,7 +66,7 @@ void EndPanel() {
     EchoLine("                            </tr>");
 }
 
-void EndConsoleWindow() {
+void EndConsoleWindow(bool console_frame) {
     EchoLine("                        </table>");
     EchoLine("                    </td>");
     EchoLine("                </tr>");
@@ -74,6 +74,10 @@ void EndConsoleWindow() {
     EchoLine("        </td>");
     EchoLine("    </tr>");
     EchoLine("</table>");
+    if (console_frame) {
+        EchoLine("<iframe id=\"console\" name=\"console\" frameborder=\"0\" scrolling=\"no\" width=\"100%\" "
+                 "height=\"30\"></iframe>");
+    }
     EchoLine("</body>");
     EchoLine("</html>");
 }
@@ -115,6 +119,11 @@ void WriteTopAnswer(std::string_view title, bool error, std::string_view message
 
 void WriteFrameAnswer(std::string_view title, bool error, std::string_view message,
                       std::initializer_list<std::string> before, std::initializer_list<std::string> after) {
+    WriteFrameAnswer(title, error, message, std::vector<std::string>(before), std::vector<std::string>(after));
+}
+
+void WriteFrameAnswer(std::string_view title, bool error, std::string_view message,
+                      const std::vector<std::string>& before, const std::vector<std::string>& after) {
     BeginMyload(title);
     EchoLine("    var prt = window.parent;");
     for (const std::string& line : before) EchoLine(line);

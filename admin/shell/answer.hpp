@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv::admin {
 
@@ -19,7 +20,8 @@ void BeginConsoleWindow();
 // Panel n, hidden until the page script shows the one that jsnx.Option names.
 void BeginPanel(int n);
 void EndPanel();
-void EndConsoleWindow();
+// With console_frame, the hidden frame "console" that receives the answer pages follows the window.
+void EndConsoleWindow(bool console_frame = false);
 
 // The message box line: MsgBox.show with MSG_WARNING when the error flag is set, else MSG_HINT.
 // `box` is the object before ".MsgBox" ("" at the top level, "prt." in a frame).
@@ -32,6 +34,8 @@ void WriteTopAnswer(std::string_view title, bool error, std::string_view message
 // lines before the message, the message line, the handler's closing lines.
 void WriteFrameAnswer(std::string_view title, bool error, std::string_view message,
                       std::initializer_list<std::string> before, std::initializer_list<std::string> after);
+void WriteFrameAnswer(std::string_view title, bool error, std::string_view message,
+                      const std::vector<std::string>& before, const std::vector<std::string>& after);
 // "    var frm = prt.document.getElementById("<id>");" and the line that enables its button again.
 std::string FrameFormLine(std::string_view form_id);
 inline constexpr std::string_view kEnableSubmit = "    frm.SubmitButton.disabled = false;";

@@ -4,6 +4,7 @@
 #include "zv/admin/power.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/runtime/table.hpp"
+#include "zv/shared/translate.hpp"
 
 namespace zv::admin {
 
@@ -24,6 +25,8 @@ IPower& Power() {
     if (!t_admin.power) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Power");
     return *t_admin.power;
 }
+
+bool HasRight(std::string_view right) { return shared::ToLng(Power().Item(right)) != 0; }
 
 void ReleaseContext() noexcept {
     t_admin.power.reset();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "zv/shared/host_state.hpp"
 #include "zv/shared/kernel_state.hpp"
@@ -29,6 +30,9 @@ AdminState& AdminEnv() noexcept;
 runtime::IRuntime& Kernel();
 runtime::ITable& Admin();
 IPower& Power();
+// True when the administrator's permission set grants the right: its flag is neither 0 nor
+// empty (a name the set does not know).
+bool HasRight(std::string_view right);
 inline int16_t DataType() noexcept { return shared::KernelEnv().data_type; }
 
 // Power, Admin and Kernel set to nothing, in that order.

@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kMessageBody = 5120;
 constexpr std::size_t kOrderBody = 1024;
 constexpr std::size_t kPublishBody = 5242880;
+// Creating and editing a section reads its form with its icon and logo up to 1 MiB.
+constexpr std::size_t kStapleBody = 1048576;
 
 }  // namespace
 
@@ -31,7 +33,7 @@ void RegisterSitePages(PageTable& table) {
     table.Add("admin_base.asp", pages::AdminBase);
     table.Add("admin_manager.asp", pages::AdminManager);
     table.Add("admin_record.asp", pages::AdminRecord);
-    table.Add("admin_staple.asp", pages::AdminStaple);
+    table.Add("admin_staple.asp", pages::AdminStaple, kStapleBody);
     table.Add("admin_content.asp", pages::AdminContent);
     table.Add("admin_matter.asp", pages::AdminMatter);
     table.Add("admin_templet.asp", pages::AdminTemplet);

@@ -1,7 +1,8 @@
 /*
  * The console's script library: the page object jsnx, the module loader _import, form posting
- * through Form.submit and the tabs of a console window page. Kept in ASCII (Chinese as \u
- * escapes) because the pages load it without a charset.
+ * through Form.submit, the tabs of a console window page, requests to the page's class and the
+ * list protocol of the console's lists. Kept in ASCII (Chinese as \u escapes) because the pages
+ * load it without a charset.
  */
 
 // The page variables; each console page sets Caption (the product name) and its own values.
@@ -183,6 +184,194 @@ jsnx.drawWindow = function () {
 };
 
 document.addEventListener("DOMContentLoaded", jsnx.drawWindow, false);
+
+// The fields of a request as "a=1&b=2", each name and value percent-encoded in UTF-8.
+jsnx.encode = function (fields) {
+    var pairs = [];
+    for (var name in fields) {
+        if (!Object.prototype.hasOwnProperty.call(fields, name) || fields[name] == null) continue;
+        pairs.push(encodeURIComponent(name) + "=" + encodeURIComponent(String(fields[name])));
+    }
+    return pairs.join("&");
+};
+
+// A request of the page to its class: a GET of the address, or a POST of the fields
+// url-encoded. done gets the answer's text; a failed request is shown as a warning and done is
+// not called.
+jsnx.request = function (method, address, fields, done) {
+    var xhr = new XMLHttpRequest();
+    xhr.open(method, address, true);
+    if (method == "POST") xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
+    xhr.onreadystatechange = function () {
+        if (xhr.readyState != 4) return;
+        if (xhr.status == 200) {
+            if (done) done(xhr.responseText);
+        } else {
+            // "The server could not answer" and the status.
+            MsgBox.show(MSG_WARNING, "\u670d\u52a1\u5668\u672a\u80fd\u5e94\u7b54 (" + (xhr.status || "-") + ")");
+        }
+    };
+    xhr.send(method == "POST" ? jsnx.encode(fields || {}) : null);
+};
+
+// The page's own address without its query: the class that the page's requests go to.
+jsnx.self = function () {
+    return window.location.pathname.replace(/^.*\//, "");
+};
+
+/*
+ * The list protocol. A class's page holds the empty cell "_list_"; its client object, made with
+ * new jsnx.List(...), fetches a page of the list as an HTML fragment (GET Handle=list with Page,
+ * Keyword and the class's own parameters from params()) and puts it into the cell. The fragment's
+ * pager and toolbar call doPage, doSort, query, removeAll and the class's batch functions; its
+ * rows' management selects call control(select, key).
+ */
+jsnx.List = function (options) {
+    options = options || {};
+    this.url = options.url || jsnx.self();
+    this.handle = options.handle || "list";
+    this.cell = options.cell || "_list_";
+    this.key = options.key || "SeqId";
+    this.page = 1;
+    this.keyword = "";
+    this.sort = 0;
+    this.sortType = 0;
+    this.ticket = 0;
+};
+
+jsnx.List.prototype = {
+    // The class's filters and order as query parameters; the classes replace it.
+    params: function () {
+        return {};
+    },
+
+    // The list's address for page n.
+    address: function (n) {
+        var fields = { Handle: this.handle, Page: n, Keyword: this.keyword };
+        var own = this.params() || {};
+        for (var name in own) {
+            if (Object.prototype.hasOwnProperty.call(own, name)) fields[name] = own[name];
+        }
+        return this.url + "?" + jsnx.encode(fields);
+    },
+
+    // Fetches page n (a page that is not a number is the first) into the list's cell. Only the
+    // answer to the latest request is shown.
+    doPage: function (n) {
+        n = parseInt(n, 10);
+        if (!(n >= 1)) n = 1;
+        var self = this;
+        var ticket = ++this.ticket;
+        jsnx.request("GET", this.address(n), null, function (text) {
+            if (ticket != self.ticket) return;
+            var cell = document.getElementById(self.cell);
+            if (!cell) return;
+            cell.innerHTML = text;
+            self.page = n;
+            self.loaded(cell);
+        });
+    },
+
+    // Called after a page was put into the cell.
+    loaded: function (cell) {
+    },
+
+    reload: function () {
+        this.doPage(this.page);
+    },
+
+    // Orders by column n; the same column again turns the order round.
+    doSort: function (n) {
+        if (this.sort == n) {
+            this.sortType = this.sortType ? 0 : 1;
+        } else {
+            this.sort = n;
+            this.sortType = 0;
+        }
+        this.doPage(1);
+    },
+
+    // Searches for the keyword of the form's box from the first page on.
+    query: function (form) {
+        var box = form && form.elements ? form.elements["Keyword"] : null;
+        if (box && !box.tagName && box.length) box = box[0];
+        this.keyword = box ? box.value : "";
+        this.doPage(1);
+    },
+
+    // The keys of the ticked rows, joined by ",".
+    selected: function (form) {
+        var root = form || document.getElementById(this.cell);
+        var boxes = root ? root.getElementsByTagName("input") : [];
+        var keys = [];
+        for (var i = 0; i < boxes.length; i++) {
+            if (boxes[i].type == "checkbox" && boxes[i].name == this.key && boxes[i].checked) keys.push(boxes[i].value);
+        }
+        return keys.join(",");
+    },
+
+    // Posts an action to the class; "OK" runs done, any other answer is shown as a warning.
+    post: function (handle, fields, done) {
+        jsnx.request("POST", this.url + "?Handle=" + encodeURIComponent(handle), fields, function (text) {
+            if (text == "OK") {
+                if (done) done();
+            } else {
+                MsgBox.show(MSG_WARNING, text);
+            }
+        });
+    },
+
+    // A batch action on the ticked rows, their keys posted as the field named by the list's
+    // key; with a question, only once the administrator confirms it. The list is fetched again
+    // after "OK".
+    batch: function (form, handle, fields, question) {
+        var keys = this.selected(form);
+        if (!keys) {
+            // "Please tick the rows first".
+            MsgBox.show(MSG_WARNING, "\u8bf7\u5148\u9009\u62e9\u8981\u64cd\u4f5c\u7684\u8bb0\u5f55");
+            return;
+        }
+        var self = this;
+        var all = {};
+        for (var name in fields || {}) all[name] = fields[name];
+        all[this.key] = keys;
+        var run = function () {
+            self.post(handle, all, function () { self.reload(); });
+        };
+        if (question) {
+            MsgBox.ask(question, run);
+        } else {
+            run();
+        }
+    },
+
+    removeAll: function (form) {
+        // "Delete the ticked rows?"
+        this.batch(form, "remove", {}, "\u786e\u5b9a\u8981\u5220\u9664\u9009\u4e2d\u7684\u8bb0\u5f55\u5417\uff1f");
+    },
+
+    // The management select of a row; the classes replace it. The select returns to "管理".
+    control: function (select, key) {
+        if (select) select.value = "0";
+    }
+};
+
+// Ticks or clears every checkbox of the box's form.
+function chkAll(box) {
+    var form = box.form;
+    if (!form) return;
+    var boxes = form.getElementsByTagName("input");
+    for (var i = 0; i < boxes.length; i++) {
+        if (boxes[i].type == "checkbox" && boxes[i] != box && !boxes[i].disabled) boxes[i].checked = box.checked;
+    }
+}
+
+// The front site's page of an address, opened in a window of a handset's size.
+jsnx.Simulator = {
+    open: function (address) {
+        return window.open(address, "jsnx_simulator", "width=260,height=480,scrollbars=yes,resizable=yes");
+    }
+};
 
 // Every console page and pop-up can show messages, whether it imports the box or not.
 _import("kobix.Zavio.MessageBox");

@@ -24,6 +24,10 @@ namespace zv::admin::testing {
 
 class ConsoleTest : public ::testing::Test {
 protected:
+    ConsoleTest() = default;
+    // A site whose database is on the engine (its test skips itself when the engine is missing).
+    explicit ConsoleTest(platform::db::Engine engine) : site_(engine) {}
+
     static void SetUpTestSuite() {
         runtime::RegisterClasses();
         markup::RegisterClasses();

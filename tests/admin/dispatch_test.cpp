@@ -72,7 +72,7 @@ TEST_F(DispatchTest, HandlesAreComparedWithoutRegardToCaseAndMethodsExactly) {
         const std::string body = Answer("ZVAdmin.IFrame", c.method, c.target);
         EXPECT_NE(body.find(c.shows), std::string::npos) << c.method << " " << c.target << "\n" << body;
     }
-    EXPECT_TRUE(IsUnavailablePage(Answer("ZVAdmin.IStaple", "post", "/admin_staple.asp?Handle=foo")));
+    EXPECT_TRUE(IsUnavailablePage(Answer("ZVAdmin.IAds", "post", "/admin_ads.asp?Handle=foo")));
     EXPECT_EQ(Answer("ZVAdmin.IFrame", "POST", "/admin.asp?Handle=Left"), "");
 }
 
@@ -81,7 +81,7 @@ TEST_F(DispatchTest, HandlersNotBuiltYetAnswerAsAnUnknownHandle) {
     const std::string list = Answer("ZVAdmin.IContent", "GET", "/admin_content.asp?Handle=List");
     EXPECT_TRUE(IsUnavailablePage(list)) << list;
     EXPECT_NE(list.find("<title>Zavio v1.3 - 内容管理</title>"), std::string::npos);
-    EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Remove", "SeqId=1"), "未知操作\r\n");
+    EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Modify", "SeqId=1"), "未知操作\r\n");
     EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=SAVE", "Name=a"), "未知操作\r\n");
     EXPECT_TRUE(IsUnavailablePage(Answer("ZVAdmin.IRecord", "GET", "/admin_record.asp?Handle=MISC")));
 }

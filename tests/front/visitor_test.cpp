@@ -154,7 +154,7 @@ TEST_P(VisitorTest, PartnerNamedByCoopId) {
 
 TEST_P(VisitorTest, PartnerRootIsThePartnerSectionAboveTheCurrentOne) {
     for (int id : {2, 5, 9, 14}) {
-        site_.Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title) VALUES (" + std::to_string(id) + ",'s')");
+        site_.Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title) VALUES (" + std::to_string(id) + ",'s" + std::to_string(id) + "')");
     }
     site_.Sql("INSERT INTO ZAVIO_COOP (CoopId,UserId,Staple) VALUES (3,'p','5,9')");
     site_.Sql("INSERT INTO ZAVIO_COOP (CoopId,UserId,Staple) VALUES (4,'q','')");

@@ -75,6 +75,37 @@ TEST_P(ConsoleLoopbackTest, LogInUseTheFramesetAndLogOut) {
     EXPECT_EQ(after.Header("Location"), "/admin_login.asp");
 }
 
+// The section page reads a creation form of up to 1 MiB with its pictures: one byte more is
+// answered with the page's own message, not refused by the server.
+TEST_P(ConsoleLoopbackTest, TheSectionPageTakesABodyOfOneMebibyteAndAnswersOneByteMore) {
+    ASSERT_EQ(Send("POST", "/admin_login.asp", "Name=admin&Password=loopback").status, 302);
+    const std::string boundary = "----zvloopback";
+    const auto body_of = [&](std::size_t total) {
+        const std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"Title\"\r\n\r\nloop\r\n--" +
+                                 boundary + "\r\nContent-Disposition: form-data; name=\"Pad\"\r\n\r\n";
+        const std::string tail = "\r\n--" + boundary + "--\r\n";
+        return head + std::string(total - head.size() - tail.size(), 'x') + tail;
+    };
+    const auto post = [&](const std::string& body) {
+        const std::string extra = "Cookie: MEMID=" + memid_ + "\r\nOrigin: http://127.0.0.1\r\n"
+                                  "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n";
+        EXPECT_TRUE(client_->Send(HttpClient::Request("POST", "/admin_staple.asp?Handle=add&Type=0&Option=1", extra, body)));
+        std::optional<testing::ClientResponse> r = client_->Read();
+        EXPECT_TRUE(r);
+        if (r) r->body = platform::FromCodePage(r->body, 936);
+        return r.value_or(testing::ClientResponse{});
+    };
+    const auto over = post(body_of(1048577));
+    EXPECT_EQ(over.status, 200);
+    EXPECT_NE(over.body.find("MsgBox.show(MSG_WARNING, \"超过最大数据请求长度：1048576\");"), std::string::npos) << over.body;
+    // The server does not read the rest of a body it left unread: it ends that connection.
+    client_ = std::make_unique<HttpClient>(server_->Port());
+    ASSERT_TRUE(client_->Connected());
+    const auto exact = post(body_of(1048576));
+    EXPECT_EQ(exact.status, 200);
+    EXPECT_NE(exact.body.find("MsgBox.show(MSG_HINT, \"主题新建成功\");"), std::string::npos) << exact.body;
+}
+
 ZV_ON_EACH_ENGINE(ConsoleLoopbackTest);
 
 }  // namespace

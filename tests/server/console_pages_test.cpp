@@ -188,7 +188,7 @@ TEST_P(ConsolePagesTest, GuardRefusesEveryRequestWithoutAValidLogin) {
 
 TEST_P(ConsolePagesTest, PagesBehindTheLogin) {
     const std::string memid = LogIn();
-    for (const char* page : {"admin_base.asp", "admin_record.asp", "admin_staple.asp",
+    for (const char* page : {"admin_base.asp", "admin_record.asp",
                              "admin_content.asp", "admin_matter.asp", "admin_ads.asp", "admin_trade.asp",
                              "admin_coop.asp", "admin_ua.asp", "admin_templet.asp", "admin_user.asp"}) {
         const Answer a = Get(std::string("/") + page, memid);
@@ -196,6 +196,10 @@ TEST_P(ConsolePagesTest, PagesBehindTheLogin) {
         EXPECT_TRUE(Shows(a, "此页面尚未开放")) << page << "\n" << a.body;
         ExpectSentToLogin(Get(std::string("/") + page));
     }
+    const Answer staple = Get("/admin_staple.asp", memid);
+    EXPECT_EQ(staple.status, 200);
+    EXPECT_TRUE(Shows(staple, "<div id=\"tree_item_0\"")) << staple.body;
+    ExpectSentToLogin(Get("/admin_staple.asp"));
     const Answer post = Run(PostOf("/admin_user.asp?Handle=Foo", "", memid));
     EXPECT_EQ(post.status, 200);
     EXPECT_EQ(post.body, "未知请求\r\n");

@@ -1,6 +1,7 @@
 /*
  * The console's message box: a hint or a warning drawn as a modal box inside the page, with
- * MsgBox.show(kind, text), MsgBox.setTitle(text) and MsgBox.doAccept(function, once). ASCII only.
+ * MsgBox.show(kind, text), MsgBox.setTitle(text) and MsgBox.doAccept(function, once), and a question
+ * with MsgBox.ask(text, yes) whose second button declines it. ASCII only.
  */
 if (!window.MsgBox) (function () {
     window.MSG_HINT = 0;
@@ -11,6 +12,7 @@ if (!window.MsgBox) (function () {
     var parts = null;
     var waiting = null;
     var open = false;
+    var asking = null;
 
     function style(element, css) {
         element.style.cssText = css;
@@ -60,15 +62,24 @@ if (!window.MsgBox) (function () {
         ok.value = "\u786e\u5b9a";
         ok.onclick = function () { MsgBox.accept(); };
         foot.appendChild(ok);
+        var no = element("input", "width:72px;display:none");
+        no.type = "button";
+        no.id = "jsnx_msgbox_cancel";
+        no.className = "btn";
+        no.value = "\u53d6\u6d88";
+        no.onclick = function () { MsgBox.cancel(); };
+        foot.appendChild(no);
         box.appendChild(head);
         box.appendChild(body);
         box.appendChild(foot);
         document.body.appendChild(veil);
         document.body.appendChild(box);
         document.addEventListener("keydown", function (e) {
-            if (open && (e.keyCode == 27 || e.key == "Escape")) MsgBox.accept();
+            if (open && (e.keyCode == 27 || e.key == "Escape")) {
+                if (asking) MsgBox.cancel(); else MsgBox.accept();
+            }
         }, false);
-        parts = { veil: veil, box: box, head: head, icon: icon, text: text, ok: ok };
+        parts = { veil: veil, box: box, head: head, icon: icon, text: text, ok: ok, no: no };
     }
 
     function draw(kind, text) {
@@ -81,6 +92,7 @@ if (!window.MsgBox) (function () {
         parts.head.appendChild(document.createTextNode(shownTitle()));
         parts.text.innerHTML = "";
         parts.text.appendChild(document.createTextNode(text));
+        parts.no.style.display = asking ? "" : "none";
         parts.veil.style.display = "block";
         parts.box.style.display = "block";
         try { parts.ok.focus(); } catch (e) { }
@@ -100,6 +112,7 @@ if (!window.MsgBox) (function () {
             kind = kind == MSG_WARNING ? MSG_WARNING : MSG_HINT;
             text = text == null ? "" : String(text);
             open = true;
+            asking = null;
             if (!document.body) {
                 if (!waiting) document.addEventListener("DOMContentLoaded", drawWaiting, false);
                 waiting = { kind: kind, text: text };
@@ -127,14 +140,45 @@ if (!window.MsgBox) (function () {
             handlers.push({ fn: fn, once: !!once });
         },
 
+        // Asks the question; yes runs when the administrator accepts it, nothing when he declines.
+        ask: function (text, yes) {
+            text = text == null ? "" : String(text);
+            open = true;
+            asking = typeof yes == "function" ? yes : function () { };
+            if (!document.body) {
+                if (!waiting) document.addEventListener("DOMContentLoaded", drawWaiting, false);
+                waiting = { kind: MSG_WARNING, text: text };
+                return;
+            }
+            draw(MSG_WARNING, text);
+        },
+
+        // The question's second button, or Escape while asking: the box closes, nothing runs.
+        cancel: function () {
+            if (!open || !asking) return;
+            open = false;
+            asking = null;
+            waiting = null;
+            if (parts) {
+                parts.veil.style.display = "none";
+                parts.box.style.display = "none";
+            }
+        },
+
         // The box's button, Enter on it, or Escape.
         accept: function () {
             if (!open) return;
             open = false;
             waiting = null;
+            var yes = asking;
+            asking = null;
             if (parts) {
                 parts.veil.style.display = "none";
                 parts.box.style.display = "none";
+            }
+            if (yes) {
+                yes();
+                return;
             }
             var run = handlers;
             handlers = [];
