@@ -35,7 +35,7 @@ const platform::RegExp& TagPattern() {
 }
 
 const platform::RegExp& ReferencePattern() {
-    static const platform::RegExp pattern(R"(\[(image|ring|video|soft),id=([A-Fa-f0-9]{8})[^\[\]\r\n]+\])",
+    static const platform::RegExp pattern(R"(\[(image|ring|video|soft),id=([A-Fa-f0-9]{8})(?![A-Fa-f0-9])[^\[\]\r\n]+\])",
                                           {.ignore_case = true, .global = true});
     return pattern;
 }
