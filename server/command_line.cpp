@@ -25,6 +25,7 @@
 #include "zv/platform/log.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/server/dispatcher.hpp"
+#include "zv/server/hit_log.hpp"
 #include "zv/server/http_server.hpp"
 #include "zv/server/site_init.hpp"
 #include "zv/server/startup.hpp"
@@ -208,6 +209,9 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     startup.home = site->virtual_root;
     startup.connection = Single(options, "connection").value_or("");
     PlaceStartupSettings(*application, startup);
+    // Pages count hits in memory; the log writes them every few seconds and at the stop.
+    const auto hits = std::make_shared<HitLog>(HitLogOptions{ConnectionFor(startup)});
+    HitLog::Place(*application, hits);
 
     auto pages = std::make_shared<PageTable>();
     RegisterSitePages(*pages);
@@ -224,6 +228,8 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     platform::LogInfo("serving " + site->root + " at http://" + shown_host + ":" + std::to_string(server.Port()) +
                       site->virtual_root + " with " + std::to_string(server_options.threads) + " threads");
     server.Run();
+    // Every request in flight has been answered: the last hits can be written.
+    hits->Stop();
     platform::LogInfo("stopped");
     return 0;
 }

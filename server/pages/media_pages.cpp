@@ -314,6 +314,7 @@ void View(platform::ScriptingContext& context) {
                             std::to_string(Long(*matter, "SeqId")),
                         nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
     }
+    CountMediaHit(context, *kernel, *matter, request->kind);
     const std::string ext = platform::LCase(shared::GetFileExt(path));
     response.SetContentType(std::string(ContentTypeOf(path)));
     // The file may be a member's upload: a browser must not take it for a page by its bytes.

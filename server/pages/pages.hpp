@@ -5,6 +5,11 @@
 
 #include "zv/platform/host.hpp"
 
+namespace zv::runtime {
+class IRuntime;
+class ITable;
+}  // namespace zv::runtime
+
 namespace zv::server::pages {
 
 // The most of a request body the member forms (registering, logging in) read.
@@ -16,6 +21,11 @@ void Staple(platform::ScriptingContext& context);
 void Content(platform::ScriptingContext& context);
 // The media page: view.asp and the path form of media links (view/... and download/...).
 void View(platform::ScriptingContext& context);
+// The hit beacon of every front page (log.asp), and the media page's hit, counted in the site's
+// hit log when the server keeps one.
+void Log(platform::ScriptingContext& context);
+void CountMediaHit(platform::ScriptingContext& context, const runtime::IRuntime& kernel,
+                   const runtime::ITable& matter, int32_t kind);
 
 // The satellite pages (messages, orders, publishing) and the advertisements' click counter.
 void Msgbox(platform::ScriptingContext& context);

@@ -25,6 +25,7 @@ void RegisterSitePages(PageTable& table) {
     table.Add("staple.asp", pages::Staple);
     table.Add("content.asp", pages::Content);
     table.Add("view.asp", pages::View);
+    table.Add("log.asp", pages::Log);
     table.Add("msgbox.asp", pages::Msgbox, kMessageBody);
     table.Add("trade.asp", pages::Trade, kOrderBody);
     table.Add("upload.asp", pages::Upload, kPublishBody);

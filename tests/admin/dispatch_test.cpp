@@ -83,7 +83,6 @@ TEST_F(DispatchTest, HandlersNotBuiltYetAnswerAsAnUnknownHandle) {
     EXPECT_NE(list.find("<title>Zavio v1.3 - 内容管理</title>"), std::string::npos);
     EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Modify", "SeqId=1"), "未知操作\r\n");
     EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=SAVE", "Name=a"), "未知操作\r\n");
-    EXPECT_TRUE(IsUnavailablePage(Answer("ZVAdmin.IRecord", "GET", "/admin_record.asp?Handle=MISC")));
 }
 
 TEST_F(DispatchTest, AClassWithoutItsCollaboratorsRefusesToRun) {

@@ -189,4 +189,43 @@ describe('the section tree in the browser', () => {
     assert.equal(topicBlock(home, names.news), null);
     assertNoProblems(problems);
   });
+
+  it('lists sections in the front site\'s order and keeps an administrator of a group to its rows', async () => {
+    const seen = await page.evaluate(() => {
+      const saved = { share: jsnx.Share, power: jsnx.Power, group: jsnx.Group, rows: jsnx.Staple.rows };
+      jsnx.Staple.index([
+        { SeqId: 1, Follow: 0, Title: 'a', Serial: 1, Group: 2, Sort: 1 },
+        { SeqId: 2, Follow: 0, Title: 'b', Serial: 0, Group: 3, Sort: 2 },
+        { SeqId: 3, Follow: 1, Title: 'c', Group: 2 },
+        { SeqId: 4, Follow: 1, Title: 'd', Group: 2 },
+        { SeqId: 5, Follow: 2, Title: 'e', Group: 2, Hit: 1 },
+        { SeqId: 6, Follow: 2, Title: 'f', Group: 3, Hit: 9 },
+        { SeqId: 7, Follow: 99, Title: 'lost', Group: 3, Serial: 5 },
+      ]);
+      const ids = () => jsnx.Staple.ordered().map((r) => r.SeqId);
+      const all = ids();
+      jsnx.Share = 1;
+      jsnx.Power = 0;
+      jsnx.Group = 2;
+      const own = ids();
+      const select = document.createElement('select');
+      jsnx.Staple.fill(select, ['0', 'none'], 4);
+      const options = Array.from(select.options).map((o) => `${o.value}:${o.text}`);
+      const shown = [2, 6].map((id) => jsnx.Staple.visible(jsnx.Staple.get(id)));
+      jsnx.Power = 1;
+      const full = ids().length;
+      Object.assign(jsnx, { Share: saved.share, Power: saved.power, Group: saved.group });
+      jsnx.Staple.index(saved.rows);
+      return { all, own, options, chosen: select.value, shown, full };
+    });
+    // Topics by Serial (a row whose parent is gone among them); children by the parent's order:
+    // topic 2 by hits, topic 1 by id descending.
+    assert.deepEqual(seen.all, [2, 6, 5, 1, 4, 3, 7]);
+    assert.deepEqual(seen.own, [5, 1, 4, 3]);
+    assert.deepEqual(seen.options, ['0:none', '5:\u3000e', '1:a', '4:\u3000d', '3:\u3000c']);
+    assert.equal(seen.chosen, '4');
+    // Another group's topic shows as the path to an own section; another group's section does not.
+    assert.deepEqual(seen.shown, [true, false]);
+    assert.equal(seen.full, 7);
+  });
 });

@@ -31,9 +31,10 @@ export async function launch() {
   });
 }
 
-// A context whose script errors, failed loads and error answers are all kept in `problems`.
-export async function openContext(browser) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
+// A context whose script errors, failed loads and error answers are all kept in `problems`;
+// options go to the browser's newContext.
+export async function openContext(browser, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 800 }, ...options });
   const problems = [];
   // The browser asks for /favicon.ico on its own; no console page names one.
   const ownRequest = (url) => new URL(url).pathname === '/favicon.ico';

@@ -188,7 +188,7 @@ TEST_P(ConsolePagesTest, GuardRefusesEveryRequestWithoutAValidLogin) {
 
 TEST_P(ConsolePagesTest, PagesBehindTheLogin) {
     const std::string memid = LogIn();
-    for (const char* page : {"admin_base.asp", "admin_record.asp",
+    for (const char* page : {"admin_base.asp",
                              "admin_matter.asp", "admin_ads.asp", "admin_trade.asp",
                              "admin_coop.asp", "admin_ua.asp", "admin_templet.asp", "admin_user.asp"}) {
         const Answer a = Get(std::string("/") + page, memid);

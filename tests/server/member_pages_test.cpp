@@ -326,7 +326,7 @@ TEST_P(MemberSiteTest, AMemberCrawlsTheDemoSiteWithoutAMissingPage) {
                 std::string address = Unescape((*it)[1].str());
                 if (address.find("://") != std::string::npos) continue;
                 if (!address.starts_with("/")) address = "/" + address;
-                // The way out ends the visit; the hit counter behind log.asp is not built yet.
+                // The way out ends the visit; the hit beacon (log.asp) answers an image, not a page.
                 if (address.starts_with("/logout.asp") || address.starts_with("/log.asp")) continue;
                 const std::string key = std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");
                 if (seen.insert(key).second) queue.push_back(address);
