@@ -12,6 +12,7 @@
 #include "zv/markup/form.hpp"
 #include "zv/markup/io.hpp"
 #include "zv/platform/clock.hpp"
+#include "zv/platform/error.hpp"
 #include "zv/platform/host.hpp"
 #include "zv/platform/net.hpp"
 #include "zv/platform/utf8.hpp"
@@ -93,6 +94,16 @@ std::shared_ptr<runtime::ITable> NewMatter(std::string_view ext, std::string_vie
 
 void Number(runtime::ITable& row, std::string_view column, int32_t value) { row.SetItem(column, Variant(value)); }
 
+// The day folder of a new item; false when it cannot be made (the write then fails and says so).
+bool MakeFolderFor(int16_t category, shared::Timeval intime) {
+    try {
+        shared::MakeMatterFolder(category, intime);
+        return true;
+    } catch (const platform::ComError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 bool IContent::Attach(runtime::ITable& content) {
@@ -116,9 +127,8 @@ bool IContent::AttachUploadedFile(runtime::ITable& content) {
     const shared::Timeval now = shared::DateToStamp(platform::Now());
     Number(*m, "Mark", mark);
     Number(*m, "Intime", now);
-    shared::MakeMatterFolder(category, now);
     const std::string path = shared::GetMatterPath(category, now, mark, ext);
-    if (!file->Save(path) || !Written(path, static_cast<std::size_t>(file->FileSize()))) {
+    if (!MakeFolderFor(category, now) || !file->Save(path) || !Written(path, static_cast<std::size_t>(file->FileSize()))) {
         message_ = "附件保存失败：" + file->FileName();
         return false;
     }
@@ -159,9 +169,8 @@ bool IContent::AttachRemoteFile(runtime::ITable& content) {
     const shared::Timeval now = shared::DateToStamp(platform::Now());
     Number(*m, "Mark", mark);
     Number(*m, "Intime", now);
-    shared::MakeMatterFolder(category, now);
     const std::string path = shared::GetMatterPath(category, now, mark, ext);
-    if (!shared::WriteBinaryFile(path, *data, true) || !Written(path, data->size())) {
+    if (!MakeFolderFor(category, now) || !shared::WriteBinaryFile(path, *data, true) || !Written(path, data->size())) {
         message_ = "附件保存失败：" + address;
         return false;
     }

@@ -1,14 +1,27 @@
 // The content page on both engines: the markup preview's lines for each tag kind, the batch
-// actions with the rows, files and caches after them, and saving with a library attachment.
+// actions with the rows, files and caches after them, and saving with each attachment source.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <cstdio>
+#include <set>
+
 #include "content/content.hpp"
+#include "http_server.hpp"
+#include "images.hpp"
 #include "staple_site.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/host.hpp"
+#include "zv/shared/time.hpp"
 
 namespace zv::admin {
 namespace {
+
+std::string Hex(int mark) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%X", static_cast<unsigned>(mark));
+    return out;
+}
 
 class ContentTest : public testing::StapleSite {
 protected:
@@ -45,6 +58,20 @@ protected:
         return SendContent("POST", "/admin_content.asp?Handle=preview",
                            "Content=" + platform::UrlEncode(text), "application/x-www-form-urlencoded")
             .body;
+    }
+    // A new content posted as the section page's form number 1 does.
+    std::string SaveAdd(const std::vector<testing::Part>& parts) {
+        return SendContent("POST", "/admin_content.asp?Handle=add&Option=1", testing::Multipart(parts),
+                           std::string("multipart/form-data; boundary=") + testing::kBoundary)
+            .body;
+    }
+    // Every file under images/ but the placeholder, relative to the site root.
+    std::set<std::string> MediaFiles() {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Root() + "/images"))
+            if (e.is_regular_file() && e.path().filename() != ".keep")
+                out.insert(std::filesystem::relative(e.path(), Root()).generic_string());
+        return out;
     }
     void PutMatter(int mark, int category, const std::string& ext) {
         Sql("INSERT INTO ZAVIO_MATTER (Category,Ext,Title,Mark,Intime) VALUES (" + std::to_string(category) + ",'" +
@@ -114,6 +141,81 @@ TEST_P(ContentTest, BatchActionsChangeRowsAndClearTheFrontPages) {
     EXPECT_FALSE(platform::fs::Exists(Root() + "/images/image/19700101/20.gif"));
     EXPECT_EQ(Value("SELECT Matter FROM ZAVIO_CONTENT WHERE SeqId=101"), "0");
     EXPECT_EQ(Post("remove", "SeqId=101", testing::PowerWithout({"DeleteContent"})), "您没有删除内容的权限");
+}
+
+TEST_P(ContentTest, SavingWithEachAttachmentSourceAndItsFailures) {
+    const std::string gif = zv::testing::MakePicture("GIF", 12, 8);
+    const std::string big(10 * 1024 * 1024 + 1, 'x');
+    zv::testing::LoopbackHttpServer remote([&](const std::string& target) -> std::optional<std::string> {
+        using S = zv::testing::LoopbackHttpServer;
+        if (target.starts_with("/dir/a.jpg")) return S::Answer(200, gif);
+        if (target == "/big.gif") return S::Answer(200, big);
+        if (target == "/loop.gif") return S::Answer(302, "", "Location: /loop.gif\r\n");
+        return S::Answer(404, "none");
+    });
+    struct Case {
+        std::string name;
+        std::vector<testing::Part> attachment;
+        bool block_folder;  // a file stands where the picture folder must be
+        std::string message;
+        int contents;      // rows of ZAVIO_CONTENT after
+        std::string ext;   // of the matter row made, "" for none
+        std::string matter;  // the content's Matter when no matter row is made
+    };
+    using P = testing::Part;
+    const Case cases[] = {
+        {"upload", {{"Attach", "0", {}}, {"Attach0", gif, "C:\\pics\\a.GIF"}}, false, "内容新建成功", 1, "gif", ""},
+        {"upload of a refused kind", {{"Attach", "0", {}}, {"Attach0", "MZ", "a.exe"}}, false, "内容新建成功", 1, "", "0"},
+        {"remote", {{"Attach", "1", {}}, {"Attach1", remote.Url("/dir/a.jpg?x=1"), {}}}, false, "内容新建成功", 1, "jpg", ""},
+        {"remote answering 404", {{"Attach", "1", {}}, {"Attach1", remote.Url("/dir/b.jpg"), {}}}, false, "内容新建成功", 1, "", "0"},
+        {"remote of another scheme", {{"Attach", "1", {}}, {"Attach1", "ftp://127.0.0.1/a.gif", {}}}, false, "内容新建成功", 1, "", "0"},
+        {"remote over 10 MB", {{"Attach", "1", {}}, {"Attach1", remote.Url("/big.gif"), {}}}, false, "内容新建成功", 1, "", "0"},
+        {"remote redirected without end", {{"Attach", "1", {}}, {"Attach1", remote.Url("/loop.gif"), {}}}, false, "内容新建成功", 1, "", "0"},
+        {"library", {{"Attach", "2", {}}, {"Attach2", "4660", {}}}, false, "内容新建成功", 1, "", "4660"},
+        {"library with letters", {{"Attach", "2", {}}, {"Attach2", "12ab", {}}}, false, "内容新建成功", 1, "", "0"},
+        {"upload that cannot be written", {{"Attach", "0", {}}, {"Attach0", gif, "a.gif"}}, true, "附件保存失败：a.gif", 0, "", ""},
+        {"remote that cannot be written", {{"Attach", "1", {}}, {"Attach1", remote.Url("/dir/a.jpg"), {}}}, true,
+         "附件保存失败：" + remote.Url("/dir/a.jpg"), 0, "", ""},
+        {"body over the cap", {{"Attach", "0", {}}, {"Attach0", std::string(10485760, 'x'), "a.gif"}}, false,
+         "超过最大数据请求长度：10485760", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql("DELETE FROM ZAVIO_CONTENT");
+        Sql("DELETE FROM ZAVIO_MATTER");
+        std::filesystem::remove_all(Root() + "/images");
+        site_.site.dir.Write(c.block_folder ? "images/image" : "images/.keep", "");
+        std::vector<P> parts = testing::Fields({{"StapleId", "5"}, {"Title", "标题"}, {"Content", "正文"}});
+        parts.insert(parts.end(), c.attachment.begin(), c.attachment.end());
+        EXPECT_NE(SaveAdd(parts).find(c.message), std::string::npos) << c.message;
+        EXPECT_EQ(Count("ZAVIO_CONTENT"), c.contents);
+        if (c.ext.empty()) {
+            EXPECT_EQ(Count("ZAVIO_MATTER"), 0);
+            if (!c.block_folder) {
+                EXPECT_TRUE(MediaFiles().empty());
+            }
+            if (c.contents == 1) {
+                EXPECT_EQ(Value("SELECT Matter FROM ZAVIO_CONTENT"), c.matter);
+            }
+            continue;
+        }
+        ASSERT_EQ(Count("ZAVIO_MATTER"), 1);
+        const int mark = shared::ToLng(platform::Variant(Value("SELECT Mark FROM ZAVIO_MATTER")));
+        const auto intime = static_cast<shared::Timeval>(
+            shared::ToLng(platform::Variant(Value("SELECT Intime FROM ZAVIO_MATTER"))));
+        EXPECT_NE(mark, 0);
+        EXPECT_EQ(Value("SELECT Matter FROM ZAVIO_CONTENT"), std::to_string(mark));
+        EXPECT_EQ(Value("SELECT Ext FROM ZAVIO_MATTER"), c.ext);
+        EXPECT_EQ(Value("SELECT Title FROM ZAVIO_MATTER"), c.ext == "gif" ? "a.GIF" : "a.jpg");
+        EXPECT_EQ(Value("SELECT Width FROM ZAVIO_MATTER") + "x" + Value("SELECT Height FROM ZAVIO_MATTER"), "12x8");
+        const std::string file = "images/image/" + shared::FormatDate(shared::StampToDate(intime), "YYYYMMDD") + "/" +
+                                 Hex(mark) + "." + c.ext;
+        EXPECT_EQ(MediaFiles(), std::set<std::string>{file});
+        EXPECT_EQ(platform::fs::ReadFile(Root() + "/" + file).value_or(""), gif);
+        if (c.ext == "jpg") {
+            EXPECT_EQ(Value("SELECT Source FROM ZAVIO_MATTER"), remote.Url("/dir/a.jpg?x=1"));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ContentTest, ::testing::ValuesIn(zv::testing::AllEngines()),
