@@ -124,7 +124,9 @@ jsnx.ContentX = {
     doPreview: function (button) {
         var form = Form.of(button);
         if (!form) return;
-        jsnx.request("POST", this.url + "?Handle=preview", { Content: form.elements["Content"].value }, function (text) {
+        // Line breaks as a posted form sends them, which the preview turns into <br/>.
+        var content = form.elements["Content"].value.replace(/\r?\n/g, "\r\n");
+        jsnx.request("POST", this.url + "?Handle=preview", { Content: content }, function (text) {
             var body = ContentBox.open("\u9884\u89c8", 420);
             var shown = document.createElement("div");
             shown.id = "content_preview";
