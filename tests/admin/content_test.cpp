@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <cstdio>
 #include <set>
 
@@ -216,6 +218,81 @@ TEST_P(ContentTest, SavingWithEachAttachmentSourceAndItsFailures) {
             EXPECT_EQ(Value("SELECT Source FROM ZAVIO_MATTER"), remote.Url("/dir/a.jpg?x=1"));
         }
     }
+}
+
+// The list's rows: the ids of its checkboxes in the order shown.
+std::vector<int> ListedIds(const std::string& fragment) {
+    static const std::regex box("name=\"SeqId\" value=\"(\\d+)\"");
+    std::vector<int> ids;
+    for (std::sregex_iterator it(fragment.begin(), fragment.end(), box), end; it != end; ++it)
+        ids.push_back(std::stoi((*it)[1]));
+    return ids;
+}
+
+TEST_P(ContentTest, ListFiltersSortsAndHoldsRestrictedAdministratorsToTheirGroup) {
+    const std::string group = Value("SELECT GroupId FROM ZAVIO_ADMIN WHERE Name='admin'");
+    Put(6, 1, "1_6", "", ",GroupId", "," + group);
+    Sql("UPDATE ZAVIO_STAPLE SET GroupId=" + group + "+1 WHERE SeqId<>6");
+    // id, section, Category, Commend, Hot, Hidden, Examine, Hit, title
+    Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Mark,Category,Commend,Hot,Hidden,Examine,Hit,Title,Content) VALUES "
+        "(10,5,'1_5',0,0,0,0,0,3,'plain','x'),(11,5,'1_5',1,0,0,0,1,9,'link','http://a'),"
+        "(12,6,'1_6',0,1,0,1,0,1,'O''Neil','y'),(13,1,'1',0,0,1,0,1,5,'topic','z'),"
+        "(14,6,'1_6',0,0,0,0,0,7,'own','has O''Neil inside')");
+    // Every filter on "any" but the ones given.
+    auto filters = [](std::map<std::string, std::string> own) {
+        std::string q;
+        for (const char* name : {"Category", "Commend", "Hot", "Stat", "Examine"})
+            q += std::string("&") + name + "=" + (own.contains(name) ? own[name] : "100");
+        return q;
+    };
+    const std::string any = filters({});
+    struct Case {
+        std::string query;
+        bool restricted;  // a non-full administrator under the group rule
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {"", false, {10, 14}},  // absent filters count as 0, not as any
+        {any, false, {10, 11, 12, 13, 14}},
+        {filters({{"Category", "1"}}), false, {11}},
+        {filters({{"Stat", "1"}}), false, {12}},
+        {filters({{"Examine", "1"}, {"Hot", "1"}}), false, {13}},
+        {filters({{"Commend", "1"}}), false, {12}},
+        {any + "&Parent=1", false, {13}},  // the topic's own contents, none of its sections'
+        {any + "&Keyword=O%27Neil", false, {12, 14}},
+        {any + "&Keyword=%E6%97%A0", false, {}},
+        {any + "&Sort=Hit&SortType=1", false, {11, 14, 13, 10, 12}},
+        {any + "&Sort=Hit", false, {12, 10, 13, 14, 11}},
+        {any + "&Sort=hit&SortType=1", false, {14, 13, 12, 11, 10}},
+        {any, true, {12, 14}},
+    };
+    UseConfig(std::string(testing::kStapleConfig).replace(std::string(testing::kStapleConfig).find("<StapleGroup>0"),
+                                                          14, "<StapleGroup>1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query + (c.restricted ? " restricted" : ""));
+        const std::string fragment = SendContent("GET", "/admin_content.asp?Handle=list" + c.query, {}, {},
+                                                 c.restricted ? testing::PowerWithout({}, 0) : testing::FullPower())
+                                         .body;
+        EXPECT_EQ(ListedIds(fragment), c.ids);
+        EXPECT_EQ(fragment.find("尚无任何内容") != std::string::npos, c.ids.empty());
+    }
+    // A group without sections sees nothing.
+    Sql("UPDATE ZAVIO_STAPLE SET GroupId=" + group + "+1");
+    EXPECT_TRUE(ListedIds(SendContent("GET", "/admin_content.asp?Handle=list" + any, {}, {},
+                                      testing::PowerWithout({}, 0))
+                              .body)
+                    .empty());
+}
+
+TEST_P(ContentTest, ListPagesByTwenty) {
+    for (int id = 1; id <= 45; ++id) PutContent(id, 5, "1_5");
+    auto page = [&](int n) {
+        return ListedIds(SendContent("GET", "/admin_content.asp?Handle=list&Page=" + std::to_string(n), {}, {}).body);
+    };
+    EXPECT_EQ(page(1).size(), 20u);
+    EXPECT_EQ(page(2).front(), 21);
+    EXPECT_EQ(page(3), (std::vector<int>{41, 42, 43, 44, 45}));
+    EXPECT_EQ(page(9), page(3));  // beyond the last: the last
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ContentTest, ::testing::ValuesIn(zv::testing::AllEngines()),
