@@ -305,7 +305,7 @@ void IMsgbox::SendMessage() {
         } else if (content.empty()) {
             message_ = "请输入内容";
         } else {
-            shared::ExecuteSQL(satellite::FillTemplate(
+            shared::ExecuteSQL(shared::FillTemplate(
                 "INSERT INTO $(Table) (Sender,SenderName,Sendto,SendtoName,Title,Content,Status,Intime) VALUES "
                 "($(Sender),'$(SenderName)',$(Sendto),'$(SendtoName)','$(Title)','$(Content)',0,$(Timeval))",
                 {{"Table", kMsgTable},

@@ -45,29 +45,6 @@ std::string TypedField(markup::IIO& reader, std::string_view name) {
     return platform::Trim(reader.Form(name, markup::IIO::kUtf8));
 }
 
-std::string FillTemplate(std::string_view text,
-                         std::initializer_list<std::pair<std::string_view, std::string>> values) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t start = text.find("$(", pos);
-        if (start == std::string_view::npos) break;
-        const std::size_t end = text.find(')', start);
-        if (end == std::string_view::npos) break;
-        const std::string_view name = text.substr(start + 2, end - start - 2);
-        out.append(text.substr(pos, start - pos));
-        const auto* found = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
-        if (found != values.end()) {
-            out += found->second;
-        } else {
-            out.append(text.substr(start, end + 1 - start));
-        }
-        pos = end + 1;
-    }
-    out.append(text.substr(std::min(pos, text.size())));
-    return out;
-}
-
 int32_t QueryNumber(std::string_view key) {
     return shared::RequestLong(QueryText(key));
 }

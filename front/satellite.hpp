@@ -24,9 +24,6 @@ void ShowRegisterPrompt(ICore& core, std::string_view line);
 std::shared_ptr<markup::IIO> CreateReader();
 // The Trim of a form value the reader decodes as UTF-8.
 std::string TypedField(markup::IIO& reader, std::string_view name);
-// The template with each "$(Name)" of the list replaced by its value in one pass, so that a value
-// holding a placeholder is never filled again.
-std::string FillTemplate(std::string_view text, std::initializer_list<std::pair<std::string_view, std::string>> values);
 // The query parameter as a whole number: 0 when it is no number or lies beyond 32 bits, so that a
 // visitor's malformed link gives the page's own answer rather than an error page.
 int32_t QueryNumber(std::string_view key);

@@ -71,7 +71,7 @@ void ITrade::main() {
         } else if (!core.CheckContent() || !(content_ = core.Content(), IsOnSale())) {
             xml_->Println(Variant("找不到您要订购的产品2"));
         } else {
-            product_query_ = satellite::FillTemplate(
+            product_query_ = shared::FillTemplate(
                 "StapleId=$(StapleId)&PageNo=$(PageNo)&ContentId=$(ContentId)&Intime=$(Intime)&PageId=$(PageId)",
                 {{"StapleId", std::to_string(Lng(staple_, "SeqId"))},
                  {"PageNo", shared::Srv().URLEncode(QueryValue("PageNo"))},
@@ -174,7 +174,7 @@ void ITrade::SaveOrder() {
         return;
     }
 
-    shared::ExecuteSQL(satellite::FillTemplate(
+    shared::ExecuteSQL(shared::FillTemplate(
         "INSERT INTO $(Table) (StapleId,ContentId,Title,UserId,Name,Phone,Mobile,Address,Zipcode,Status,Intime,Outime) "
         "VALUES ($(StapleId),$(ContentId),'$(Title)',$(UserId),'$(Name)','$(Phone)','$(Mobile)','$(Address)',"
         "'$(Zipcode)',$(Status),$(Timeval),0)",
@@ -193,7 +193,7 @@ void ITrade::SaveOrder() {
 
     const TradeCount next = NextCount(mine, now, today);
     if (!guest) {
-        shared::ExecuteSQL(satellite::FillTemplate(
+        shared::ExecuteSQL(shared::FillTemplate(
             "UPDATE $(Table) SET TradeTotal=$(TradeTotal),LastTrade=$(Timeval) WHERE SeqId=$(SeqId)",
             {{"Table", "ZAVIO_USER"},
              {"TradeTotal", std::to_string(next.total)},

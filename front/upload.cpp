@@ -120,7 +120,7 @@ void IUpload::SaveUpload() {
                 message_ = "附件保存失败，请重新发布";
             } else {
                 const bool examine = Lng(staple_, "Examine") == 1;
-                shared::ExecuteSQL(satellite::FillTemplate(
+                shared::ExecuteSQL(shared::FillTemplate(
                     "INSERT INTO $(Table) (StapleId,StapleTitle,Category,Title,Content,Length,Place,Download,Templet,"
                     "Commend,Hot,IsWML,Price,Matter,Mark,Hidden,Examine,Intime,UserId,UserName) VALUES "
                     "($(StapleId),'$(StapleTitle)',$(Category),'$(Title)','$(Content)',$(Length),$(Place),"
@@ -199,7 +199,7 @@ IUpload::Attachment IUpload::SaveAttachment(const std::shared_ptr<markup::IForm>
 void IUpload::InsertMatterRow(runtime::ITable& matter) {
     const auto text = [&](std::string_view column) { return shared::QuoteSQL(shared::ToStr(matter.Item(column))); };
     const auto number = [&](std::string_view column) { return std::to_string(shared::ToLng(matter.Item(column))); };
-    shared::ExecuteSQL(satellite::FillTemplate(
+    shared::ExecuteSQL(shared::FillTemplate(
         "INSERT INTO $(Table)(Category,Ext,Title,Content,Source,Width,Height,Mark,Preview,MD5,Hit,Download,Hidden,"
         "Intime,UserId,UserName,GroupId) VALUES ($(Category),'$(Ext)','$(Title)','$(Content)','$(Source)',$(Width),"
         "$(Height),$(Mark),'$(Preview)','$(MD5)',$(Hit),$(Download),$(Hidden),$(Timeval),$(UserId),'$(UserName)',"

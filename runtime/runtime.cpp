@@ -1,9 +1,6 @@
 // IRuntime: page start and end, the shared settings document, product information, site paths.
 #include "zv/runtime/runtime.hpp"
 
-#include <cstdio>
-#include <ctime>
-
 #include "zv/platform/clock.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/fs.hpp"
@@ -12,6 +9,7 @@
 #include "zv/platform/xml.hpp"
 #include "zv/runtime/memroy.hpp"
 #include "zv/shared/app_cache.hpp"
+#include "zv/shared/file.hpp"
 #include "zv/shared/host_state.hpp"
 #include "zv/shared/translate.hpp"
 
@@ -23,26 +21,6 @@ namespace {
 
 constexpr const char* kConfigEntry = "Zavio.Config";
 constexpr const char* kConfigPath = "config/config.xml";
-
-// Sets a broken settings file aside before it is replaced, so that an operator's settings that
-// failed to parse are never lost to a document holding only the keys written since.
-void KeepBrokenConfig(const std::string& path) {
-    if (!platform::fs::Exists(path)) return;
-    platform::xml::Document probe;
-    if (probe.Load(path)) return;
-    char stamp[32];
-    const std::time_t t = static_cast<std::time_t>(platform::UnixNow());
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
-    const std::string aside = path + ".broken-" + stamp;
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-        platform::LogError("settings file " + path + " did not parse (" + probe.ParseErrorReason() +
-                           "); kept as " + aside);
-    } else {
-        platform::LogError("settings file " + path + " did not parse and could not be kept aside");
-    }
-}
 
 }  // namespace
 
@@ -115,7 +93,9 @@ void IRuntime::LoadProductInfo() {
 void IRuntime::SaveConfig() noexcept {
     try {
         const std::string path = MapPath(kConfigPath);
-        KeepBrokenConfig(path);
+        // A broken file is set aside first, so that an operator's settings that failed to parse
+        // are never lost to a document holding only the keys written since.
+        shared::KeepUnparsableXml(path, "settings file");
         if (!config_->Save(path)) platform::LogError("settings file " + path + " could not be written");
     } catch (const std::exception& e) {
         platform::LogError(std::string("settings not saved: ") + e.what());

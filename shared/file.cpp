@@ -1,11 +1,16 @@
 // Whole-file reading and writing, path parsing and folder listing over the platform's file calls.
 #include "zv/shared/file.hpp"
 
+#include <cstdio>
+#include <ctime>
 #include <limits>
 #include <optional>
 
+#include "zv/platform/clock.hpp"
 #include "zv/platform/codepage.hpp"
 #include "zv/platform/fs.hpp"
+#include "zv/platform/log.hpp"
+#include "zv/platform/xml.hpp"
 
 namespace zv::shared {
 
@@ -84,6 +89,24 @@ std::string GetFileBaseName(std::string_view text) {
 FolderList ListFolder(const std::string& path) {
     fs::Listing listing = fs::ListFolder(path);
     return FolderList{std::move(listing.files), std::move(listing.folders)};
+}
+
+void KeepUnparsableXml(const std::string& path, std::string_view what) {
+    if (!fs::Exists(path) || fs::IsDirectory(path)) return;
+    platform::xml::Document probe;
+    if (probe.Load(path)) return;
+    char stamp[32];
+    const auto t = static_cast<std::time_t>(platform::UnixNow());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
+    const std::string aside = path + ".broken-" + stamp;
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        platform::LogError(std::string(what) + " " + path + " did not parse (" + probe.ParseErrorReason() +
+                           "); kept as " + aside);
+    } else {
+        platform::LogError(std::string(what) + " " + path + " did not parse and could not be kept aside");
+    }
 }
 
 }  // namespace zv::shared

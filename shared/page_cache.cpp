@@ -3,6 +3,7 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "zv/platform/fs.hpp"
 #include "zv/platform/utf8.hpp"
@@ -32,6 +33,20 @@ void DeleteFilesStartingWith(const std::string& folder, const std::string& prefi
         if (platform::fs::IsTempName(name) || platform::LCase(name).rfind(prefix, 0) != 0) continue;
         DeleteStoredFile(folder + "/" + name, name);
     }
+}
+
+// The section folders cache/staple<id> that hold stored pages.
+std::vector<std::string> SectionFolders() {
+    std::vector<std::string> out;
+    const std::string cache = Kernel().MapPath("cache");
+    if (!FileExists(cache)) return out;
+    for (const std::string& name : ListFolder(cache).folders) {
+        const std::string lower = platform::LCase(name);
+        if (lower.size() <= 6 || lower.rfind("staple", 0) != 0) continue;
+        if (lower.find_first_not_of("0123456789", 6) != std::string::npos) continue;
+        out.push_back(cache + "/" + name);
+    }
+    return out;
 }
 
 }  // namespace
@@ -68,6 +83,24 @@ void ClearCache(std::string_view kind, int32_t id, int32_t staple_id, int32_t in
     } else if (k == "content") {
         ClearContentCache(id, staple_id, intime);
     }
+}
+
+bool ClearCacheOfKind(std::string_view kind) {
+    const std::string k = platform::LCase(kind);
+    if (k == "index") {
+        ClearCache(k, 0, 0, 0);
+    } else if (k == "staple") {
+        RemoveAppCacheFamily("Zavio.Staple");
+        for (const std::string& folder : SectionFolders()) DeleteFilesStartingWith(folder, "index_");
+    } else if (k == "content") {
+        RemoveAppCacheFamily("Zavio.Content");
+        for (const std::string& folder : SectionFolders()) {
+            for (const std::string& day : ListFolder(folder).folders) DeleteFilesStartingWith(folder + "/" + day, "content_");
+        }
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace zv::shared

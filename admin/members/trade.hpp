@@ -1,8 +1,6 @@
 // ITrade (ProgID "ZVAdmin.ITrade"): product orders: the list, the detail, order status and removal.
 #pragma once
 
-#include <memory>
-
 #include "zv/admin/console.hpp"
 
 namespace zv::admin {
@@ -16,6 +14,7 @@ private:
     void DispatchPost() override;
     std::string_view UnmatchedAnswer() const override { return "未知操作"; }
 
+    void ShowMainPage() override;
     void ShowList();
     void ShowDetail();
     void MoveSelected();

@@ -154,7 +154,9 @@ void WriteListToolbar(const ListLook& look, std::string_view typed_keyword) {
     }
     cell += "<input type=\"text\" name=\"Keyword\"";
     if (!look.keyword_id.empty()) cell += " id=\"" + HtmlEncode(look.keyword_id) + "\"";
-    cell += " class=\"txt\" value=\"" + HtmlEncode(typed_keyword) + "\" /></td>";
+    cell += " class=\"txt\" value=\"" + HtmlEncode(typed_keyword) + "\" />";
+    if (!look.toolbar_note.empty()) cell += " " + std::string(look.toolbar_note);
+    cell += "</td>";
     EchoLine(cell);
     EchoLine("    </tr>");
 }

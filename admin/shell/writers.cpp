@@ -2,6 +2,8 @@
 #include "shell/writers.hpp"
 
 #include <memory>
+#include <set>
+#include <system_error>
 
 #include "shell/env.hpp"
 #include "zv/platform/error.hpp"
@@ -52,23 +54,27 @@ void WriteTempletSelect(std::string_view name, std::string_view selected) {
     EchoLine("<input type=\"button\" class=\"btn\" value=\"模版管理\" onclick=\"callTemplet()\" />");
 }
 
-void DeleteFileSet(std::string_view base, std::string_view key) {
+void DeleteFileSet(std::string_view base, std::string_view key, std::string_view keep) {
     const std::string list = shared::ToStr(Kernel().Config(key));
     if (list.empty()) return;
+    std::set<std::string> doomed;
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = list.find('|', start);
         const std::string ext = list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        const std::string path = Kernel().MapPath("images/" + std::string(base) + "." + ext);
-        if (shared::FileExists(path)) {
-            if (const std::error_code ec = platform::fs::RemoveFile(path)) throw platform::fs::FileError(ec, "images/" + std::string(base) + "." + ext);
-        }
+        if (!ext.empty()) doomed.insert(platform::LCase(std::string(base) + "." + ext));
         if (bar == std::string::npos) break;
         start = bar + 1;
     }
+    const std::string folder = Kernel().MapPath("images");
+    for (const std::string& name : shared::ListFolder(folder).files) {
+        if (name == keep || platform::fs::IsTempName(name) || !doomed.contains(platform::LCase(name))) continue;
+        const std::error_code ec = platform::fs::RemoveFile(folder + "/" + name);
+        if (ec && ec != std::errc::no_such_file_or_directory) throw platform::fs::FileError(ec, "images/" + name);
+    }
 }
 
-void DeleteImageSet(std::string_view base) { DeleteFileSet(base, "AllowImage"); }
+void DeleteImageSet(std::string_view base, std::string_view keep) { DeleteFileSet(base, "AllowImage", keep); }
 
 void WriteAdminHead(std::string_view title) {
     runtime::IRuntime& kernel = Kernel();

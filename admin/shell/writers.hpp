@@ -20,10 +20,11 @@ bool IsColor(std::string_view text) noexcept;
 // The template drop-down of the registry in "Zavio.Templet" (an error when there is none), the
 // option whose name equals the selected one (letter case aside) marked, and its button.
 void WriteTempletSelect(std::string_view name, std::string_view selected);
-// Deletes images/<base>.<ext> for every extension of the "|"-list in the setting; a failed
-// deletion is an error.
-void DeleteFileSet(std::string_view base, std::string_view key);
-void DeleteImageSet(std::string_view base);
+// Deletes images/<base>.<ext> for every extension of the "|"-list in the setting, names matched
+// without regard to letter case (a file stored as logo.PNG goes with "png"); the file of the name
+// keep stays. A failed deletion is an error.
+void DeleteFileSet(std::string_view base, std::string_view key, std::string_view keep = {});
+void DeleteImageSet(std::string_view base, std::string_view keep = {});
 
 // The head of an answer page, left open for the page's script.
 void WriteAdminHead(std::string_view title);

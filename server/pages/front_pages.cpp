@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "access_rules.hpp"
 #include "page_cache.hpp"
 #include "zv/front/core.hpp"
 #include "zv/front/member_text.hpp"
@@ -26,8 +27,9 @@ std::shared_ptr<front::ICore> StartFrontPage(platform::ScriptingContext& context
     auto core = context.Server()->CreateObjectAs<front::ICore>("ZVFront.ICore");
     if (!kernel || !core) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     if (kernel_out) *kernel_out = kernel;
-    core->SetKernel(std::move(kernel));
+    core->SetKernel(kernel);
     core->Initialize();
+    RefuseExcludedVisitor(context, *kernel, *core);
     return core;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "access_rules.hpp"
 #include "member_store.hpp"
 #include "pages.hpp"
 #include "security.hpp"
@@ -56,6 +57,7 @@ struct MemberPage {
         if (!kernel || !core) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
         core->SetKernel(kernel);
         core->Initialize();
+        RefuseExcludedVisitor(context, *kernel, *core);
         Tree().SetTitle(title);
         Tree().SetAlign("center");
         Tree().Println(Variant(title));

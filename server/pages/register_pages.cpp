@@ -15,8 +15,13 @@ constexpr std::size_t kOrderBody = 1024;
 constexpr std::size_t kPublishBody = 5242880;
 // Creating and editing a section reads its form with its icon and logo up to 1 MiB.
 constexpr std::size_t kStapleBody = 1048576;
+<<<<<<< HEAD
 // A new content with its attachment (the add handler reads at most this much).
 constexpr std::size_t kContentBody = 10485760;
+=======
+// A save of the site settings (with the site's pictures) reads up to 1 MiB.
+constexpr std::size_t kSettingsBody = 1048576;
+>>>>>>> main
 
 }  // namespace
 
@@ -33,7 +38,7 @@ void RegisterSitePages(PageTable& table) {
     table.Add("admin_login.asp", pages::AdminLogin);
     table.Add("admin_logout.asp", pages::AdminLogout);
     table.Add("admin.asp", pages::Admin);
-    table.Add("admin_base.asp", pages::AdminBase);
+    table.Add("admin_base.asp", pages::AdminBase, kSettingsBody);
     table.Add("admin_manager.asp", pages::AdminManager);
     table.Add("admin_record.asp", pages::AdminRecord);
     table.Add("admin_staple.asp", pages::AdminStaple, kStapleBody);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "access_rules.hpp"
 #include "pages.hpp"
 #include "zv/front/core.hpp"
 #include "zv/front/msgbox.hpp"
@@ -27,8 +28,9 @@ std::shared_ptr<front::ICore> StartCore(platform::ScriptingContext& context) {
     auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
     auto core = context.Server()->CreateObjectAs<front::ICore>("ZVFront.ICore");
     if (!kernel || !core) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
-    core->SetKernel(std::move(kernel));
+    core->SetKernel(kernel);
     core->Initialize();
+    RefuseExcludedVisitor(context, *kernel, *core);
     return core;
 }
 

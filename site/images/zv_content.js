@@ -127,7 +127,7 @@ jsnx.Content.control = function (select, id, staple, intime) {
 
 // The member who posted a content, on the members page.
 function getUserDetail(id) {
-    jsnx.Kernel.open("admin_user.asp?Handle=modify&SeqId=" + id, "zv_user_" + id, 600, 480);
+    jsnx.Kernel.open("admin_user.asp?Handle=detail&UserId=" + encodeURIComponent(id), "ZVUserDetail", 520, 600);
 }
 
 // The import form's sources: 0 the server's files, 1 uploaded files, 2 remote addresses.

@@ -121,9 +121,9 @@ TEST_F(DispatchTest, NothingOfTheAdministratorOutlivesTheRequest) {
         EXPECT_TRUE(StateIsEmpty());
     }
     {
-        // A handler that fails (an option beyond 16 bits) leaves main with its error, and still
-        // takes the administrator with it.
-        auto page = StartPage("POST", "/admin_base.asp?Option=99999");
+        // A page that fails (the settings page on a site without a template registry) leaves
+        // main with its error, and still takes the administrator with it.
+        auto page = StartPage("GET", "/admin_base.asp?Option=1");
         EXPECT_THROW(RunConsole(*page, "ZVAdmin.IBase"), platform::ComError);
         EXPECT_TRUE(StateIsEmpty());
     }

@@ -81,6 +81,23 @@ TEST_F(WritersTest, DeleteFileSetRemovesEveryAllowedTypeThatIsThere) {
     EXPECT_TRUE(platform::fs::Exists(site_.site.dir / "images/logo.jpg"));
 }
 
+TEST_F(WritersTest, DeleteFileSetMatchesNamesInAnyLetterCaseAndSparesTheFileToKeep) {
+    for (const char* name : {"logo.PNG", "logo.Gif", "logo.jpg", "logo.txt", "logo2.png", "LOGO.BMP"}) {
+        site_.site.dir.Write(std::string("images/") + name, "x");
+    }
+    auto page = StartPage("GET", "/admin_base.asp");
+    Bound bound(*page);
+    page->kernel->SetConfig("AllowImage", platform::Variant("gif|png|jpg|bmp"));
+    DeleteImageSet("logo", "logo.jpg");
+    const auto there = [&](const char* name) { return platform::fs::Exists(site_.site.dir / (std::string("images/") + name)); };
+    EXPECT_FALSE(there("logo.PNG"));
+    EXPECT_FALSE(there("logo.Gif"));
+    EXPECT_FALSE(there("LOGO.BMP"));
+    EXPECT_TRUE(there("logo.jpg"));
+    EXPECT_TRUE(there("logo.txt"));
+    EXPECT_TRUE(there("logo2.png"));
+}
+
 TEST_F(WritersTest, BoxEncodesAndMessageWindowWritesTheSystemsText) {
     auto page = StartPage("GET", "/admin_user.asp");
     {

@@ -44,4 +44,9 @@ struct FolderList {
 // lists for an empty or missing folder.
 FolderList ListFolder(const std::string& path);
 
+// Renames an XML file that is there but does not parse to "<path>.broken-<YYYYMMDDhhmmss>" and
+// logs it (what names the file), so that a document about to replace it loses nothing; a file
+// that parses, or none, is left as it is.
+void KeepUnparsableXml(const std::string& path, std::string_view what);
+
 }  // namespace zv::shared

@@ -22,4 +22,9 @@ void ClearCache(std::string_view kind, int32_t id, int32_t staple_id, int32_t in
 void ClearStapleCache(int32_t staple_id);
 void ClearContentCache(int32_t content_id, int32_t staple_id, int32_t intime);
 
+// Every stored page of the kind at once: "index" as ClearCache, "staple" the list pages of every
+// section, "content" the pages of every content (each with their Application copies); false,
+// and nothing removed, for any other kind. Errors as ClearCache.
+bool ClearCacheOfKind(std::string_view kind);
+
 }  // namespace zv::shared

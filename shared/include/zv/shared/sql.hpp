@@ -1,13 +1,15 @@
 // The database procedures every component shares: statements without rows, existence tests,
-// first values, quote doubling, the dialect-aware SELECT builder, section rows by id or title,
+// first values, quote doubling, statement templates, the dialect-aware SELECT builder, section rows by id or title,
 // member level names and the dialect code. They reach the database through the kernel held in
 // this deliverable's KernelState (target zv_shared_db).
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "zv/platform/variant.hpp"
 
@@ -17,6 +19,9 @@ class ITable;
 
 namespace zv::shared {
 
+// The template with each "$(Name)" of the list replaced by its value in one pass, so that a value
+// holding a placeholder is never filled again; a placeholder the list lacks stays as it is.
+std::string FillTemplate(std::string_view text, std::initializer_list<std::pair<std::string_view, std::string>> values);
 // The kernel's Execute with options 129 (command text, no records); nothing is read back.
 void ExecuteSQL(std::string_view sql);
 // Every "'" doubled; callers put the quotes around the result.
