@@ -15,13 +15,10 @@ constexpr std::size_t kOrderBody = 1024;
 constexpr std::size_t kPublishBody = 5242880;
 // Creating and editing a section reads its form with its icon and logo up to 1 MiB.
 constexpr std::size_t kStapleBody = 1048576;
-<<<<<<< HEAD
 // A new content with its attachment (the add handler reads at most this much).
 constexpr std::size_t kContentBody = 10485760;
-=======
 // A save of the site settings (with the site's pictures) reads up to 1 MiB.
 constexpr std::size_t kSettingsBody = 1048576;
->>>>>>> main
 
 }  // namespace
 
