@@ -57,15 +57,29 @@ void ICore::SetExpires(std::string_view name, int32_t minutes, bool cache, int32
 }
 
 bool ICore::LoadStoredPage(std::string_view text) {
-    if (!Tree().LoadStored(text)) return false;
+    const bool loaded = Tree().LoadStored(text);
+    AdoptCandidate(loaded);
+    if (!loaded) return false;
     decorated_ = true;  // the stored page carries its body style and hit beacon
     return true;
 }
 
 bool ICore::LoadStoredFile(const std::string& path) {
-    if (!Tree().LoadStoredFile(path)) return false;
+    const bool loaded = Tree().LoadStoredFile(path);
+    AdoptCandidate(loaded);
+    if (!loaded) return false;
     decorated_ = true;
     return true;
+}
+
+void ICore::AdoptCandidate(bool loaded) noexcept {
+    // Only a stored page that is now the page's tree has its final bytes kept (ServeRendered).
+    if (loaded && !candidate_key_.empty()) {
+        pending_key_ = std::move(candidate_key_);
+        pending_stamp_ = std::move(candidate_stamp_);
+    }
+    candidate_key_.clear();
+    candidate_stamp_.clear();
 }
 
 }  // namespace zv::front

@@ -157,22 +157,71 @@ void ICore::Initialize() {
 
 void ICore::Terminate() noexcept {
     if (!initialized_) return;
+    if (rendered_body_ && export_) {
+        EndStep("export", [&] {
+            platform::Response& response = shared::Resp();
+            response.SetContentType(rendered_type_);
+            response.SetCharset("utf-8");
+            response.BinaryWrite(*rendered_body_);
+        });
+        ReleasePage();
+        return;
+    }
     if (!decorated_) {
         EndStep("body style", [&] { ApplyBodyStyle(); });
         EndStep("hit beacon", [&] { ExportLogBeacon(); });
     }
     if (export_ && xml_) {
+        std::shared_ptr<RenderedPage> kept;
+        std::optional<std::string> failure;
+        std::optional<std::string> built;
+        const std::size_t written_before = shared::Resp().Body().size();
         EndStep("placeholders", [&] {
             const std::shared_ptr<platform::xml::Document> doc = xml_->Core();
-            const std::string filled = FillPlaceholders(doc->Xml());
-            doc->LoadXml(filled);
+            const std::string unfilled = doc->Xml();
+            // A page whose text was built before for this kind of visitor: its kept bytes, with
+            // this visitor's values, without filling, loading and transforming it again.
+            EndStep("kept bytes", [&] { built = ServeBuilt(unfilled); });
+            if (built) return;
+            if (!pending_key_.empty()) {
+                EndStep("kept bytes", [&] { kept = MakeRendered(unfilled); });
+            }
+            const std::string filled = FillPlaceholders(unfilled);
+            // A text that does not load gives the visitor the parser's reason, never an empty page.
+            if (!doc->LoadXml(filled)) failure = doc->ParseErrorReason();
         });
-        EndStep("export", [&] { xml_->SetExport(shared::Resp()); });
+        if (built) {
+            EndStep("export", [&] {
+                platform::Response& response = shared::Resp();
+                response.SetContentType(rendered_type_);
+                response.SetCharset("utf-8");
+                response.BinaryWrite(*built);
+            });
+        } else if (failure) {
+            platform::LogWarning("front page end: the filled page does not load: " + *failure);
+            EndStep("export", [&] { markup::IXML::ExportFailure(shared::Resp(), *failure); });
+            kept.reset();
+        } else {
+            EndStep("export", [&] { xml_->SetExport(shared::Resp()); });
+        }
+        if (kept) {
+            EndStep("kept bytes", [&] {
+                const std::string& body = shared::Resp().Body();
+                if (body.size() >= written_before) {
+                    KeepRendered(std::move(kept), std::string_view(body).substr(written_before));
+                }
+            });
+        }
     }
     ReleasePage();
 }
 
 void ICore::ReleasePage() noexcept {
+    rendered_body_.reset();
+    candidate_key_.clear();
+    candidate_stamp_.clear();
+    pending_key_.clear();
+    pending_stamp_.clear();
     xml_.reset();
     coop_.reset();
     content_.reset();

@@ -136,7 +136,7 @@ std::string ICore::FillPlaceholders(std::string text) {
     return work;
 }
 
-std::string ICore::FillPageValues(const std::string& text) const {
+std::vector<ICore::PageValue> ICore::CollectPageValues() const {
     std::vector<PageValue> values;
     // The request's host, kept out of stored pages (FillSiteValues).
     values.push_back(PageValue{"$(ServerName)", shared::Req().ServerVariables("SERVER_NAME")});
@@ -148,6 +148,33 @@ std::string ICore::FillPageValues(const std::string& text) const {
         platform::LogWarning(std::string("visitor values left unfilled: ") + e.what());
     }
     for (PageValue& v : visitor) values.push_back(std::move(v));
+    return values;
+}
+
+std::string ICore::DropXmlForbidden(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t begin = pos;
+        const char32_t cp = platform::NextCodePoint(text, pos);
+        // A byte that starts no UTF-8 character reads as U+FFFD: it is dropped, while a real
+        // U+FFFD (three bytes) stays.
+        if (cp == 0xFFFD && pos - begin == 1) continue;
+        const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+                             (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+        if (allowed) out.append(text.substr(begin, pos - begin));
+    }
+    return out;
+}
+
+std::string ICore::FillPageValues(const std::string& text) const {
+    std::vector<PageValue> values = CollectPageValues();
+    for (PageValue& v : values) {
+        // A value XML cannot hold (a control character in a nick, a broken Host header) would
+        // keep the whole page from loading.
+        if (v.value) v.value = DropXmlForbidden(*v.value);
+    }
 
     const platform::Date now = platform::Now();
     std::string out;
@@ -162,7 +189,17 @@ std::string ICore::FillPageValues(const std::string& text) const {
             if (v.placeholder.empty()) {
                 // The formatted time holds digits and the format's own characters, which stand in
                 // the piece already in its escaped form.
-                p = ReplaceTimeVariables(now, p);
+                if (splice_slots_ != nullptr) {
+                    p = ReplaceTimeFormats(p, [&](std::string_view format) {
+                        return SpliceMarker(SpliceSlot{SpliceSlot::Kind::kTime, std::string(format)});
+                    });
+                } else {
+                    p = ReplaceTimeVariables(now, p);
+                }
+            } else if (splice_slots_ != nullptr) {
+                if (p.find(v.placeholder) != std::string::npos) {
+                    p = Replace(p, v.placeholder, SpliceMarker(SpliceSlot{SpliceSlot::Kind::kValue, v.placeholder}));
+                }
             } else if (v.value) {
                 p = Replace(p, v.placeholder, EscapeFor(place, *v.value));
             }
@@ -248,7 +285,7 @@ std::string ICore::FillContentPhone(std::string text) {
         return Replace(text, "$(ContentPhone)", "");
     }
     text = Replace(text, "$(ContentPhone)", BuildLinkMarkup("wtai://wp/mc;$(Phone)", "直接拨打", "", true));
-    return ReplaceEscaped(text, "$(Phone)", shared::ToStr(content_->Item("Phone")));
+    return ReplaceEscaped(text, "$(Phone)", DropXmlForbidden(shared::ToStr(content_->Item("Phone"))));
 }
 
 void ICore::ExportLogBeacon() {

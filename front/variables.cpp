@@ -40,6 +40,7 @@ std::string ICore::getVariables(std::string_view in, bool visitor) {
 }
 
 std::string ICore::FillSiteValues(std::string text) const {
+    if (text.find("$(") == std::string::npos) return text;  // most link texts name no value
     runtime::IRuntime& kernel = Kernel();
     const auto setting = [&](std::string_view key) { return shared::ToStr(kernel.Config(key)); };
     text = Replace(text, "$(SiteName)", setting("SiteName"));
@@ -87,15 +88,18 @@ std::vector<ICore::PageValue> ICore::ReadVisitorValues(bool tolerant) const {
 }
 
 std::string ICore::ReplaceTimeVariables(platform::Date date, std::string_view text) {
+    return ReplaceTimeFormats(text, [&](std::string_view format) { return shared::FormatDate(date, format); });
+}
+
+std::string ICore::ReplaceTimeFormats(std::string_view text,
+                                      const std::function<std::string(std::string_view)>& format_time) {
     // Each "$(Time(" up to the first "))" after it, its inside the format. The format never runs
     // over a line feed, into markup or into another placeholder, so that one placeholder cannot
     // swallow the text that follows it.
     static const platform::RegExp kTime(R"re(\$\(Time\(((?:(?!\$\()[^\n<])*?)\)\))re",
                                         {.ignore_case = true, .global = true});
     if (text.find("$(") == std::string_view::npos) return std::string(text);
-    return kTime.Replace(text, [&](const platform::RegExpMatch& m) {
-        return shared::FormatDate(date, m.SubMatches()[0]);
-    });
+    return kTime.Replace(text, [&](const platform::RegExpMatch& m) { return format_time(m.SubMatches()[0]); });
 }
 
 std::string ICore::BuildLinkMarkup(std::string_view address, std::string_view text, std::string_view image,

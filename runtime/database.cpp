@@ -1,5 +1,6 @@
 // The page's database connection, IRuntime's database members and the katakana escape.
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "database_internal.hpp"
@@ -90,22 +91,32 @@ Variant GetTableSchema(std::string_view name) {
     if (!schema.IsArray()) return Variant();
     const platform::Array& tables = schema.AsArray();
     if (tables.Rank() != 2) return Variant();
-    const std::string wanted = platform::UCase(name);
-    for (int32_t i = 0; i <= tables.UBound(1); ++i) {
-        if (platform::UCase(shared::ToStr(tables(i, 0))) == wanted) return tables(i, 1);
+    // Each page makes several rows: the tables are looked up by name once per version of the
+    // setting (arrays compare by identity) on each thread.
+    thread_local Variant indexed;
+    thread_local std::unordered_map<std::string, Variant> by_name;
+    if (!(indexed == schema)) {
+        by_name.clear();
+        for (int32_t i = 0; i <= tables.UBound(1); ++i) {
+            by_name.emplace(platform::UCase(shared::ToStr(tables(i, 0))), tables(i, 1));
+        }
+        indexed = schema;
     }
-    return Variant();
+    const auto it = by_name.find(platform::UCase(name));
+    return it == by_name.end() ? Variant() : it->second;
 }
 
 void OpenConnection() {
     ModuleState& st = State();
     if (st.connected) return;
-    // A fresh object each time, so that a page whose first open failed tries again cleanly.
-    st.connection = std::make_shared<db::Connection>();
+    // An open connection from the pool, kept open between pages; when none can be had, a fresh
+    // closed object, so that the statement fails with the closed object's error and the page's
+    // next query tries again cleanly.
     try {
-        st.connection->Open(shared::ToStr(shared::GetAppCache("Zavio.Connection")));
+        st.connection = db::ConnectionPool::Shared().Take(shared::ToStr(shared::GetAppCache("Zavio.Connection")));
         st.connected = true;
     } catch (const std::exception& e) {
+        st.connection = std::make_shared<db::Connection>();
         st.connected = false;
         platform::LogWarning(std::string("database connection failed: ") + e.what());
     }
@@ -142,7 +153,9 @@ void IRuntime::ResetConnectionState() noexcept {
 
 void IRuntime::CloseConnection() noexcept {
     ModuleState& st = State();
-    if (st.connected && st.connection) st.connection->Close();
+    // The pool resets the connection (an open transaction is rolled back) before any other page
+    // may take it, and closes it when that fails or the page still holds the object.
+    if (st.connected && st.connection) db::ConnectionPool::Shared().Give(std::move(st.connection));
     st.connection.reset();
     st.connected = false;
 }

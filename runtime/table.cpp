@@ -2,6 +2,7 @@
 #include "zv/runtime/table.hpp"
 
 #include <memory>
+#include <unordered_map>
 
 #include "database_internal.hpp"
 #include "zv/platform/error.hpp"
@@ -33,6 +34,55 @@ bool IsWholeNumberType(int32_t ado_type) noexcept {
 ITable::ITable() = default;
 ITable::~ITable() = default;
 
+namespace {
+
+// Looks names up without making a string of each.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+}  // namespace
+
+struct ITable::Layout {
+    std::vector<std::string> names;
+    std::vector<int32_t> types;
+    std::vector<Variant> defaults;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index;
+};
+
+namespace {
+
+// The layout of the table for the schema given (compared by identity), made once per thread.
+std::shared_ptr<const ITable::Layout> LayoutFor(const std::string& name, const Variant& schema) {
+    struct Entry {
+        Variant schema;
+        std::shared_ptr<const ITable::Layout> layout;
+    };
+    thread_local std::unordered_map<std::string, Entry> layouts;
+    Entry& entry = layouts[name];
+    if (entry.layout && entry.schema == schema) return entry.layout;
+    auto layout = std::make_shared<ITable::Layout>();
+    for (const Variant& def : schema.AsArray().Items()) {
+        const platform::Array& d = def.AsArray();
+        std::string key = shared::ToStr(d(0));
+        const int32_t type = shared::ToLng(d(1));
+        if (const auto it = layout->index.find(key); it != layout->index.end()) {
+            layout->types[it->second] = type;
+            layout->defaults[it->second] = d(2);
+            continue;
+        }
+        layout->index.emplace(key, layout->names.size());
+        layout->names.push_back(std::move(key));
+        layout->types.push_back(type);
+        layout->defaults.push_back(d(2));
+    }
+    entry = Entry{schema, layout};
+    return layout;
+}
+
+}  // namespace
+
 void ITable::SetName(std::string_view name) {
     name_ = platform::UCase(name);
     Clear();
@@ -43,28 +93,14 @@ void ITable::Clear() {
     if (!schema.IsArray()) {
         throw platform::ComError(platform::err::kObjectRequired, "表结构中没有该表: " + name_, "ITable");
     }
-    for (const Variant& def : schema.AsArray().Items()) {
-        const platform::Array& d = def.AsArray();
-        std::string key = shared::ToStr(d(0));
-        const int32_t type = shared::ToLng(d(1));
-        if (Column* c = Find(key)) {
-            c->type = type;
-            c->value = d(2);
-            continue;
-        }
-        index_[key] = columns_.size();
-        columns_.push_back(Column{std::move(key), type, d(2)});
-    }
+    layout_ = LayoutFor(name_, schema);
+    values_ = layout_->defaults;
 }
 
-ITable::Column* ITable::Find(std::string_view key) {
-    const auto it = index_.find(std::string(key));
-    return it == index_.end() ? nullptr : &columns_[it->second];
-}
-
-const ITable::Column* ITable::Find(std::string_view key) const {
-    const auto it = index_.find(std::string(key));
-    return it == index_.end() ? nullptr : &columns_[it->second];
+std::ptrdiff_t ITable::Find(std::string_view key) const {
+    if (!layout_) return -1;
+    const auto it = layout_->index.find(key);
+    return it == layout_->index.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
 }
 
 bool ITable::Exec(std::string_view column, std::string_view where) {
@@ -105,21 +141,23 @@ bool ITable::Exec(std::string_view column, std::string_view where) {
 void ITable::SetSource(const platform::db::Recordset& recordset) {
     const int32_t fields = recordset.FieldCount();
     for (int32_t f = 0; f < fields; ++f) {
-        Column* c = Find(platform::UCase(recordset.FieldName(f)));
-        if (!c) continue;
-        c->value = Convert(c->type, recordset.Field(f), true);
+        const std::ptrdiff_t c = Find(recordset.UpperFieldName(f));
+        if (c < 0) continue;
+        const auto i = static_cast<std::size_t>(c);
+        values_[i] = Convert(layout_->types[i], recordset.Field(f), true);
     }
 }
 
 Variant ITable::Item(std::string_view key) const {
-    const Column* c = Find(platform::UCase(key));
-    return c ? c->value : Variant("");
+    const std::ptrdiff_t c = Find(platform::UCase(key));
+    return c >= 0 ? values_[static_cast<std::size_t>(c)] : Variant("");
 }
 
 void ITable::SetItem(std::string_view key, const Variant& value) {
-    Column* c = Find(platform::UCase(key));
-    if (!c) return;
-    c->value = Convert(c->type, value, false);
+    const std::ptrdiff_t c = Find(platform::UCase(key));
+    if (c < 0) return;
+    const auto i = static_cast<std::size_t>(c);
+    values_[i] = Convert(layout_->types[i], value, false);
 }
 
 std::shared_ptr<ITable> IRuntime::Table(std::string_view name) const {

@@ -172,7 +172,9 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     ServerOptions server_options;
     ParseListen(Required(options, "listen"), server_options);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    server_options.threads = static_cast<int>(std::max(4u, 2 * cores));
+    // One page worker per core: more runnable pages than cores only queue on the locks they share.
+    server_options.threads = static_cast<int>(cores);
+    server_options.network_threads = static_cast<int>(cores);
     if (const auto threads = Number(options, "threads", 1, 1024)) server_options.threads = *threads;
     if (const auto n = Number(options, "max-connections", 1, 1000000)) {
         server_options.max_connections = static_cast<std::size_t>(*n);
@@ -221,12 +223,13 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
 
     HttpServer server(
         server_options, [dispatcher](platform::HttpRequest request) { return dispatcher->Handle(std::move(request)); },
-        [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); });
+        [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); },
+        [dispatcher](const platform::HttpRequest& request) { return dispatcher->HandleWithoutPage(request); });
     server.StopOnSignals();
     const std::string shown_host =
         server_options.address.find(':') != std::string::npos ? "[" + server_options.address + "]" : server_options.address;
     platform::LogInfo("serving " + site->root + " at http://" + shown_host + ":" + std::to_string(server.Port()) +
-                      site->virtual_root + " with " + std::to_string(server_options.threads) + " threads");
+                      site->virtual_root + " with " + std::to_string(server_options.threads) + " page workers");
     server.Run();
     // Every request in flight has been answered: the last hits can be written.
     hits->Stop();

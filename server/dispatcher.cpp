@@ -73,38 +73,55 @@ std::size_t Dispatcher::BodyLimit(std::string_view target) const noexcept {
     }
 }
 
+std::optional<Reply> Dispatcher::Answer(const platform::HttpRequest& request, platform::HttpRequest* run) const {
+    const std::optional<std::string> path = DecodeTargetPath(request.target);
+    if (!path) return StatusReply(400);
+    // A NUL or a backslash never names a file or page of the site.
+    if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos) return StatusReply(404);
+
+    const std::string& home = pages_->Site().virtual_root;
+    if (*path + "/" == home) {
+        // "/site" for the home "/site/": the pages' relative links need the slash.
+        Reply r = StatusReply(301);
+        const std::size_t q = request.target.find('?');
+        r.response.headers.emplace_back("Location", home + (q == std::string::npos ? "" : request.target.substr(q)));
+        return r;
+    }
+    const std::optional<std::string> name = PageNameOf(*path);
+    // A body left unread reaches only a page that reads bodies: it refuses it in its own words.
+    if (request.unread_body_length && (!name || pages_->Pages().BodyLimit(*name) == 0)) return StatusReply(413);
+    if (name) {
+        const Page* page = pages_->Pages().Find(*name);
+        if (!page) return StatusReply(404);
+        if (!run) return std::nullopt;
+        // The home path runs as its page; every other page by the path that named it.
+        std::string script = *path == home ? home + *name : *path;
+        return Reply{pages_->Run(*page, *name, std::move(*run), std::move(script)), {}, 0};
+    }
+    if (path->compare(0, home.size(), home) != 0) return StatusReply(404);
+    return files_->Serve(std::string_view(*path).substr(home.size()), request);
+}
+
 Reply Dispatcher::Handle(platform::HttpRequest request) const {
     const std::string target = request.target.substr(0, 200);  // for the log; the request moves on
     try {
-        const std::optional<std::string> path = DecodeTargetPath(request.target);
-        if (!path) return StatusReply(400);
-        // A NUL or a backslash never names a file or page of the site.
-        if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos) return StatusReply(404);
-
-        const std::string& home = pages_->Site().virtual_root;
-        if (*path + "/" == home) {
-            // "/site" for the home "/site/": the pages' relative links need the slash.
-            Reply r = StatusReply(301);
-            const std::size_t q = request.target.find('?');
-            r.response.headers.emplace_back("Location", home + (q == std::string::npos ? "" : request.target.substr(q)));
-            return r;
-        }
-        const std::optional<std::string> name = PageNameOf(*path);
-        // A body left unread reaches only a page that reads bodies: it refuses it in its own words.
-        if (request.unread_body_length && (!name || pages_->Pages().BodyLimit(*name) == 0)) return StatusReply(413);
-        if (name) {
-            const Page* page = pages_->Pages().Find(*name);
-            if (!page) return StatusReply(404);
-            // The home path runs as its page; every other page by the path that named it.
-            std::string script = *path == home ? home + *name : *path;
-            return Reply{pages_->Run(*page, *name, std::move(request), std::move(script)), {}, 0};
-        }
-        if (path->compare(0, home.size(), home) != 0) return StatusReply(404);
-        return files_->Serve(std::string_view(*path).substr(home.size()), request);
+        const platform::HttpRequest& asked = request;
+        return std::move(*Answer(asked, &request));
     } catch (const std::exception& e) {
         platform::LogError("request " + target + ": " + e.what());
     } catch (...) {
         platform::LogError("request " + target + ": unknown error");
+    }
+    return StatusReply(500);
+}
+
+std::optional<Reply> Dispatcher::HandleWithoutPage(const platform::HttpRequest& request) const {
+    try {
+        return Answer(request, nullptr);
+    } catch (const std::exception& e) {
+        platform::LogError("request " + request.target.substr(0, 200) + ": " + e.what());
+    } catch (...) {
+        platform::LogError("request " + request.target.substr(0, 200) + ": unknown error");
     }
     return StatusReply(500);
 }

@@ -1,6 +1,8 @@
-// HTTP/1.1 over Boost.Beast: the listener, one session per connection and the worker pool.
+// HTTP/1.1 over Boost.Beast: the listener, one session per connection on the network threads,
+// and the page workers that run the pages.
 #include "zv/server/http_server.hpp"
 
+#include <algorithm>
 #include <atomic>
 // Asio's scheduler trips GCC 12's -Wnull-dereference when inlined at -O2 and above (a false
 // positive inside the library); the warning stays on for this file's own code below.
@@ -12,6 +14,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -59,6 +62,18 @@ bool SafeHeader(std::string_view name, std::string_view value) {
     return true;
 }
 
+// The Date header changes once a second; each network thread formats it once for that second.
+const std::string& CurrentHttpDate() {
+    thread_local int64_t second = -1;
+    thread_local std::string text;
+    const int64_t now = platform::UnixNow();
+    if (now != second) {
+        text = FormatHttpDate(now);
+        second = now;
+    }
+    return text;
+}
+
 std::string AddressText(const tcp::endpoint& endpoint) {
     net::ip::address a = endpoint.address();
     // A dual-stack listener sees IPv4 visitors as ::ffff:a.b.c.d; pages expect a.b.c.d.
@@ -71,11 +86,13 @@ std::string AddressText(const tcp::endpoint& endpoint) {
 class Session;
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
-    Impl(ServerOptions o, RequestHandler h, BodyLimitFor b)
+    Impl(ServerOptions o, RequestHandler h, BodyLimitFor b, QuickHandler q)
         : options(std::move(o)),
           handler(std::move(h)),
           body_limit_for(std::move(b)),
-          ioc(options.threads),
+          quick(std::move(q)),
+          ioc(std::max(1, options.network_threads)),
+          workers(static_cast<std::size_t>(std::max(1, options.threads))),
           acceptor(ioc),
           signals(ioc),
           retry_timer(ioc) {}
@@ -86,7 +103,11 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     ServerOptions options;
     RequestHandler handler;
     BodyLimitFor body_limit_for;
+    QuickHandler quick;
     net::io_context ioc;
+    // Pages run here, never on the network threads, so that a slow page does not hold up the
+    // connections of others and no more pages run at once than there are cores to run them.
+    net::thread_pool workers;
     tcp::acceptor acceptor;
     net::signal_set signals;
     net::steady_timer retry_timer;
@@ -257,20 +278,43 @@ private:
         const bool keep_alive = req.keep_alive();
         parser_.reset();
 
-        Reply reply;
-        try {
-            reply = server_->handler(std::move(request));
-        } catch (const std::exception& e) {
-            platform::LogError(std::string("request handler: ") + e.what());
-            reply = Reply{StatusPage(500), {}, 0};
-        } catch (...) {
-            platform::LogError("request handler: unknown error");
-            reply = Reply{StatusPage(500), {}, 0};
-        }
         // The rest of an unread body is still on its way: drained for a while, then closed.
         const bool unread = unread_.has_value();
+        if (server_->quick) {
+            std::optional<Reply> quick;
+            try {
+                quick = server_->quick(request);
+            } catch (const std::exception& e) {
+                platform::LogError(std::string("request handler: ") + e.what());
+                quick = Reply{StatusPage(500), {}, 0};
+            }
+            if (quick) return Answer(std::move(*quick), version, head, keep_alive, unread);
+        }
+        // The guard keeps the network threads running while the page is away on a worker.
+        net::post(server_->workers, [self = shared_from_this(), request = std::move(request), head, version,
+                                     keep_alive, unread, guard = net::make_work_guard(server_->ioc)]() mutable {
+            Reply reply = self->RunPage(std::move(request));
+            net::post(self->stream_.get_executor(), [self, reply = std::move(reply), head, version, keep_alive,
+                                                     unread, guard = std::move(guard)]() mutable {
+                self->Answer(std::move(reply), version, head, keep_alive, unread);
+            });
+        });
+    }
+
+    void Answer(Reply reply, unsigned version, bool head, bool keep_alive, bool unread) {
         const bool keep = keep_alive && !server_->stopping && !unread;
         Send(std::move(reply), version, head, keep ? After::kNextRequest : unread ? After::kLinger : After::kClose);
+    }
+
+    Reply RunPage(platform::HttpRequest request) noexcept {
+        try {
+            return server_->handler(std::move(request));
+        } catch (const std::exception& e) {
+            platform::LogError(std::string("request handler: ") + e.what());
+        } catch (...) {
+            platform::LogError("request handler: unknown error");
+        }
+        return Reply{StatusPage(500), {}, 0};
     }
 
     // The status answer of a request that is not read to its end; the connection closes after it.
@@ -287,7 +331,7 @@ private:
                 platform::LogWarning("header dropped from the answer: " + name.substr(0, 64));
             }
         }
-        res.set(http::field::date, FormatHttpDate(platform::UnixNow()));
+        res.set(http::field::date, CurrentHttpDate());
         res.keep_alive(keep);
     }
 
@@ -430,9 +474,11 @@ void HttpServer::Impl::Stop() {
     });
 }
 
-HttpServer::HttpServer(ServerOptions options, RequestHandler handler, BodyLimitFor body_limit_for)
-    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler), std::move(body_limit_for))) {
+HttpServer::HttpServer(ServerOptions options, RequestHandler handler, BodyLimitFor body_limit_for, QuickHandler quick)
+    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler), std::move(body_limit_for),
+                                   std::move(quick))) {
     if (impl_->options.threads < 1) impl_->options.threads = 1;
+    if (impl_->options.network_threads < 1) impl_->options.network_threads = 1;
     const tcp::endpoint endpoint(net::ip::make_address(impl_->options.address), impl_->options.port);
     auto& acceptor = impl_->acceptor;
     acceptor.open(endpoint.protocol());
@@ -471,10 +517,12 @@ void HttpServer::Run() {
         }
     };
     std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(impl_->options.threads - 1));
-    for (int i = 1; i < impl_->options.threads; ++i) pool.emplace_back(work);
+    pool.reserve(static_cast<std::size_t>(impl_->options.network_threads - 1));
+    for (int i = 1; i < impl_->options.network_threads; ++i) pool.emplace_back(work);
     work();
     for (auto& t : pool) t.join();
+    // Every page in flight held the network threads until its answer was sent: none is left.
+    impl_->workers.join();
 }
 
 void HttpServer::Stop() { impl_->Stop(); }

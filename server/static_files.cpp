@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -169,6 +170,21 @@ StaticFiles::StaticFiles(const std::string& root) {
     if (ec) throw std::runtime_error("site root " + root + ": " + ec.message());
 }
 
+UniqueFd StaticFiles::OpenBeneath(std::string_view relative_path) const {
+    UniqueFd dir(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::size_t pos = 0;
+    while (dir) {
+        const std::size_t slash = relative_path.find('/', pos);
+        const std::string name(relative_path.substr(pos, slash == std::string_view::npos ? slash : slash - pos));
+        if (slash == std::string_view::npos) {
+            return UniqueFd(::openat(dir.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        }
+        dir = UniqueFd(::openat(dir.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        pos = slash + 1;
+    }
+    return UniqueFd();
+}
+
 Reply StaticFiles::Serve(std::string_view relative_path, const platform::HttpRequest& request) const {
     // Every segment must be a plain name: no empty, "." or ".." parts, no hidden files.
     const std::size_t first_slash = relative_path.find('/');
@@ -189,14 +205,18 @@ Reply StaticFiles::Serve(std::string_view relative_path, const platform::HttpReq
         return r;
     }
 
-    // Links are resolved first; the file must still lie in the public folder it was asked from.
-    std::error_code ec;
-    const std::string wanted = root_ + "/" + std::string(relative_path);
-    const std::string real = std::filesystem::canonical(wanted, ec).string();
-    const std::string folder = root_ + "/" + std::string(relative_path.substr(0, first_slash)) + "/";
-    if (ec || real.compare(0, folder.size(), folder) != 0) return Status(404);
-
-    UniqueFd fd(::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    // Opened name by name from the root without following any link: the file then lies in the
+    // public folder it was asked from. Only when a link stands on the way are the links resolved
+    // and the file checked to lie in that folder still.
+    UniqueFd fd = OpenBeneath(relative_path);
+    if (!fd && (errno == ELOOP || errno == ENOTDIR)) {
+        std::error_code ec;
+        const std::string wanted = root_ + "/" + std::string(relative_path);
+        const std::string real = std::filesystem::canonical(wanted, ec).string();
+        const std::string folder = root_ + "/" + std::string(relative_path.substr(0, first_slash)) + "/";
+        if (ec || real.compare(0, folder.size(), folder) != 0) return Status(404);
+        fd = UniqueFd(::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    }
     struct stat st {};
     if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Status(404);
 

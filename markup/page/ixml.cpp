@@ -285,19 +285,43 @@ void IXML::SetOption(std::string_view value, std::string_view text) {
     select_->AppendChild(option);
 }
 
+std::string IXML::StylesheetPath() const {
+    std::string path = translator_;
+    if (path.empty() || path.back() != '/') path += '/';
+    return path + StylesheetFor(content_type_);
+}
+
+void IXML::ExportFailure(platform::Response& response, std::string_view reason) {
+    response.SetContentType("text/htML");
+    response.SetCharset("gb2312");
+    response.BinaryWrite(platform::ToCodePage(WithoutPaths(reason), platform::kCodePageGb));
+}
+
+std::shared_ptr<const void> IXML::CurrentStylesheet() const {
+    return platform::xml::Stylesheet::Cached(StylesheetPath()).stylesheet;
+}
+
+std::optional<IXML::Rendering> IXML::Render(std::string_view xml_text) const {
+    const auto compiled = platform::xml::Stylesheet::Cached(StylesheetPath());
+    if (!compiled.stylesheet) return std::nullopt;
+    platform::xml::Document doc;
+    if (!doc.LoadXml(xml_text)) return std::nullopt;
+    try {
+        return Rendering{compiled.stylesheet->Transform(doc), compiled.stylesheet};
+    } catch (const platform::ComError&) {
+        return std::nullopt;
+    }
+}
+
 void IXML::SetExport(platform::Response& response) {
     response.SetContentType(content_type_);
     response.SetCharset("utf-8");
-    std::string path = translator_;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += StylesheetFor(content_type_);
+    const std::string path = StylesheetPath();
 
     const auto compiled = platform::xml::Stylesheet::Cached(path);
     if (!compiled.stylesheet) {
         platform::LogError("page stylesheet " + path + " not usable: " + compiled.reason);
-        response.SetContentType("text/htML");
-        response.SetCharset("gb2312");
-        response.BinaryWrite(platform::ToCodePage(WithoutPaths(compiled.reason), platform::kCodePageGb));
+        ExportFailure(response, compiled.reason);
         return;
     }
     try {

@@ -1,6 +1,8 @@
 // Local clock over the C library's time-zone conversions.
 #include "zv/platform/clock.hpp"
 
+#include <atomic>
+#include <climits>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -10,6 +12,8 @@ namespace zv::platform {
 namespace {
 std::mutex g_source_mu;
 std::shared_ptr<std::function<int64_t()>> g_source;
+// Set while a test's source is installed, so that the usual clock reads take no lock.
+std::atomic<bool> g_has_source{false};
 
 constexpr int64_t kDay = 86400;
 
@@ -25,6 +29,7 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
 }  // namespace
 
 int64_t UnixNow() {
+    if (!g_has_source.load(std::memory_order_acquire)) return static_cast<int64_t>(std::time(nullptr));
     std::shared_ptr<std::function<int64_t()>> source;
     {
         std::lock_guard lock(g_source_mu);
@@ -34,7 +39,18 @@ int64_t UnixNow() {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-Date Now() { return UnixToLocal(UnixNow()); }
+Date Now() {
+    // localtime_r takes the C library's one time-zone lock: each thread works the local time out
+    // once per second and adds the seconds within it.
+    thread_local int64_t cached_unix = INT64_MIN;
+    thread_local Date cached_local{};
+    const int64_t now = UnixNow();
+    if (now != cached_unix) {
+        cached_local = UnixToLocal(now);
+        cached_unix = now;
+    }
+    return cached_local;
+}
 
 Date UnixToLocal(int64_t unix_seconds) {
     const auto t = static_cast<std::time_t>(unix_seconds);
@@ -73,6 +89,7 @@ int64_t LocalToUnix(Date local) {
 void SetTimeSourceForTesting(std::function<int64_t()> source) {
     std::lock_guard lock(g_source_mu);
     g_source = source ? std::make_shared<std::function<int64_t()>>(std::move(source)) : nullptr;
+    g_has_source.store(g_source != nullptr, std::memory_order_release);
 }
 
 }  // namespace zv::platform

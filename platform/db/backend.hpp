@@ -18,6 +18,9 @@ public:
     // Runs the one statement of the text (blanks, ";" and comments may follow it). Text holding
     // a second statement is refused with a DbError, and nothing of it runs.
     virtual ResultData Run(std::string_view sql) = 0;
+    // Ends what a page may have left open (a transaction) so that the next page finds the
+    // connection as a new one; false when the connection is no longer usable.
+    virtual bool ResetForReuse() noexcept = 0;
 };
 
 // The description of the error for text that holds more than one statement.

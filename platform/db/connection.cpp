@@ -60,6 +60,7 @@ DbError::DbError(std::string message, std::string engine_code, std::string state
 struct Connection::Impl {
     std::unique_ptr<Backend> backend;
     Engine engine = Engine::kNone;
+    std::string connection_string;
 };
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
@@ -80,6 +81,7 @@ void Connection::Open(std::string_view connection_string, OpenMode mode) {
                            "连接字符串没有指明数据库 (应为 sqlite:路径 或 postgresql://...)", kSource);
     }
     impl_->engine = engine;
+    impl_->connection_string = std::string(connection_string);
 }
 
 bool Connection::IsOpen() const noexcept { return impl_->backend != nullptr; }
@@ -89,7 +91,12 @@ Engine Connection::EngineKind() const noexcept { return impl_->engine; }
 void Connection::Close() noexcept {
     impl_->backend.reset();
     impl_->engine = Engine::kNone;
+    impl_->connection_string.clear();
 }
+
+const std::string& Connection::ConnectionString() const noexcept { return impl_->connection_string; }
+
+bool Connection::ResetForReuse() noexcept { return impl_->backend && impl_->backend->ResetForReuse(); }
 
 ResultData Connection::Run(std::string_view sql) {
     if (!impl_->backend) throw ComError(err::kObjectClosed, "对象关闭时，不允许操作。", kSource);

@@ -179,6 +179,22 @@ public:
         return result;
     }
 
+    bool ResetForReuse() noexcept override {
+        if (PQstatus(conn_.get()) != CONNECTION_OK) return false;
+        switch (PQtransactionStatus(conn_.get())) {
+            case PQTRANS_IDLE:
+                return true;
+            case PQTRANS_INTRANS:
+            case PQTRANS_INERROR: {
+                ResultHandle res(PQexec(conn_.get(), "ROLLBACK"));
+                return res && PQresultStatus(res.get()) == PGRES_COMMAND_OK &&
+                       PQtransactionStatus(conn_.get()) == PQTRANS_IDLE;
+            }
+            default:
+                return false;  // a command still running, or the connection broken
+        }
+    }
+
 private:
     static void Take(const PGresult* res, ResultData& into) {
         const int fields = PQnfields(res);

@@ -109,6 +109,12 @@ const std::string& Recordset::FieldName(int32_t index) const {
     return data_.names[static_cast<std::size_t>(index)];
 }
 
+const std::string& Recordset::UpperFieldName(int32_t index) const {
+    RequireOpen();
+    if (index < 0 || static_cast<std::size_t>(index) >= data_.names.size()) ItemNotFound(std::to_string(index));
+    return upper_names_[static_cast<std::size_t>(index)];
+}
+
 const std::vector<Variant>& Recordset::CurrentRow() const {
     if (Eof() || Bof()) NoCurrentRecord();
     return data_.rows[static_cast<std::size_t>(pos_)];

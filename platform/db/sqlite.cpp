@@ -1,10 +1,12 @@
 // The SQLite engine: one sqlite3 handle per connection, in WAL mode with a busy timeout so that
-// pages on several threads can share one database file.
+// pages on several threads can share one database file, with its prepared statements kept.
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "backend.hpp"
 
@@ -75,7 +77,18 @@ class SqliteBackend final : public Backend {
 public:
     explicit SqliteBackend(DbHandle db) : db_(std::move(db)) {}
 
+    ~SqliteBackend() override {
+        // The statements go before the handle that they belong to.
+        statements_.clear();
+        order_.clear();
+    }
+
     ResultData Run(std::string_view sql) override {
+        // A text run before is run again from its prepared form.
+        if (const auto it = statements_.find(std::string(sql)); it != statements_.end()) {
+            order_.splice(order_.begin(), order_, it->second.position);
+            return Step(it->second.statement.get(), sql);
+        }
         const char* p = sql.data();
         const char* const end = p + sql.size();
         StatementHandle stmt;
@@ -94,8 +107,34 @@ public:
         if (!OnlyBlanks(std::string_view(p, static_cast<std::size_t>(end - p)))) {
             throw DbError(kOneStatement, std::to_string(SQLITE_MISUSE), std::string(sql), kSource);
         }
+        ResultData result = Step(stmt.get(), sql);
+        Keep(std::string(sql), std::move(stmt));
+        return result;
+    }
 
-        sqlite3_stmt* const raw = stmt.get();
+    bool ResetForReuse() noexcept override {
+        // Every statement is reset after its last row, so only an explicit transaction can be left.
+        if (sqlite3_get_autocommit(db_.get()) != 0) return true;
+        return sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK &&
+               sqlite3_get_autocommit(db_.get()) != 0;
+    }
+
+private:
+    // Prepared statements kept per connection: the pages send the same texts again and again.
+    static constexpr std::size_t kKeptStatements = 128;
+
+    struct Kept {
+        StatementHandle statement;
+        std::list<std::string>::iterator position;
+    };
+
+    // Runs the prepared statement to its end; it is reset afterwards, also on failure, so that
+    // it holds no read transaction open.
+    ResultData Step(sqlite3_stmt* raw, std::string_view sql) {
+        struct Resetter {
+            sqlite3_stmt* s;
+            ~Resetter() { sqlite3_reset(s); }
+        } resetter{raw};
         ResultData result;
         const sqlite3_int64 changes_before = sqlite3_total_changes64(db_.get());
         const int columns = sqlite3_column_count(raw);
@@ -116,8 +155,18 @@ public:
         return result;
     }
 
-private:
+    void Keep(std::string sql, StatementHandle statement) {
+        if (statements_.size() >= kKeptStatements) {
+            statements_.erase(order_.back());
+            order_.pop_back();
+        }
+        order_.push_front(sql);
+        statements_.emplace(std::move(sql), Kept{std::move(statement), order_.begin()});
+    }
+
     DbHandle db_;
+    std::list<std::string> order_;  // most recently used first
+    std::unordered_map<std::string, Kept> statements_;
 };
 
 void Exec(sqlite3* db, const char* sql) {
@@ -127,8 +176,8 @@ void Exec(sqlite3* db, const char* sql) {
 }  // namespace
 
 std::unique_ptr<Backend> OpenSqlite(const std::string& path, OpenMode mode) {
-    // Every page opens its own connection; without this, each allocation of every connection
-    // would take the library's one memory-statistics lock, and pages would queue on it.
+    // Without this, every allocation of every connection would take the library's one
+    // memory-statistics lock, and pages on different threads would queue on it.
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         return true;

@@ -79,18 +79,28 @@ std::string DeclaredEncoding(std::string_view text) {
     return std::string(decl.substr(pos, close - pos));
 }
 
+// One parser context per thread and kind of parse (options that a reset may not clear stay with
+// their own context), used again for every parse: a new context makes a dictionary and takes
+// libxml2's process-wide dictionary lock to make and free it. Documents are parsed without the
+// dictionary (XML_PARSE_NODICT), so no document holds a reference to it.
+xmlParserCtxt* ThreadParser(bool forced_utf8) {
+    thread_local detail::ParserCtxtPtr file_ctxt(xmlNewParserCtxt());
+    thread_local detail::ParserCtxtPtr text_ctxt(xmlNewParserCtxt());
+    return forced_utf8 ? text_ctxt.get() : file_ctxt.get();
+}
+
 // Parses the bytes into the state's tree; on failure the tree is emptied and the error kept.
 bool ParseInto(detail::DocState& state, std::string_view data, const char* forced_encoding, int extra_options) {
-    detail::ParserCtxtPtr ctxt(xmlNewParserCtxt());
-    if (!ctxt) {
+    xmlParserCtxt* ctxt = ThreadParser(forced_encoding != nullptr);
+    if (ctxt == nullptr) {
         state.Replace(nullptr);
         state.error_code = -1;
         state.error_reason = "out of memory";
         return false;
     }
     detail::ErrorCapture capture;
-    DocPtr d(xmlCtxtReadMemory(ctxt.get(), data.data(), static_cast<int>(data.size()), nullptr, forced_encoding,
-                               XML_PARSE_NONET | extra_options));
+    DocPtr d(xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), nullptr, forced_encoding,
+                               XML_PARSE_NONET | XML_PARSE_NODICT | extra_options));
     if (!d || capture.HasError()) {
         state.Replace(nullptr);
         state.error_code = capture.Code() != 0 ? -capture.Code() : -1;

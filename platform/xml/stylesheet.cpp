@@ -125,18 +125,18 @@ void ClearElementOrder(xmlDoc* doc) {
     }
 }
 
-struct ResponseSink {
-    Response* response;
-    std::exception_ptr error;
+struct StringSink {
+    std::string bytes;
+    bool failed = false;
 };
 
-int WriteToResponse(void* context, const char* buffer, int len) noexcept {
-    auto* sink = static_cast<ResponseSink*>(context);
+int WriteToString(void* context, const char* buffer, int len) noexcept {
+    auto* sink = static_cast<StringSink*>(context);
     try {
-        sink->response->BinaryWrite(std::string_view(buffer, static_cast<std::size_t>(len)));
+        sink->bytes.append(buffer, static_cast<std::size_t>(len));
         return len;
     } catch (...) {
-        sink->error = std::current_exception();
+        sink->failed = true;
         return -1;
     }
 }
@@ -241,7 +241,7 @@ Stylesheet::Result Stylesheet::Cached(const std::string& path) {
     return result;
 }
 
-void Stylesheet::TransformInto(const Document& source, Response& response) const {
+std::string Stylesheet::Transform(const Document& source) const {
     InitXslt();
     xsltStylesheet* style = impl_->style.get();
     DocPtr output;
@@ -266,14 +266,19 @@ void Stylesheet::TransformInto(const Document& source, Response& response) const
             throw ComError(err::kUnspecified, reason, "xslt");
         }
     }
-    ResponseSink sink{&response, nullptr};
+    StringSink sink;
     OutputBufferPtr buffer(
-        xmlOutputBufferCreateIO(&WriteToResponse, nullptr, &sink, xmlFindCharEncodingHandler("UTF-8")));
+        xmlOutputBufferCreateIO(&WriteToString, nullptr, &sink, xmlFindCharEncodingHandler("UTF-8")));
     if (!buffer) throw ComError(err::kOutOfMemory, "内存不足", "xml");
     const int written = xsltSaveResultTo(buffer.get(), output.get(), style);
     const int closed = xmlOutputBufferClose(buffer.release());
-    if (sink.error) std::rethrow_exception(sink.error);
+    if (sink.failed) throw ComError(err::kOutOfMemory, "内存不足", "xml");
     if (written < 0 || closed < 0) throw ComError(err::kUnspecified, "转换结果无法写出", "xslt");
+    return std::move(sink.bytes);
+}
+
+void Stylesheet::TransformInto(const Document& source, Response& response) const {
+    response.BinaryWrite(Transform(source));
 }
 
 }  // namespace zv::platform::xml

@@ -1,6 +1,8 @@
 // The page cache of the site's front pages: reading stored pages back and storing built ones.
 #include "page_cache.hpp"
 
+#include <sys/stat.h>
+
 #include <optional>
 
 #include "zv/front/core.hpp"
@@ -38,11 +40,19 @@ StoredPage PageCache::SectionPage() const { return StoredPage{"staple", QueryNum
 
 StoredPage PageCache::ContentPage() const {
     const int32_t id = QueryNumber("ContentId");
-    const front::ICore::TablePtr& row = core_.Content();
-    if (row && id > 0 && shared::ToLng(row->Item("SeqId")) == id) {
-        return StoredPage{"content", id, shared::ToLng(row->Item("StapleId")), shared::ToLng(row->Item("Intime"))};
+    if (id <= 0) return StoredPage{"content"};
+    // The folder comes from the content's own row, so that a link with or without "Intime" (or
+    // with a stale one) finds the same stored page.
+    front::ICore::TablePtr row = core_.Content();
+    if (!row || shared::ToLng(row->Item("SeqId")) != id) {
+        row = kernel_.Table("ZAVIO_CONTENT");
+        if (!row->Exec("SeqId,StapleId,Intime", "SeqId=" + std::to_string(id))) return StoredPage{"content"};
     }
-    return StoredPage{"content", id, QueryNumber("StapleId"), QueryNumber("Intime")};
+    // A content shown under another section (one that maps to the content's own) links to that
+    // section, while its stored page lies in the folder of its own: such a page is not kept.
+    const int32_t staple = shared::ToLng(row->Item("StapleId"));
+    if (QueryNumber("StapleId") != staple) return StoredPage{"content"};
+    return StoredPage{"content", id, staple, shared::ToLng(row->Item("Intime"))};
 }
 
 StoredPage PageCache::Verified(const StoredPage& page) const {
@@ -87,7 +97,10 @@ bool PageCache::ServeFromApplication(const StoredPage& page) {
     runtime::ICache cache;
     const platform::Variant stored = cache.getCache(name);
     if (stored.IsEmpty()) return false;
-    if (core_.LoadStoredPage(shared::ToStr(stored))) return true;
+    const std::string text = shared::ToStr(stored);
+    // The text itself tells one stored version from the next.
+    if (core_.ServeRendered(name, text)) return true;
+    if (core_.LoadStoredPage(text)) return true;
     platform::LogWarning("stored page " + name + " is no page tree; dropped");
     platform::Application& app = *context_.Application();
     for (const std::string& entry : {name, name + ".Expires"}) {
@@ -100,10 +113,18 @@ bool PageCache::ServeFromApplication(const StoredPage& page) {
 
 bool PageCache::ServeFromFile(const StoredPage& page, int32_t minutes) {
     const std::string file = StoredFile(page);
-    const std::optional<int64_t> written = platform::fs::ModifiedTime(file);
-    if (!written) return false;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // An old copy stays in place until the page built now replaces it.
-    if (platform::UnixNow() - *written >= int64_t{minutes} * 60) return false;
+    if (platform::UnixNow() - int64_t{st.st_mtime} >= int64_t{minutes} * 60) return false;
+    // Files are replaced whole (a new file under the name), so this tells one version from the next.
+    const std::string stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                              std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                              std::to_string(st.st_mtim.tv_nsec);
+    if (core_.ServeRendered(file, stamp)) return true;
+    // A member's content page shows the content's phone link, which needs the content: the
+    // stored page is filled for him as the page built for him is.
+    if (page.kind == "content" && !core_.CheckContent()) return false;
     if (core_.LoadStoredFile(file)) return true;
     // Files are replaced whole, so a copy that does not load was damaged, or removed meanwhile.
     if (platform::fs::Exists(file)) {
@@ -121,7 +142,9 @@ bool PageCache::Serve(const StoredPage& page) {
 }
 
 void PageCache::Store(const StoredPage& page) {
-    if (!Named(page)) return;
+    // A page built for a partner's visitor shows the partner's elements and leaves out what lies
+    // outside the partner's sections: it is his alone, never stored for everyone.
+    if (!Named(page) || core_.Coop()) return;
     const int32_t minutes = Lifetime(page);
     if (minutes == 0) return;
     const StoredPage stored = Verified(page);

@@ -42,16 +42,17 @@ public:
     PageCache(platform::ScriptingContext& context, runtime::IRuntime& kernel, front::ICore& core)
         : context_(context), kernel_(kernel), core_(core) {}
 
-    // The stored page that the request names, from the request alone so that a stored page is
-    // served without a query: the section of "StapleId"; the content of "ContentId" in the
-    // folder of "StapleId" and "Intime", as the site's content links carry them (the row ICore
-    // loaded, when it did, gives the folder instead).
+    // The stored page that the request names: the section of "StapleId"; the content of
+    // "ContentId" in the folder of its own section and day, read from its row (one lookup by key),
+    // so that links with and without "Intime" find the same page. A content asked for under
+    // another section than its own names no stored page.
     StoredPage SectionPage() const;
     StoredPage ContentPage() const;
 
-    // When the kind is cached and a live stored copy exists, puts it into the page in place of
-    // the page built so far and gives true: the page then goes straight to Terminate. A stored
-    // copy that is no page tree is dropped, and the page is built afresh. A visitor who came
+    // When the kind is cached and a live stored copy exists, serves it and gives true: its final
+    // bytes with the visitor's values put in when ICore keeps them, else the stored copy put
+    // into the page in place of the page built so far; the page then goes straight to
+    // Terminate. A stored copy that is no page tree is dropped, and the page is built afresh. A visitor who came
     // through a partner always gets a page built for him, since his back links depend on where
     // the section lies under the partner's.
     bool Serve(const StoredPage& page);

@@ -214,6 +214,134 @@ TEST_F(PageCacheTest, AStoredPageServesEachVisitorWithHisOwnValues) {
     EXPECT_EQ(memids[1], member_memid);
 }
 
+// A member with that nick, logged in through his memory; gives his memory id.
+std::string MakeMember(FrontSite& site, int32_t user_id, const std::string& nick) {
+    site.Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status,MsgNew) VALUES (" + std::to_string(user_id) + ",'" + nick +
+             "',9999,3)");
+    auto ctx = site.Site().Context(RequestBuilder("/login.asp").Build(), "/login.asp");
+    auto kernel = ctx->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
+    auto row = kernel->Table("ZAVIO_USER");
+    EXPECT_TRUE(row->Exec("*", "UserId=" + std::to_string(user_id)));
+    for (const char* column : {"SeqId", "UserId", "Nick", "Status", "MsgNew"}) {
+        kernel->Memory()->SetContent(column, row->Item(column));
+    }
+    std::string memid = kernel->Memory()->MemoryId();
+    kernel.reset();
+    ctx->EndPage();
+    return memid;
+}
+
+// The memory ids in a page replaced by one mark, for comparing the pages of two guests.
+std::string WithoutMemoryId(std::string page, const std::string& memid) {
+    for (std::size_t at = page.find(memid); at != std::string::npos; at = page.find(memid, at)) {
+        page.replace(at, memid.size(), "@MEMID@");
+    }
+    return page;
+}
+
+TEST_F(PageCacheTest, KeptBytesAreThePageBuiltForEachVisitorInEachMarkup) {
+    // Everything the page's end fills: carried values in links, form fields and text markup,
+    // visitor values, entry links, a back link, image addresses, the time, and a "$" that WML
+    // doubles.
+    const std::string stored_text = [&] {
+        std::string text;
+        Page(RequestBuilder("/staple.asp?PageNo=2").Build(), "/staple.asp", [&](ICore& core) {
+            Build(core);
+            core.ExportUserEntry("注册&&register.asp||登录&&login.asp", "信箱&&msgbox.asp", " | ");
+            core.ExportText("<a href=\"staple.asp?StapleId=7\">栏目</a> 价格 $5 <img src=\"pic.gif\"> $(UserName)");
+            core.XMLParser()->Println(Variant("$(VisitCount) $(SMSCount) $(Time(YYYY-MM-DD HH24:MI)) $(ServerName)"));
+            core.XMLParser()->Println(Variant(core.CreateImg("logo.gif", "$(UserName)")));
+            core.XMLParser()->SetForm("staple.asp", "get", "", true);
+            core.setQuery();
+            core.ExportBackHome("1", "返回$(SiteName)");
+            core.SetExpires("staple", 60, true, 5);
+            text = core.XMLParser()->Core()->Xml();
+        });
+        return text;
+    }();
+    const std::string member = MakeMember(site_, 20000001, "会员甲");
+
+    struct Handset {
+        const char* accept;
+        const char* content_type;
+    };
+    for (const Handset& h : {Handset{"text/vnd.wap.wml, image/vnd.wap.wbmp", "text/vnd.wap.wml"},
+                             Handset{"application/vnd.wap.xhtml+xml, image/gif", "application/vnd.wap.xhtml+xml"},
+                             Handset{"text/html,application/xhtml+xml,image/png,*/*", "application/xhtml+xml"}}) {
+        for (const bool is_member : {false, true}) {
+            const auto request = [&] {
+                RequestBuilder r("/staple.asp?PageNo=2");
+                r.Header("Accept", h.accept).Header("Host", "wap.example.com");
+                if (is_member) r.Header("Cookie", "MEMID=" + member);
+                return r.Build();
+            };
+            // What one visitor gets: from the kept bytes when kept says so, else the stored
+            // page loaded into the tree and filled the whole way.
+            const auto visit = [&](bool use_kept, bool* served_kept) {
+                auto page = site_.Open(request(), "/staple.asp");
+                bool kept = false;
+                if (use_kept) kept = page.core->ServeRendered("home", "v1");
+                if (!kept) {
+                    EXPECT_TRUE(page.core->LoadStoredPage(stored_text));
+                }
+                if (served_kept) *served_kept = kept;
+                const std::string memid = shared::ToStr(page.core->Query("MEMID"));
+                page.core->Terminate();
+                const platform::HttpResponse out = page.End();
+                EXPECT_NE(out.body.find("MEMID=" + memid), std::string::npos) << out.body;
+                return std::pair{WithoutMemoryId(out.body, memid), std::string(out.Header("Content-Type"))};
+            };
+            const std::string label = std::string(h.accept) + (is_member ? ", member" : ", guest");
+            bool kept = true;
+            visit(true, &kept);  // makes the kept bytes for this kind of visitor
+            EXPECT_FALSE(kept) << label;
+            const auto from_kept = visit(true, &kept);
+            EXPECT_TRUE(kept) << label;
+            const auto built = visit(false, nullptr);
+            EXPECT_EQ(from_kept.first, built.first) << label;
+            EXPECT_EQ(from_kept.second, built.second) << label;
+            EXPECT_NE(built.second.find(h.content_type), std::string::npos) << label << " " << built.second;
+            EXPECT_NE(built.first.find(is_member ? "会员甲" : "游客"), std::string::npos) << built.first;
+            EXPECT_EQ(built.first.find("zQv"), std::string::npos) << built.first;
+        }
+    }
+}
+
+TEST_F(PageCacheTest, KeptBytesGoOnlyToVisitorsWhoseValuesTheyCanTake) {
+    const std::string stored_text = [&] {
+        std::string text;
+        Page(RequestBuilder("/").Build(), "/index.asp", [&](ICore& core) {
+            Build(core);
+            core.SetExpires("index", 60, true);
+            text = core.XMLParser()->Core()->Xml();
+        });
+        return text;
+    }();
+    const auto visit = [&](const platform::HttpRequest& request, const std::string& stamp, bool* kept) {
+        auto page = site_.Open(request, "/index.asp");
+        *kept = page.core->ServeRendered("home", stamp);
+        if (!*kept) {
+            EXPECT_TRUE(page.core->LoadStoredPage(stored_text));
+        }
+        page.core->Terminate();
+        return page.End().body;
+    };
+    bool kept = false;
+    visit(RequestBuilder("/").Build(), "v1", &kept);
+    visit(RequestBuilder("/").Build(), "v1", &kept);
+    ASSERT_TRUE(kept);
+    // Another version of the stored page is not served from the bytes kept for the first.
+    visit(RequestBuilder("/").Build(), "v2", &kept);
+    EXPECT_FALSE(kept);
+
+    // A nick the markup must escape goes the whole way and shows as typed.
+    const std::string memid = MakeMember(site_, 20000002, "A&B<c>");
+    const std::string out = visit(RequestBuilder("/").Header("Cookie", "MEMID=" + memid).Build(), "v1", &kept);
+    visit(RequestBuilder("/").Header("Cookie", "MEMID=" + memid).Build(), "v1", &kept);
+    EXPECT_FALSE(kept);
+    EXPECT_NE(out.find("visitor A&amp;B&lt;c&gt;"), std::string::npos) << out;
+}
+
 TEST_F(PageCacheTest, TextThatIsNoPageTreeLeavesThePageAsItWas) {
     Page(RequestBuilder("/").Build(), "/index.asp", [&](ICore& core) {
         core.XMLParser()->Println(Variant("live page"));

@@ -36,6 +36,33 @@ protected:
     testing::FixedClock clock_;
 };
 
+TEST_F(PlaceholdersTest, ValuesXmlCannotHoldAreDroppedAndAPageThatStillFailsSaysWhy) {
+    // A control character in the guest's nick and bytes that are no UTF-8 in the Host header.
+    site_.Sql("UPDATE ZAVIO_USER SET Nick='游' || char(1) || '客' || char(27) WHERE UserId=10000000");
+    ICore& core = Open("/staple.asp", "/staple.asp", "wap.example\xFF\xFE");
+    core.XMLParser()->Printf(Variant("[$(UserName)] [$(ServerName)] [$(HomeAddr)]"));
+    core.XMLParser()->Printf(Variant(core.createText("<i>$(UserName)</i>")));
+    core.Terminate();
+    platform::HttpResponse out = page_.End();
+    page_ = {};
+    EXPECT_EQ(out.status, 200);
+    EXPECT_NE(out.body.find("[游客]"), std::string::npos) << out.body;
+    EXPECT_NE(out.body.find("<i>游客</i>"), std::string::npos) << out.body;
+    EXPECT_NE(out.body.find("[http://wap.example/index.asp]"), std::string::npos) << out.body;
+
+    // Entry links that are no markup: the filled page cannot load, and the visitor is told why.
+    site_.SetEntry("Zavio.User.Entry", Variant(platform::Array{Variant("<b>注册"), Variant("<b>注册")}));
+    ICore& again = Open("/index.asp", "/index.asp");
+    again.XMLParser()->Printf(Variant("$(UserEntry)"));
+    again.Terminate();
+    out = page_.End();
+    page_ = {};
+    EXPECT_EQ(out.status, 200);
+    EXPECT_NE(out.Header("Content-Type").find("text/htML"), std::string::npos) << out.Header("Content-Type");
+    EXPECT_FALSE(out.body.empty());
+    EXPECT_EQ(out.body.find("<html"), std::string::npos) << out.body;
+}
+
 TEST_F(PlaceholdersTest, EntryLinksByMemberLevel) {
     Open("/index.asp", "/index.asp");
     EXPECT_EQ(Fill("<p>$(UserEntry)</p>"), "<p>$(UserEntry)</p>");  // no entry stored yet

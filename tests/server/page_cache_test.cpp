@@ -3,7 +3,10 @@
 // that are too old or damaged built afresh, and kinds the settings leave uncached.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <tuple>
 
 #include "server_fixture.hpp"
 #include "testing.hpp"
@@ -11,6 +14,9 @@
 #include "zv/platform/db.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/xml.hpp"
+#include "zv/runtime/memroy.hpp"
+#include "zv/runtime/runtime.hpp"
+#include "zv/runtime/table.hpp"
 #include "zv/shared/app_cache.hpp"
 #include "zv/shared/translate.hpp"
 
@@ -130,40 +136,111 @@ TEST_F(PageCacheTest, EachListPageOfASectionIsStoredOnItsOwn) {
     EXPECT_FALSE(Exists("cache/staple99"));
 }
 
-TEST_F(PageCacheTest, AContentPageLiesInItsOwnSectionsDayFolder) {
-    const std::string link = "/content.asp?StapleId=5&ContentId=8&Intime=" + std::to_string(kIntime);
+TEST_F(PageCacheTest, AContentPageIsFoundWithOrWithoutItsTimeAndNeverRewrittenOnAHit) {
+    const std::string own = "/content.asp?StapleId=5&ContentId=8";
     Setting("SiteName", "内容页");
-    // A list of a mapped section links with its own id: the file still goes by the content's.
-    EXPECT_TRUE(Shows(Get("/content.asp?StapleId=3&ContentId=8&PageId=2"), "内容页"));
+    // Stored in the folder of the content's own section and day, whatever the link carries.
+    EXPECT_TRUE(Shows(Get(own + "&PageId=2"), "内容页"));
     const std::string file = "cache/staple5/20231115/content_8_2.xml";
-    EXPECT_TRUE(Exists(file));
-    EXPECT_FALSE(Exists("cache/staple3"));
+    ASSERT_TRUE(Exists(file));
+    const auto version = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat((root_ + "/" + file).c_str(), &st), 0);
+        return std::tuple{st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    };
+    const auto stored = version();
 
     Setting("SiteName", "改了");
-    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "内容页"));
-    EXPECT_TRUE(Shows(Get(link), "改了"));  // page 1 is not page 2
-    // A link that names another folder finds no copy and gets the page built.
+    for (const std::string& target : {own + "&PageId=2", own + "&Intime=" + std::to_string(kIntime) + "&PageId=2",
+                                      own + "&Intime=123&PageId=2", own + "&PageId=2&Intime=" + std::to_string(kIntime)}) {
+        EXPECT_TRUE(Shows(Get(target), "内容页")) << target;
+    }
+    EXPECT_EQ(version(), stored);
+    EXPECT_TRUE(Shows(Get(own), "改了"));  // page 1 is not page 2
+    // Under a section that maps to the content's own, the page links to that section: it is
+    // built for it and stored nowhere, and the content's own stored page stays as it was.
     EXPECT_TRUE(Shows(Get("/content.asp?StapleId=3&ContentId=8&PageId=2"), "改了"));
+    EXPECT_FALSE(Exists("cache/staple3"));
+    EXPECT_EQ(version(), stored);
+
     Setting("SiteName", "又改了");
-    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "改了"));
+    EXPECT_TRUE(Shows(Get(own + "&PageId=2"), "内容页"));
     // A copy older than the lifetime is built again and replaced.
     Setting("CacheContent", "10");
     ASSERT_TRUE(platform::fs::SetModifiedTime(root_ + "/" + file, platform::UnixNow() - 600));
-    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "又改了"));
+    EXPECT_TRUE(Shows(Get(own + "&PageId=2"), "又改了"));
     Setting("SiteName", "再改");
-    EXPECT_TRUE(Shows(Get(link + "&PageId=2"), "又改了"));
+    EXPECT_TRUE(Shows(Get(own + "&PageId=2"), "又改了"));
 
     EXPECT_TRUE(Shows(Get("/content.asp?ContentId=77"), "再改"));  // no such content: nothing stored
     EXPECT_EQ(platform::fs::ListFolder(root_ + "/cache").folders.size(), 1u);
 }
 
-TEST_F(PageCacheTest, AVisitorFromAPartnerGetsAPageBuiltForHim) {
+TEST_F(PageCacheTest, APageBuiltForAPartnersVisitorIsNeverStored) {
     Setting("SiteName", "旧");
     Get("/staple.asp?StapleId=5");
     Setting("SiteName", "新");
+    // The partner's visitor gets a page built for him, whether or not the id names a partner...
     EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5&CoopId=3"), "新"));
-    // What it built is unfilled like any other page, and stored for the next visitor.
-    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5"), "新"));
+    // ...which shows the partner's elements and leaves out what lies outside his sections: the
+    // next visitor still gets the page stored for everyone.
+    EXPECT_TRUE(Shows(Get("/staple.asp?StapleId=5"), "旧"));
+    EXPECT_TRUE(Shows(Get("/content.asp?StapleId=5&ContentId=8&CoopId=3"), "新"));
+    EXPECT_FALSE(Exists("cache/staple5/20231115"));
+    EXPECT_TRUE(Shows(Get("/?CoopId=3"), "新"));
+    EXPECT_TRUE(application_->Get(shared::GetAppCacheKey("Zavio.Index")).IsEmpty());
+}
+
+TEST_F(PageCacheTest, AMembersStoredContentPageKeepsThePhoneLink) {
+    Sql("UPDATE ZAVIO_CONTENT SET Content='请拨打 $(ContentPhone)',Length=100,Phone='13800000000' WHERE SeqId=9");
+    Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (20000001,'会员',9999)");
+    std::string memid;
+    {
+        auto site = std::make_shared<platform::SiteInfo>();
+        site->root = root_;
+        platform::ScriptingContext context(RequestBuilder("/login.asp").Build(), application_, site, "/login.asp");
+        auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
+        auto row = kernel->Table("ZAVIO_USER");
+        ASSERT_TRUE(row->Exec("*", "UserId=20000001"));
+        for (const char* column : {"SeqId", "UserId", "Nick", "Status"}) kernel->Memory()->SetContent(column, row->Item(column));
+        memid = kernel->Memory()->MemoryId();
+        kernel.reset();
+        context.EndPage();
+    }
+    const std::string page = "/content.asp?StapleId=5&ContentId=9";
+    EXPECT_TRUE(Shows(Get(page), "需要注册才能查看"));  // stored by a guest's visit
+    ASSERT_TRUE(Exists("cache/staple5/20231115/content_9_1.xml"));
+    // A member gets the page from the store as it is built for him, each time.
+    for (int i = 0; i < 3; ++i) {
+        const std::string out = Get(page, "MEMID=" + memid);
+        EXPECT_TRUE(Shows(out, "wtai://wp/mc;13800000000")) << out;
+        EXPECT_TRUE(Shows(out, "直接拨打")) << out;
+    }
+    EXPECT_TRUE(Shows(Get(page), "需要注册才能查看"));
+}
+
+TEST_F(PageCacheTest, AnUncachedPageBuiltAgainShowsWhatIsThereNow) {
+    for (const char* key : {"CacheIndex", "CacheStaple", "CacheContent"}) Setting(key, "0");
+    // Each visitor's memory id stands in his links: the rest of the page is the same for all.
+    const auto page = [&](const std::string& target) {
+        std::string body = Get(target);
+        const std::size_t at = body.find("MEMID=");
+        if (at == std::string::npos) return body;
+        const std::string memid = body.substr(at + 6, 24);
+        for (std::size_t p = body.find(memid); p != std::string::npos; p = body.find(memid, p)) body.replace(p, 24, "@");
+        return body;
+    };
+    const std::string first = page("/staple.asp?StapleId=5&PageNo=2");
+    EXPECT_TRUE(Shows(first, "内容"));
+    // The same page text again and again: the same page each time.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(page("/staple.asp?StapleId=5&PageNo=2"), first);
+    // What the page shows changed: so does the page, at once.
+    Sql("UPDATE ZAVIO_CONTENT SET Title='改过的标题' WHERE SeqId=9");
+    const std::string changed = page("/staple.asp?StapleId=5&PageNo=2");
+    EXPECT_TRUE(Shows(changed, "改过的标题")) << changed;
+    EXPECT_EQ(page("/staple.asp?StapleId=5&PageNo=2"), changed);
+    Setting("SiteName", "新站名");
+    EXPECT_TRUE(Shows(page("/staple.asp?StapleId=5&PageNo=2"), "新站名"));
 }
 
 TEST_F(PageCacheTest, KindsTheSettingsLeaveUncachedAreBuiltEveryTime) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -191,6 +192,16 @@ public:
     // visitor false: the site values ("$(SiteName)", ...); true: the visitor values.
     std::string getVariables(std::string_view in, bool visitor = false);
 
+    // ---- Stored pages kept as final bytes (rendered.cpp) ----
+
+    // A stored page, from `source` (the stored file, or the Application entry's name) in the
+    // version `stamp`. When its final bytes for this kind of visitor (markup, member or not,
+    // image types, host) are kept, takes them with this visitor's values put in and gives true:
+    // the page then goes straight to Terminate, which writes them. Otherwise false: the page
+    // loads the stored page into its tree, and Terminate, which fills and writes it as usual,
+    // keeps its final bytes for the next visitor of this kind.
+    bool ServeRendered(const std::string& source, const std::string& stamp);
+
 private:
     friend struct ICoreInternals;  // the tests' view of the private steps
 
@@ -228,6 +239,9 @@ private:
     // cannot be read raises its error; true: it is logged and left without a value.
     std::vector<PageValue> ReadVisitorValues(bool tolerant) const;
     static std::string ReplaceTimeVariables(platform::Date date, std::string_view text);
+    // The same with each format's text made by the function.
+    static std::string ReplaceTimeFormats(std::string_view text,
+                                          const std::function<std::string(std::string_view)>& format);
     static std::string BuildLinkMarkup(std::string_view address, std::string_view text, std::string_view image,
                                        bool encode);
     static std::string BuildImageMarkup(std::string_view address, std::string_view alt, bool encode);
@@ -248,6 +262,11 @@ private:
     std::string FillPlaceholders(std::string text);
     // The values that the page's end fills, each escaped for the place it goes in the XML text.
     std::string FillPageValues(const std::string& text) const;
+    // The request and visitor values that FillPageValues fills, by placeholder.
+    std::vector<PageValue> CollectPageValues() const;
+    // The text without the characters that XML cannot hold (controls, non-characters, bytes
+    // that are no UTF-8).
+    static std::string DropXmlForbidden(std::string_view text);
     // The back-link placeholder that ResolveBackLink fills: "," and ")" in the fields are
     // written so that they never end a field or the placeholder.
     static std::string MakeBackLinkPlaceholder(std::string_view name, std::string_view prefix,
@@ -256,6 +275,31 @@ private:
     std::string RewriteImageSources(std::string_view text, bool escaped);
     std::string FillContentPhone(std::string text);
     void ExportLogBeacon();
+
+    // rendered.cpp
+    // A per-visitor value that kept final bytes leave open, to be put in for each visitor.
+    struct SpliceSlot {
+        enum class Kind { kCarried, kReferer, kValue, kTime };
+        Kind kind;
+        std::string name;  // the carried key, the placeholder, or the time format
+    };
+    struct RenderedPage;
+    // While set, the page's end fills markers for these slots instead of the visitor's values.
+    std::string SpliceMarker(SpliceSlot slot) const;
+    std::string RenderKey(const std::string& source) const;
+    std::shared_ptr<RenderedPage> MakeRendered(const std::string& unfilled);
+    // The kept bytes of a page built now whose unfilled text was built before, for this kind of
+    // visitor, with his values put in; otherwise nullopt, and the page's end keeps them when the
+    // text comes a second time.
+    std::optional<std::string> ServeBuilt(const std::string& unfilled);
+    // The kept bytes with this visitor's values put in; nullopt when one of the values cannot be
+    // put in as it stands (then only the page's own end makes the same bytes).
+    std::optional<std::string> Splice(const RenderedPage& page) const;
+    // Keeps the bytes made for the loaded stored page; they are used for others only when they
+    // give this visitor's page (written) exactly.
+    void KeepRendered(std::shared_ptr<RenderedPage> page, std::string_view written) const;
+    // cache.cpp: a stored page just loaded (or not) into the tree takes up ServeRendered's key.
+    void AdoptCandidate(bool loaded) noexcept;
 
     // checks.cpp
     // The partner's links, texts and images for the current page, as markup text.
@@ -325,6 +369,13 @@ private:
     std::string back_image_;
     int16_t page_no_ = 1;
     int16_t page_id_ = 1;
+    std::vector<SpliceSlot>* splice_slots_ = nullptr;
+    std::optional<std::string> rendered_body_;  // kept bytes for this visitor, written by Terminate
+    std::string rendered_type_;
+    std::string candidate_key_;  // a stored page whose bytes are not kept, until it is loaded
+    std::string candidate_stamp_;
+    std::string pending_key_;  // the loaded stored page whose final bytes Terminate keeps
+    std::string pending_stamp_;
     bool started_ = false;      // OnStartPage ran and OnEndPage has not
     bool initialized_ = false;  // Initialize ran and the page has not been released
 };

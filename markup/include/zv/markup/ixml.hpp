@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,22 @@ public:
 
     // Export = Response: writes the page through the stylesheet that the content type selects.
     void SetExport(platform::Response& response);
+    // The content type that Accept chose, and the folder of the stylesheets.
+    const std::string& ContentType() const noexcept { return content_type_; }
+    const std::string& Translator() const noexcept { return translator_; }
+    // The bytes that Export would write for the page tree given as XML text, through the same
+    // stylesheet, with the compiled stylesheet that made them (to tell when it changes); nullopt
+    // when the text does not parse or the stylesheet cannot be used.
+    struct Rendering {
+        std::string bytes;
+        std::shared_ptr<const void> stylesheet;
+    };
+    std::optional<Rendering> Render(std::string_view xml_text) const;
+    // The compiled stylesheet that Export uses now (null when it cannot be used).
+    std::shared_ptr<const void> CurrentStylesheet() const;
+    // Writes a reason in place of the page, as the export does when the stylesheet cannot be
+    // used: text/htML in GB2312, with absolute paths cut to their last part.
+    static void ExportFailure(platform::Response& response, std::string_view reason);
     // Writes the tree to the file in its declared encoding; failures are ignored.
     void Save(const std::string& path) noexcept;
     // A stored page back in place of the tree: the XML text, or the file that Save wrote. The
@@ -79,6 +96,7 @@ public:
     bool LoadStoredFile(const std::string& path);
 
 private:
+    std::string StylesheetPath() const;
     // The cached elements again after the document was loaded anew (the current paragraph,
     // form and select of the old tree are then gone).
     void Refresh() const;

@@ -77,6 +77,11 @@ public:
     Engine EngineKind() const noexcept;
     // Closes the connection; closing a closed connection does nothing.
     void Close() noexcept;
+    // The string it was opened with ("" when closed).
+    const std::string& ConnectionString() const noexcept;
+    // Ends what a page may have left open (a transaction), so that the connection can serve the
+    // next page as if new; false when it is closed or no longer usable.
+    bool ResetForReuse() noexcept;
 
     // Runs the SQL text: one statement, which blanks, ";" and comments may follow. Text holding a
     // second statement or a NUL raises DbError and runs nothing. With the option bit 128 (no
@@ -96,6 +101,40 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
+
+// Open connections kept between pages, so that a page takes one instead of opening its own (an
+// SQLite open parses the schema; a PostgreSQL open is a round trip with authentication). A
+// connection given back is reset first and dropped when that fails, so nothing of one page's
+// work reaches the next. At most kMaxIdle connections per connection string wait idle; one more
+// given back is closed; past kMaxIdleTotal in all, the idle ones of other strings are closed.
+// Safe for concurrent use.
+class ZV_PLATFORM_API ConnectionPool {
+public:
+    static constexpr std::size_t kMaxIdle = 16;
+    static constexpr std::size_t kMaxIdleTotal = 64;
+
+    // The process's pool.
+    static ConnectionPool& Shared();
+
+    // An open connection for the string: an idle one when there is one, else a new one (which
+    // raises what Connection::Open raises).
+    ConnectionPtr Take(std::string_view connection_string);
+    // Puts an open connection back for a later Take; a closed one, one still used elsewhere, or
+    // one that fails its reset is closed instead.
+    void Give(ConnectionPtr connection) noexcept;
+    // Closes every idle connection (for a site whose database changed).
+    void Clear() noexcept;
+    std::size_t IdleCount(std::string_view connection_string) const;
+
+    ConnectionPool();
+    ~ConnectionPool();
+    ConnectionPool(const ConnectionPool&) = delete;
+    ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // Cursor and lock types of Recordset::Open; every cursor here is a static, buffered one, and the
 // values are kept so that callers can state what the old layer was asked for.
@@ -127,6 +166,8 @@ public:
     int32_t FieldCount() const;
     // Field name as the engine gave it (PostgreSQL folds unquoted names to lower case).
     const std::string& FieldName(int32_t index) const;
+    // The same name upper-cased, as rows and lookups by name compare it.
+    const std::string& UpperFieldName(int32_t index) const;
     // Field value of the current row by position, or by name without regard to letter case.
     // No current row raises "no current record"; an unknown name or position "item not found".
     const Variant& Field(int32_t index) const;

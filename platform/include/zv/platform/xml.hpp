@@ -171,6 +171,8 @@ public:
     // encoding the stylesheet's output names. The transformation may read local files but may not
     // write files, make folders or use the network. A failure raises ComError with the reason.
     void TransformInto(const Document& source, Response& response) const;
+    // The same transformation's bytes (UTF-8), for a caller that keeps them.
+    std::string Transform(const Document& source) const;
 
     struct Impl;
     explicit Stylesheet(std::unique_ptr<Impl> impl);

@@ -2,7 +2,9 @@
 // array in "Zavio.Table"; items are named without regard to letter case.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,18 +40,16 @@ public:
     // Stores the value converted by the column's type; a name that is no column is ignored.
     void SetItem(std::string_view key, const platform::Variant& value);
 
+    // The columns of one table as the schema gives them: names (upper-cased), types, defaults.
+    struct Layout;
+
 private:
-    struct Column {
-        std::string name;
-        int32_t type = 0;
-        platform::Variant value;
-    };
-    Column* Find(std::string_view key);
-    const Column* Find(std::string_view key) const;
+    // The column's position, or -1 when the row has no such column (key upper-cased).
+    std::ptrdiff_t Find(std::string_view key) const;
 
     std::string name_;
-    std::vector<Column> columns_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::shared_ptr<const Layout> layout_;  // shared by every row of the table
+    std::vector<platform::Variant> values_;
 };
 
 }  // namespace zv::runtime

@@ -65,6 +65,11 @@ public:
     Reply Serve(std::string_view relative_path, const platform::HttpRequest& request) const;
 
 private:
+    // The file opened one name after the other from the root, following no link; closed with
+    // errno ELOOP or ENOTDIR when a link stands on the way (or a name is no folder), another
+    // errno when a name is missing.
+    UniqueFd OpenBeneath(std::string_view relative_path) const;
+
     std::string root_;  // resolved, without a trailing "/"
 };
 
