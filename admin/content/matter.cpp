@@ -1,6 +1,8 @@
 // IMatter: the media library: the list, import, editing, removal, making contents from media items.
 #include "content/matter.hpp"
 
+#include "content/matter_row.hpp"
+#include "shell/env.hpp"
 #include "zv/platform/error.hpp"
 
 namespace zv::admin {
@@ -37,8 +39,11 @@ void IMatter::SaveModify() { Unbuilt(); }
 void IMatter::MakeSelectedContents() { Unbuilt(); }
 void IMatter::ClearMatterCache() { Unbuilt(); }
 
-void IMatter::AddMatter(std::shared_ptr<runtime::ITable> /*matter*/) {
-    throw platform::ComError(platform::err::kInvalidCall, "AddMatter 尚未提供", "ZVAdmin.IMatter");
+void IMatter::AddMatter(std::shared_ptr<runtime::ITable> matter) {
+    if (!matter) throw platform::ComError(platform::err::kObjectRequired, "缺少对象", "ZVAdmin.IMatter");
+    // Kernel() and Admin() raise "object required" when the page has not set them.
+    Kernel();
+    InsertMatterRow(*matter);
 }
 
 }  // namespace zv::admin

@@ -54,9 +54,13 @@ void WriteTempletSelect(std::string_view name, std::string_view selected) {
     EchoLine("<input type=\"button\" class=\"btn\" value=\"模版管理\" onclick=\"callTemplet()\" />");
 }
 
-void DeleteFileSet(std::string_view base, std::string_view key, std::string_view keep) {
+void DeleteFileSet(std::string_view base_path, std::string_view key, std::string_view keep) {
     const std::string list = shared::ToStr(Kernel().Config(key));
     if (list.empty()) return;
+    // A base below a subfolder of images/ (a media item's day folder) is looked for in that folder.
+    const std::size_t slash = base_path.rfind('/');
+    const std::string under = slash == std::string_view::npos ? "" : "/" + std::string(base_path.substr(0, slash));
+    const std::string_view base = slash == std::string_view::npos ? base_path : base_path.substr(slash + 1);
     std::set<std::string> doomed;
     std::size_t start = 0;
     for (;;) {
@@ -66,11 +70,13 @@ void DeleteFileSet(std::string_view base, std::string_view key, std::string_view
         if (bar == std::string::npos) break;
         start = bar + 1;
     }
-    const std::string folder = Kernel().MapPath("images");
+    const std::string folder = Kernel().MapPath("images" + under);
     for (const std::string& name : shared::ListFolder(folder).files) {
         if (name == keep || platform::fs::IsTempName(name) || !doomed.contains(platform::LCase(name))) continue;
         const std::error_code ec = platform::fs::RemoveFile(folder + "/" + name);
-        if (ec && ec != std::errc::no_such_file_or_directory) throw platform::fs::FileError(ec, "images/" + name);
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            throw platform::fs::FileError(ec, "images" + under + "/" + name);
+        }
     }
 }
 

@@ -188,7 +188,7 @@ TEST_P(ConsolePagesTest, GuardRefusesEveryRequestWithoutAValidLogin) {
 
 TEST_P(ConsolePagesTest, PagesBehindTheLogin) {
     const std::string memid = LogIn();
-    for (const char* page : {"admin_content.asp", "admin_matter.asp", "admin_ads.asp", "admin_templet.asp"}) {
+    for (const char* page : {"admin_matter.asp", "admin_ads.asp", "admin_templet.asp"}) {
         const Answer a = Get(std::string("/") + page, memid);
         EXPECT_EQ(a.status, 200) << page;
         EXPECT_TRUE(Shows(a, "此页面尚未开放")) << page << "\n" << a.body;

@@ -1,0 +1,34 @@
+// The insert of a media-library row.
+#include "content/matter_row.hpp"
+
+#include <cstdio>
+
+#include "shell/env.hpp"
+#include "zv/runtime/table.hpp"
+#include "zv/shared/sql.hpp"
+#include "zv/shared/translate.hpp"
+
+namespace zv::admin {
+
+using shared::ToLng;
+using shared::ToStr;
+
+void InsertMatterRow(const runtime::ITable& m) {
+    auto text = [&](const char* column) { return "'" + shared::QuoteSQL(ToStr(m.Item(column))) + "'"; };
+    auto number = [&](const char* column) { return std::to_string(ToLng(m.Item(column))); };
+    shared::ExecuteSQL(
+        "INSERT INTO ZAVIO_MATTER (Category,Ext,Title,Content,Source,Width,Height,Mark,Preview,MD5,Hit,"
+        "Download,Hidden,Intime,GroupId) VALUES (" +
+        number("Category") + "," + text("Ext") + "," + text("Title") + "," + text("Content") + "," +
+        text("Source") + "," + number("Width") + "," + number("Height") + "," + number("Mark") + "," +
+        text("Preview") + ",'',0,0,0," + number("Intime") + "," +
+        std::to_string(ToLng(Admin().Item("GroupId"))) + ")");
+}
+
+std::string MarkHex(int32_t mark) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%X", static_cast<uint32_t>(mark));
+    return buffer;
+}
+
+}  // namespace zv::admin
