@@ -62,17 +62,16 @@ constexpr std::string_view kSortColumns[] = {"CoopId", "StapleHit", "ContentHit"
 std::string Posted(std::string_view name) { return platform::Trim(shared::Req().Form().Get(name)); }
 
 std::string TextInput(std::string_view name, const runtime::ITable& row, std::string_view style) {
-    return "<input type=\"text\" name=\"" + std::string(name) + "\" class=\"txt\"" +
+    return R"(<input type="text" name=")" + std::string(name) + R"(" class="txt")" +
            std::string(style) + " value=\"" + HtmlEncode(ToStr(row.Item(name))) + "\" />";
 }
 
 void WriteStapleBoxes(std::string_view width, std::string_view height,
                       std::string_view effect_change) {
     const auto box = [&](std::string_view name, std::string_view onchange) {
-        return "<select name=\"" + std::string(name) +
-               "\" multiple=\"true\" style=\"width:" + std::string(width) +
-               ";height:" + std::string(height) + "\" onchange=\"" + std::string(onchange) +
-               "\"></select>";
+        return "<select name=\"" + std::string(name) + R"(" multiple="true" style="width:)" +
+               std::string(width) + ";height:" + std::string(height) + "\" onchange=\"" +
+               std::string(onchange) + "\"></select>";
     };
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td align=\"center\">" +
@@ -143,7 +142,7 @@ void ICoop::ShowMainPage() {
 }
 
 void ICoop::ShowConfigPanel() {
-    EchoLine("<form id=\"frmMain_1\" onsubmit=\"return false\">");
+    EchoLine(R"(<form id="frmMain_1" onsubmit="return false">)");
     EchoLine(
         "<table width=\"600\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
         "bordercolor=\"#000000\" "
@@ -191,11 +190,11 @@ void ICoop::ShowList() {
         const auto cell = [&](std::string_view label, std::string_view width, int sort_number) {
             std::string td = "        <td width=\"" + std::string(width) + "\"";
             if (sort_number < 0) return EchoLine(td + "><b>" + std::string(label) + "</b></td>");
-            td += " style=\"cursor:pointer\" onclick=\"jsnx.Coop.doSort(" +
+            td += R"( style="cursor:pointer" onclick="jsnx.Coop.doSort()" +
                   std::to_string(sort_number) + ")\"><b>" + std::string(label) + "</b>";
             if (kSortColumns[sort_number] == column) {
                 td += " <img src=\"images/qd_select" + std::string(descending ? "1" : "0") +
-                      ".gif\" border=\"0\" align=\"absMiddle\" />";
+                      R"(.gif" border="0" align="absMiddle" />)";
             }
             EchoLine(td + "</td>");
         };
@@ -236,7 +235,7 @@ void ICoop::ShowModifyForm() {
     const auto partner = LoadPartner();
     if (coop::CoopIdOf(*partner) == 0) return WriteBoxReply(kNotFound);
     BeginFragment();
-    EchoLine("<form id=\"frmTemplet\" onsubmit=\"return false\">");
+    EchoLine(R"(<form id="frmTemplet" onsubmit="return false">)");
     EchoLine(
         "<table width=\"400\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
         "bordercolor=\"#000000\" "

@@ -40,7 +40,7 @@ std::string OfPlace(const ElementPlace& place) {
 std::string Now() { return std::to_string(shared::DateToStamp(platform::Now())); }
 
 void WriteFormTableStart(std::string_view width, std::string_view title) {
-    EchoLine("<form id=\"frmTemplet\" onsubmit=\"return false\">");
+    EchoLine(R"(<form id="frmTemplet" onsubmit="return false">)");
     EchoLine("<table width=\"" + std::string(width) +
              "\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
              "style=\"border-collapse:collapse\">");
@@ -119,7 +119,7 @@ void EachElement(const ElementPlace& place, Row&& row) {
 void ShowElementList(const ElementPlace& place) {
     BeginFragment();
     const std::string ids = std::to_string(place.coop_id) + ", " + std::to_string(place.staple_id);
-    EchoLine("<form id=\"frmList\" onsubmit=\"return false\">");
+    EchoLine(R"(<form id="frmList" onsubmit="return false">)");
     EchoLine(
         "<table width=\"500\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
         "bordercolor=\"#000000\" "
@@ -198,7 +198,7 @@ void ShowModifyElementForm(const ElementPlace& place) {
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>连接地址<br />文本<br />图片连接</td>");
     EchoLine(
-        "        <td><textarea name=\"Content\" style=\"width:300px;height:100px\">" +
+        R"(        <td><textarea name="Content" style="width:300px;height:100px">)" +
         HtmlEncode(ToStr(element->Item("Content"))) +
         "</textarea><br />连接地址/文本/图片连接请填在此处<br "
         "/>类型为连接时，连接标题和连接地址必填写<br />"

@@ -94,12 +94,12 @@ void WriteSetupHead(const SetupLook& look, const runtime::ITable& partner) {
     const platform::Request& request = shared::Req();
     EchoLine("<html>");
     EchoLine("<head>");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"max-age=0\" />");
-    EchoLine("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
+    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
+    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
+    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
     EchoLine("<title>" + HtmlEncode(look.title) + "</title>");
-    EchoLine("<link rel=\"stylesheet\" href=\"" + HtmlEncode(look.stylesheet) + "\" />");
-    EchoLine("<script language=\"javascript\" src=\"" + HtmlEncode(look.library) + "\"></script>");
+    EchoLine(R"(<link rel="stylesheet" href=")" + HtmlEncode(look.stylesheet) + "\" />");
+    EchoLine(R"(<script language="javascript" src=")" + HtmlEncode(look.library) + "\"></script>");
     EchoLine("<script language=\"javascript\">");
     EchoLine("<!--");
     EchoLine("jsnx.Caption = \"" + ScriptStringEncode(kernel.Env("ProName")) + "\";");
@@ -117,7 +117,7 @@ void WriteSetupHead(const SetupLook& look, const runtime::ITable& partner) {
              Flag(partner, "IsBook") + ", IsQuery: " + Flag(partner, "IsQuery") + "};");
     EchoLine("-->");
     EchoLine("</script>");
-    EchoLine("<script language=\"javascript\" src=\"" + HtmlEncode(look.page_script) +
+    EchoLine(R"(<script language="javascript" src=")" + HtmlEncode(look.page_script) +
              "\"></script>");
     EchoLine("</head>");
 }
@@ -133,17 +133,17 @@ void WriteSetupBody(const SetupLook& look, const runtime::ITable& partner,
     }
     const std::string coop_id = std::to_string(CoopIdOf(partner));
     const auto sys = [&](std::string_view name, int32_t staple, std::string_view label) {
-        return "<input type=\"checkbox\" name=\"" + std::string(name) + "\" value=\"1\"" +
+        return R"(<input type="checkbox" name=")" + std::string(name) + R"(" value="1")" +
                std::string(CheckedAttr(ToLng(partner.Item(name)) == 1)) +
                " onclick=\"setSys(this, " + std::to_string(staple) + ")\" />" + std::string(label);
     };
     const auto box = [](std::string_view name, std::string_view onchange) {
         return "<select name=\"" + std::string(name) +
-               "\" multiple=\"true\" style=\"width:260px;height:150px\" onchange=\"" +
+               R"(" multiple="true" style="width:260px;height:150px" onchange=")" +
                std::string(onchange) + "\"";
     };
-    EchoLine("<form id=\"frmMain\" name=\"frmMain\" action=\"" + HtmlEncode(look.action) +
-             "\" method=\"post\" onsubmit=\"return false\" target=\"console\">");
+    EchoLine(R"(<form id="frmMain" name="frmMain" action=")" + HtmlEncode(look.action) +
+             R"(" method="post" onsubmit="return false" target="console">)");
     EchoLine(
         "<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
         "bordercolor=\"#000000\" "
@@ -189,10 +189,10 @@ void WriteSetupBody(const SetupLook& look, const runtime::ITable& partner,
              sys("IsQuery", kQueryStaple, "选择搜索合作") + "</td>");
     EchoLine("        <td></td>");
     EchoLine("        <td>");
-    EchoLine("            <table border=\"0\" cellpadding=\"2\" cellspacing=\"0\">");
+    EchoLine(R"(            <table border="0" cellpadding="2" cellspacing="0">)");
     EchoLine("                <tr>");
     EchoLine("                    <td>源 栏 目</td>");
-    EchoLine("                    <td><input type=\"text\" name=\"SourceStaple\" class=\"txt\"" +
+    EchoLine(R"(                    <td><input type="text" name="SourceStaple" class="txt")" +
              std::string(DisabledAttr(true)) +
              " /><input type=\"hidden\" name=\"SourceX\" value=\"0\" /> <input type=\"button\" "
              "name=\"btnSource\" "
@@ -201,7 +201,7 @@ void WriteSetupBody(const SetupLook& look, const runtime::ITable& partner,
     EchoLine("                </tr>");
     EchoLine("                <tr>");
     EchoLine("                    <td>目标栏目</td>");
-    EchoLine("                    <td><input type=\"text\" name=\"EffectStaple\" class=\"txt\"" +
+    EchoLine(R"(                    <td><input type="text" name="EffectStaple" class="txt")" +
              std::string(DisabledAttr(true)) +
              " /><input type=\"hidden\" name=\"EffectX\" value=\"0\" /> <input type=\"button\" "
              "name=\"btnEffect\" "

@@ -274,7 +274,7 @@ public:
     void Login(std::string_view message, std::string_view typed_name) {
         Head("登录");
         Message(message);
-        Line("<form id=\"frmLogin\" action=\"" + Action("login") + "\" method=\"post\">");
+        Line(R"(<form id="frmLogin" action=")" + Action("login") + R"(" method="post">)");
         TableStart("合作方登录");
         Row("用户名", Input("Name", "text", typed_name, kNameMax));
         Row("密码", Input("Password", "password", {}, kPasswordMax));
@@ -294,7 +294,7 @@ public:
     void Register(std::string_view message, const Registration& typed) {
         Head("注册");
         Message(message);
-        Line("<form id=\"frmRegister\" action=\"" + Action("register") + "\" method=\"post\">");
+        Line(R"(<form id="frmRegister" action=")" + Action("register") + R"(" method="post">)");
         TableStart("合作方注册 [标记为<font color=\"#FF0000\">*</font>的表单必填]");
         const std::string required = " <font color=\"#FF0000\">*</font>";
         Row("用户名", Input("Name", "text", typed.name, kNameMax) + required +
@@ -333,17 +333,17 @@ private:
                                              "内容合作系统 - " + std::string(what));
         Line("<html>");
         Line("<head>");
-        Line("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
-        Line("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
+        Line(R"(<meta http-equiv="cache-control" content="no-cache" />)");
+        Line(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
         Line("<title>" + title + "</title>");
-        Line("<link rel=\"stylesheet\" href=\"" + HtmlEncode(kernel_.PathName("images/qd.css")) +
+        Line(R"(<link rel="stylesheet" href=")" + HtmlEncode(kernel_.PathName("images/qd.css")) +
              "\" />");
         Line("</head>");
         Line("<body class=\"system2\">");
     }
     void Message(std::string_view message) {
         if (!message.empty()) {
-            Line("<p align=\"center\" id=\"Message\"><font color=\"#FF0000\"><b>" +
+            Line(R"(<p align="center" id="Message"><font color="#FF0000"><b>)" +
                  HtmlEncode(message) + "</b></font></p>");
         }
     }
@@ -365,7 +365,7 @@ private:
     static std::string Input(std::string_view name, std::string_view type, std::string_view value,
                              std::size_t max) {
         return "<input type=\"" + std::string(type) + "\" name=\"" + std::string(name) +
-               "\" class=\"txt\" style=\"width:200px\" maxlength=\"" + std::to_string(max) +
+               R"(" class="txt" style="width:200px" maxlength=")" + std::to_string(max) +
                "\" value=\"" + HtmlEncode(value) + "\" />";
     }
     void Tail() {
@@ -475,7 +475,7 @@ void CoopStaples(platform::ScriptingContext& context) {
     std::string out = "[";
     for (bool first = true; rs && rs->IsOpen() && !rs->Eof(); rs->MoveNext(), first = false) {
         if (!first) out += ",";
-        out += "{\"SeqId\":" + std::to_string(shared::ToLng(rs->Field(0))) + ",\"Title\":\"" +
+        out += "{\"SeqId\":" + std::to_string(shared::ToLng(rs->Field(0))) + R"(,"Title":")" +
                platform::ScriptStringEncode(shared::ToStr(rs->Field(1))) + "\"}";
     }
     if (rs) rs->Close();

@@ -224,12 +224,11 @@ TEST_P(CoopElementTest, ThePartnersPageActsOnItsCoreAlone) {
     // The setup page: the site's name, the library through the site path, the script one folder up.
     const std::string page = Partner("GET", "?Handle=other&CoopId=6", 5).body;
     for (const char* line :
-         {"<title>掌上站内容合作系统</title>",
-          "<link rel=\"stylesheet\" href=\"/images/qd.css\" />",
-          "<script language=\"javascript\" src=\"/jsnx/jsnx.js\"></script>",
-          "<script language=\"javascript\" src=\"../images/zv_coop1.js\"></script>",
+         {"<title>掌上站内容合作系统</title>", R"(<link rel="stylesheet" href="/images/qd.css" />)",
+          R"(<script language="javascript" src="/jsnx/jsnx.js"></script>)",
+          R"(<script language="javascript" src="../images/zv_coop1.js"></script>)",
           "jsnx.CoopId = 5;", "jsnx.ScriptName = \"/coop/index.asp\";",
-          "<form id=\"frmMain\" name=\"frmMain\" action=\"/coop/index.asp\" method=\"post\""}) {
+          R"(<form id="frmMain" name="frmMain" action="/coop/index.asp" method="post")"}) {
         EXPECT_TRUE(Has(page, line)) << line << "\n" << page;
     }
 }

@@ -64,7 +64,7 @@ TEST_P(CoopTest, TheListSortsByItsThreeColumnsOnly) {
         const std::string body = Get("?Handle=list" + query).body;
         std::string names;
         for (std::size_t at = 0;
-             (at = body.find("name=\"CoopId\" value=\"", at)) != std::string::npos; ++at) {
+             (at = body.find(R"(name="CoopId" value=")", at)) != std::string::npos; ++at) {
             names += body.substr(at + 21, 1);
         }
         return names;
@@ -196,13 +196,13 @@ TEST_P(CoopTest, TheSetupWindowHandsThePartnerToItsScript) {
     const std::string page = Get("?Handle=Setup&CoopId=5").body;
     for (const char* line :
          {"<title>Zavio v1.3 - 合作管理</title>",
-          "<link rel=\"stylesheet\" href=\"images/qd.css\" />",
+          R"(<link rel="stylesheet" href="images/qd.css" />)",
           "jsnx.CoopId = 5;\r\njsnx.Staple = \"12,30\";\r\njsnx.BBSId = 999999;\r\njsnx.BookId = "
           "999997;\r\n"
           "jsnx.QueryId = 999998;\r\njsnx.Host = \"wap.example\";\r\njsnx.Home = \"/\";\r\n"
           "jsnx.ScriptName = \"/admin_coop.asp\";\r\njsnx.Coop = {IsBBS: 1, IsBook: 0, IsQuery: "
           "1};",
-          "<script language=\"javascript\" src=\"images/zv_coop1.js\"></script>",
+          R"(<script language="javascript" src="images/zv_coop1.js"></script>)",
           "<body class=\"system2\">",
           "action=\"/admin_coop.asp?Handle=Setup&amp;CoopId=5\" method=\"post\" onsubmit=\"return "
           "false\" "
@@ -211,7 +211,7 @@ TEST_P(CoopTest, TheSetupWindowHandsThePartnerToItsScript) {
           "/>选择论坛合作",
           "name=\"IsBook\" value=\"1\" onclick=\"setSys(this, 999997)\" />选择留言本合作",
           "ondblclick=\"jsnx.Element.list(5, this.value)\"", "onclick=\"copyElements(this, 5)\"",
-          "<td colspan=\"3\" id=\"Hint\">", "onclick=\"MySubmit(this)\""}) {
+          R"(<td colspan="3" id="Hint">)", "onclick=\"MySubmit(this)\""}) {
         EXPECT_TRUE(Has(page, line)) << line << "\n" << page;
     }
 
