@@ -140,9 +140,10 @@ void ICore::ExportContentX(std::string_view type, std::string_view count, std::s
             case 3: image = Variant("front" + std::string(prefix) + ".gif"); break;
             case 4: text = "[" + Text(*content, "StapleTitle") + "]" + title; break;
             case 5: {
-                const std::string section_address = kind == 0   ? "staple.asp?StapleId=" + staple_id
-                                                    : kind == 1 ? paid_prefix + "index.asp"
-                                                                : paid_prefix + "staple.asp?StapleId=" + staple_id;
+                const std::string section_address =
+                    kind == 0   ? "staple.asp?StapleId=" + staple_id
+                    : kind == 1 ? paid_prefix + "index.asp"
+                                : std::string(paid_prefix).append("staple.asp?StapleId=").append(staple_id);
                 tree.Printf(Variant("["));
                 tree.Printf(Variant(CreateA(section_address, Text(*content, "StapleTitle"), Variant())));
                 tree.Printf(Variant("]"));

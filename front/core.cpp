@@ -351,7 +351,7 @@ std::string ICore::FilterQueryString(std::string_view query) {
 
 std::string ICore::GetClientIP() const {
     const platform::Request& request = shared::Req();
-    const std::string remote = request.ServerVariables("REMOTE_ADDR");
+    std::string remote = request.ServerVariables("REMOTE_ADDR");
     // Anyone can send the header: it tells the visitor's address only when it comes from a
     // proxy the operator named, and then the proxy's own entry (the last one not itself a
     // trusted proxy) is the one to believe.

@@ -125,13 +125,13 @@ std::string ICore::FillPlaceholders(std::string text) {
         const int32_t index = shared::ToLng(user_->Item("Status")) >= kMemberStatus ? 1 : 0;
         return Replace(t, "$(UserEntry)", shared::ToStr(entry.AsArray()(index)));
     });
-    FillStep("visitor values", work, [&](std::string t) { return FillPageValues(t); });
+    FillStep("visitor values", work, [&](const std::string& t) { return FillPageValues(t); });
     for (const char* name : {"BackStaple", "BackTheme", "BackHome"}) {
         FillStep(name, work, [&](std::string t) { return ResolveBackLink(name, std::move(t)); });
     }
-    FillStep("carried values", work, [&](std::string t) { return FormatURL(t, true); });
-    FillStep("image sources", work, [&](std::string t) { return RewriteImageSources(t, false); });
-    FillStep("image sources in texts", work, [&](std::string t) { return RewriteImageSources(t, true); });
+    FillStep("carried values", work, [&](const std::string& t) { return FormatURL(t, true); });
+    FillStep("image sources", work, [&](const std::string& t) { return RewriteImageSources(t, false); });
+    FillStep("image sources in texts", work, [&](const std::string& t) { return RewriteImageSources(t, true); });
     FillStep("content phone", work, [&](std::string t) { return FillContentPhone(std::move(t)); });
     return work;
 }

@@ -38,7 +38,7 @@ namespace {
 
 // Looks names up without making a string of each.
 struct NameHash {
-    using is_transparent = void;
+    using is_transparent = void;  // NOLINT(readability-identifier-naming): the name the standard library looks for
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 

@@ -24,7 +24,7 @@ namespace {
 // A 24-bit BMP of width x height: a colour gradient with a band, different for each seed.
 std::string DrawBitmap(int width, int height, int seed) {
     const int row = (width * 3 + 3) / 4 * 4;
-    const uint32_t data = static_cast<uint32_t>(row * height);
+    const auto data = static_cast<uint32_t>(row * height);
     std::string out(54 + data, '\0');
     const auto put32 = [&](std::size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -148,7 +148,7 @@ void SeedDemoSite(const std::string& root, const std::string& connection_string)
         {0x1004, 2, "mid", "春天的旋律.mid", "轻快的和弦铃声", 0, 0},
         {0x1005, 4, "jar", "贪吃蛇.jar", "经典小游戏", 0, 0},
     };
-    static const char* kFolders[] = {"", "image", "ring", "video", "soft"};
+    static constexpr const char* kFolders[] = {"", "image", "ring", "video", "soft"};
     for (const DemoMatter& m : matters) {
         const fs::path folder = fs::path(root) / "images" / kFolders[m.category] / day;
         const fs::path file = folder / (Hex(m.mark) + "." + m.ext);
@@ -166,7 +166,7 @@ void SeedDemoSite(const std::string& root, const std::string& connection_string)
             std::string track = "MTrk";
             const auto size = static_cast<uint32_t>(notes.size());
             for (int i = 3; i >= 0; --i) track.push_back(static_cast<char>((size >> (8 * i)) & 0xFF));
-            WriteFile(file, std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14) + track + notes);
+            WriteFile(file, std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14).append(track).append(notes));
         } else {
             WriteFile(file, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
             WriteFile(folder / (Hex(m.mark) + ".jad"),

@@ -39,7 +39,7 @@ namespace zv::server {
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
 namespace {
 
@@ -74,7 +74,7 @@ const std::string& CurrentHttpDate() {
     return text;
 }
 
-std::string AddressText(const tcp::endpoint& endpoint) {
+std::string AddressText(const Tcp::endpoint& endpoint) {
     net::ip::address a = endpoint.address();
     // A dual-stack listener sees IPv4 visitors as ::ffff:a.b.c.d; pages expect a.b.c.d.
     if (a.is_v6() && a.to_v6().is_v4_mapped()) a = net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6());
@@ -108,7 +108,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     // Pages run here, never on the network threads, so that a slow page does not hold up the
     // connections of others and no more pages run at once than there are cores to run them.
     net::thread_pool workers;
-    tcp::acceptor acceptor;
+    Tcp::acceptor acceptor;
     net::signal_set signals;
     net::steady_timer retry_timer;
     std::atomic<bool> stopping{false};
@@ -122,13 +122,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     // A counted session holds one of the server's max_connections until it ends.
-    Session(tcp::socket socket, std::shared_ptr<HttpServer::Impl> server, bool counted)
+    Session(Tcp::socket socket, std::shared_ptr<HttpServer::Impl> server, bool counted)
         : stream_(std::move(socket)), server_(std::move(server)), counted_(counted) {
         beast::error_code ec;
-        stream_.socket().set_option(tcp::no_delay(true), ec);
-        const tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
+        stream_.socket().set_option(Tcp::no_delay(true), ec);
+        const Tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
         if (!ec) remote_addr_ = AddressText(remote);
-        const tcp::endpoint local = stream_.socket().local_endpoint(ec);
+        const Tcp::endpoint local = stream_.socket().local_endpoint(ec);
         if (!ec) {
             local_addr_ = AddressText(local);
             local_port_ = local.port();
@@ -396,7 +396,7 @@ private:
     // client still sending its body reads the answer instead of a reset connection.
     void Linger() {
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.socket().shutdown(Tcp::socket::shutdown_send, ec);
         if (ec) return Close();
         discarded_ = 0;
         Discard();
@@ -414,7 +414,7 @@ private:
     void Close() {
         state_ = State::kClosed;
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.socket().shutdown(Tcp::socket::shutdown_send, ec);
         stream_.close();
     }
 
@@ -435,7 +435,7 @@ private:
 };
 
 void HttpServer::Impl::Accept() {
-    acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, Tcp::socket socket) {
         if (self->stopping || ec == net::error::operation_aborted) return;
         if (ec) {
             // Out of descriptors or a similar fault: try again shortly instead of spinning.
@@ -479,7 +479,7 @@ HttpServer::HttpServer(ServerOptions options, RequestHandler handler, BodyLimitF
                                    std::move(quick))) {
     if (impl_->options.threads < 1) impl_->options.threads = 1;
     if (impl_->options.network_threads < 1) impl_->options.network_threads = 1;
-    const tcp::endpoint endpoint(net::ip::make_address(impl_->options.address), impl_->options.port);
+    const Tcp::endpoint endpoint(net::ip::make_address(impl_->options.address), impl_->options.port);
     auto& acceptor = impl_->acceptor;
     acceptor.open(endpoint.protocol());
     acceptor.set_option(net::socket_base::reuse_address(true));

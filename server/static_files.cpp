@@ -221,7 +221,7 @@ Reply StaticFiles::Serve(std::string_view relative_path, const platform::HttpReq
     if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Status(404);
 
     Reply r;
-    const int64_t mtime = static_cast<int64_t>(st.st_mtime);
+    const auto mtime = static_cast<int64_t>(st.st_mtime);
     const std::string since = request.Header("If-Modified-Since");
     if (!since.empty()) {
         const auto t = ParseHttpDate(since);

@@ -37,7 +37,7 @@ void IMatter::SaveModify() { Unbuilt(); }
 void IMatter::MakeSelectedContents() { Unbuilt(); }
 void IMatter::ClearMatterCache() { Unbuilt(); }
 
-void IMatter::AddMatter(std::shared_ptr<runtime::ITable> /*matter*/) {
+void IMatter::AddMatter(const std::shared_ptr<runtime::ITable>& /*matter*/) {
     throw platform::ComError(platform::err::kInvalidCall, "AddMatter 尚未提供", "ZVAdmin.IMatter");
 }
 

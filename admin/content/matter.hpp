@@ -12,7 +12,7 @@ public:
     IMatter();
 
     // Stores a media item that the site's own pages made (the row's columns filled in).
-    void AddMatter(std::shared_ptr<runtime::ITable> matter);
+    void AddMatter(const std::shared_ptr<runtime::ITable>& matter);
 
 private:
     void DispatchGet() override;

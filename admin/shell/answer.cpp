@@ -18,12 +18,12 @@ void WriteConsoleHead(std::string_view title_suffix, std::initializer_list<std::
     runtime::IRuntime& kernel = Kernel();
     EchoLine("<html>");
     EchoLine("<head>");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"max-age=0\" />");
-    EchoLine("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
+    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
+    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
+    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
     EchoLine("<title>" + HtmlEncode(kernel.Env("ProVName")) + HtmlEncode(title_suffix) + "</title>");
-    EchoLine("<link rel=\"stylesheet\" href=\"images/qd.css\" />");
-    EchoLine("<script language=\"javascript\" src=\"jsnx/jsnx.js\"></script>");
+    EchoLine(R"(<link rel="stylesheet" href="images/qd.css" />)");
+    EchoLine(R"(<script language="javascript" src="jsnx/jsnx.js"></script>)");
     EchoLine("<script language=\"javascript\">");
     EchoLine("<!--");
     EchoLine("jsnx.Caption = \"" + platform::ScriptStringEncode(kernel.Env("ProName")) + "\";");
@@ -31,14 +31,14 @@ void WriteConsoleHead(std::string_view title_suffix, std::initializer_list<std::
     EchoLine("-->");
     EchoLine("</script>");
     for (std::string_view script : scripts) {
-        EchoLine("<script language=\"javascript\" src=\"" + HtmlEncode(script) + "\"></script>");
+        EchoLine(R"(<script language="javascript" src=")" + HtmlEncode(script) + "\"></script>");
     }
     EchoLine("</head>");
 }
 
 void BeginConsoleWindow() {
     EchoLine("<body style=\"padding:5;margin:0;overflow:auto;border:0\">");
-    EchoLine("<table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"border:1px solid #000000\">");
+    EchoLine(R"(<table width="100%" border="0" cellpadding="0" cellspacing="0" style="border:1px solid #000000">)");
     EchoLine("    <tr>");
     EchoLine("        <td align=\"right\" bgcolor=\"#A2ADC4\" style=\"border-bottom:1px solid #000000;padding-right:1px;"
              "padding-top:1px\" height=\"24\"><img src=\"images/qd_cls0.gif\" border=\"0\" align=\"absMiddle\" "
@@ -47,17 +47,17 @@ void BeginConsoleWindow() {
     EchoLine("    </tr>");
     EchoLine("    <tr>");
     EchoLine("        <td>");
-    EchoLine("            <table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\">");
+    EchoLine(R"(            <table width="100%" border="0" cellpadding="0" cellspacing="0">)");
     EchoLine("                <tr>");
     EchoLine("                    <td height=\"24\" style=\"background-image:url(images/qd_back4.gif)\">&nbsp;</td>");
     EchoLine("                </tr>");
     EchoLine("                <tr>");
     EchoLine("                    <td>");
-    EchoLine("                        <table width=\"98%\" align=\"center\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\">");
+    EchoLine(R"(                        <table width="98%" align="center" border="0" cellpadding="0" cellspacing="0">)");
 }
 
 void BeginPanel(int n) {
-    EchoLine("                            <tr id=\"child_" + std::to_string(n) + "\" style=\"display:none\">");
+    EchoLine("                            <tr id=\"child_" + std::to_string(n) + R"(" style="display:none">)");
     EchoLine("                                <td>");
 }
 

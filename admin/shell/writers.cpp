@@ -46,8 +46,10 @@ void WriteTempletSelect(std::string_view name, std::string_view selected) {
             if (!element) continue;
             const std::string templet = element->Attribute("name").value_or("");
             const std::string shown = HtmlEncode(templet);
-            EchoLine("<option value=\"" + shown + "\"" + std::string(SelectedAttr(platform::LCase(templet) == wanted)) +
-                     ">" + shown + "</option>");
+            std::string option = "<option value=\"" + shown;
+            option.append("\"").append(SelectedAttr(platform::LCase(templet) == wanted));
+            option.append(">").append(shown).append("</option>");
+            EchoLine(option);
         }
     }
     EchoLine("</select>");
@@ -69,7 +71,7 @@ void DeleteFileSet(std::string_view base, std::string_view key, std::string_view
     const std::string folder = Kernel().MapPath("images");
     for (const std::string& name : shared::ListFolder(folder).files) {
         if (name == keep || platform::fs::IsTempName(name) || !doomed.contains(platform::LCase(name))) continue;
-        const std::error_code ec = platform::fs::RemoveFile(folder + "/" + name);
+        const std::error_code ec = platform::fs::RemoveFile(std::string(folder).append("/").append(name));
         if (ec && ec != std::errc::no_such_file_or_directory) throw platform::fs::FileError(ec, "images/" + name);
     }
 }
@@ -80,12 +82,12 @@ void WriteAdminHead(std::string_view title) {
     runtime::IRuntime& kernel = Kernel();
     EchoLine("<html>");
     EchoLine("<head>");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"max-age=0\" />");
-    EchoLine("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
+    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
+    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
+    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
     EchoLine("<title>" + HtmlEncode(kernel.Env("ProVName")) + " - " + HtmlEncode(title) + "</title>");
-    EchoLine("<link rel=\"stylesheet\" href=\"" + HtmlEncode(kernel.PathName("images/qd.css")) + "\" />");
-    EchoLine("<script language=\"javascript\" src=\"" + HtmlEncode(kernel.PathName("jsnx/jsnx.js")) + "\"></script>");
+    EchoLine(R"(<link rel="stylesheet" href=")" + HtmlEncode(kernel.PathName("images/qd.css")) + "\" />");
+    EchoLine(R"(<script language="javascript" src=")" + HtmlEncode(kernel.PathName("jsnx/jsnx.js")) + "\"></script>");
     EchoLine("<script language=\"javascript\">");
     EchoLine("<!--");
     EchoLine("_import(\"kobix.Zavio.MessageBox\");");
@@ -107,12 +109,12 @@ void WriteAdminLoad() {
 }
 
 void WriteMessageWindow(std::string_view message) {
-    EchoLine("<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"width:100%;height:100%\">");
+    EchoLine(R"(<table border="0" cellpadding="0" cellspacing="0" style="width:100%;height:100%">)");
     EchoLine("    <tr>");
-    EchoLine("        <td align=\"center\" valign=\"center\">");
-    EchoLine("            <table width=\"100%\" border=\"0\" cellpadding=\"2\" cellspacing=\"0\">");
+    EchoLine(R"(        <td align="center" valign="center">)");
+    EchoLine(R"(            <table width="100%" border="0" cellpadding="2" cellspacing="0">)");
     EchoLine("                <tr>");
-    EchoLine("                    <td align=\"center\"><font color=\"#FF0000\"><b>" + std::string(message) +
+    EchoLine(R"(                    <td align="center"><font color="#FF0000"><b>)" + std::string(message) +
              "</b></font></td>");
     EchoLine("                </tr>");
     EchoLine("                <tr class=\"winT2\">");

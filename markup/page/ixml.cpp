@@ -190,7 +190,7 @@ void IXML::Println(const Variant& value) {
 }
 
 IXML::ElementPtr IXML::CreateA(std::string_view href, std::string_view text, const Variant& img) {
-    const ElementPtr a = NewElement("a");
+    ElementPtr a = NewElement("a");
     a->SetAttribute("href", href);
     a->SetAttribute("title", kLinkTitle);
     if (auto element = img.ObjectAs<Element>()) {
@@ -203,7 +203,7 @@ IXML::ElementPtr IXML::CreateA(std::string_view href, std::string_view text, con
 }
 
 IXML::ElementPtr IXML::CreateImg(std::string_view src, std::string_view alt, int32_t width, int32_t height) {
-    const ElementPtr img = NewElement("img");
+    ElementPtr img = NewElement("img");
     img->SetAttribute("src", src);
     img->SetAttribute("alt", alt);
     if (width != -1) img->SetAttribute("width", std::to_string(width));
@@ -213,12 +213,12 @@ IXML::ElementPtr IXML::CreateImg(std::string_view src, std::string_view alt, int
 
 IXML::ElementPtr IXML::CreateString(std::string_view format, const Variant& value) {
     if (const std::size_t bar = format.find('|'); bar != std::string_view::npos) {
-        const ElementPtr outer = NewElement(format.substr(0, bar));
+        ElementPtr outer = NewElement(format.substr(0, bar));
         outer->AppendChild(CreateString(format.substr(bar + 1), value));
         return outer;
     }
     if (!format.empty()) {
-        const ElementPtr element = NewElement(format);
+        ElementPtr element = NewElement(format);
         if (auto inner = value.ObjectAs<Element>()) {
             element->AppendChild(inner);
         } else {
@@ -231,7 +231,7 @@ IXML::ElementPtr IXML::CreateString(std::string_view format, const Variant& valu
 }
 
 IXML::ElementPtr IXML::CreateText(std::string_view text) {
-    const ElementPtr element = NewElement("text");
+    ElementPtr element = NewElement("text");
     AppendText(element, text);
     return element;
 }

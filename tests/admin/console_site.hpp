@@ -35,7 +35,7 @@ protected:
     }
     void SetUp() override {
         site_.Prepare();
-        site_.site.dir.Write("config/config.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><config></config>");
+        site_.site.dir.Write("config/config.xml", R"(<?xml version="1.0" encoding="utf-8"?><config></config>)");
     }
 
     // A page with its kernel started, for the request.

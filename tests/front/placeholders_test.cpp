@@ -176,7 +176,7 @@ TEST_F(PlaceholdersTest, ImageAddressesInElementsAndTexts) {
     site_.Setting("AllowImage", "gif|png");
     ICore& core = Open("/staple.asp");
     core.XMLParser()->Printf(Variant(core.CreateImg("logo.gif", "")));
-    core.XMLParser()->Printf(Variant(core.createText("<img src=\"/x/p.gif\"> <img src=\"http://o.example/q.gif\">")));
+    core.XMLParser()->Printf(Variant(core.createText(R"(<img src="/x/p.gif"> <img src="http://o.example/q.gif">)")));
     EXPECT_EQ(Fill(core.XMLParser()->Core()->Xml()).find("<img src=\"logo.gif\""), std::string::npos);
     const std::string filled = Fill(core.XMLParser()->Core()->Xml());
     EXPECT_NE(filled.find("<img src=\"/images/logo.gif\" alt=\"\"/>"), std::string::npos) << filled;

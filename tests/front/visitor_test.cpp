@@ -41,7 +41,7 @@ protected:
             if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
             kernel->Memory()->SetContent(name, row->Item(name));
         }
-        const std::string id = kernel->Memory()->MemoryId();
+        std::string id = kernel->Memory()->MemoryId();
         kernel.reset();
         ctx->EndPage();
         return id;

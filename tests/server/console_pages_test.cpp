@@ -112,10 +112,10 @@ TEST_P(ConsolePagesTest, LoginPageIsAPlainGb2312Form) {
     const Answer page = Get("/admin_login.asp");
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body.rfind("<html>\r\n<head>\r\n", 0), 0u) << page.body;  // no DOCTYPE
-    for (const char* part : {"charset=gb2312", "<link rel=\"stylesheet\" href=\"images/qd.css\" />",
-                             "<script language=\"javascript\" src=\"jsnx/jsnx.js\"></script>",
-                             "<form id=\"frmMain\" action=\"admin_login.asp\" method=\"post\">",
-                             "name=\"Name\"", "type=\"password\" name=\"Password\"", "type=\"submit\"",
+    for (const char* part : {"charset=gb2312", R"(<link rel="stylesheet" href="images/qd.css" />)",
+                             R"(<script language="javascript" src="jsnx/jsnx.js"></script>)",
+                             R"(<form id="frmMain" action="admin_login.asp" method="post">)",
+                             "name=\"Name\"", R"(type="password" name="Password")", "type=\"submit\"",
                              "管理员登录"}) {
         EXPECT_TRUE(Shows(page, part)) << part;
     }

@@ -125,7 +125,7 @@ TEST_P(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
                 << h.name << " " << target << "\n" << r->body;
             for (std::string address : Addresses(r->body)) {
                 // A form's action is relative to the page, which lies in the home folder.
-                if (!address.starts_with("/") && address.find("://") == std::string::npos) address = "/" + address;
+                if (!address.starts_with("/") && address.find("://") == std::string::npos) address.insert(0, "/");
                 ASSERT_TRUE(address.starts_with("/")) << h.name << " " << target << " links to " << address;
                 if (kOtherPages.contains(PageName(address))) continue;
                 // The visitor's memory id differs per link; the rest of the address names the page.
@@ -140,7 +140,7 @@ TEST_P(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
         // The query form of the media page names no type, so only the path form tells the JAD
         // link from the JAR link.
         std::vector<std::string> types = {"image/", "audio/midi", "application/java-archive"};
-        if (h.name.find("path form") != std::string::npos) types.push_back("text/vnd.sun.j2me.app-descriptor");
+        if (h.name.find("path form") != std::string::npos) types.emplace_back("text/vnd.sun.j2me.app-descriptor");
         for (const std::string& type : types) {
             const bool found = std::any_of(kinds.begin(), kinds.end(), [&](const std::string& k) {
                 return k.starts_with("download " + type);
@@ -230,7 +230,7 @@ TEST_P(DemoBrowseTest, CraftedContentsForAGuestAMemberAndAPartnersVisitor) {
                 }
                 for (std::string address : Addresses(r->body)) {
                     if (!v.other_host.empty() && address == v.other_host) continue;
-                    if (!address.starts_with("/") && address.find("://") == std::string::npos) address = "/" + address;
+                    if (!address.starts_with("/") && address.find("://") == std::string::npos) address.insert(0, "/");
                     ASSERT_TRUE(address.starts_with("/")) << who << " " << target << " links to " << address;
                     if (kOtherPages.contains(PageName(address))) continue;
                     const std::string key = std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");

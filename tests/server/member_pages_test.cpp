@@ -41,7 +41,7 @@ const std::vector<Handset> kHandsets = {
     {"desktop", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8", true, "html"},
 };
 
-std::string Unescape(std::string text) { return platform::Replace(text, "&amp;", "&"); }
+std::string Unescape(const std::string& text) { return platform::Replace(text, "&amp;", "&"); }
 
 std::string Encode(std::string_view text) {
     std::string out;
@@ -159,7 +159,7 @@ protected:
         ExpectPage(form, v.Phone(), "register form");
         const std::string action = FormAction(form.body);
         EXPECT_NE(action.find("register.asp"), std::string::npos) << form.body;
-        const ClientResponse done =
+        ClientResponse done =
             v.Post(action, "Nick=" + Encode(nick) + "&Mobile=" + mobile + "&Passwd=" + Encode(password));
         ExpectPage(done, v.Phone(), "registered");
         return done;
@@ -260,6 +260,7 @@ TEST_P(MemberSiteTest, RegistrationsAtTheSameMomentNeverShareAnIdOrANumber) {
     std::latch go(2 * kEach);
     std::vector<std::string> answers(2 * kEach);
     std::vector<std::thread> threads;
+    threads.reserve(2 * kEach);
     for (int i = 0; i < 2 * kEach; ++i) {
         threads.emplace_back([&, i] {
             Visitor v(server_->Port(), kHandsets[1]);
@@ -325,7 +326,7 @@ TEST_P(MemberSiteTest, AMemberCrawlsTheDemoSiteWithoutAMissingPage) {
                  ++it) {
                 std::string address = Unescape((*it)[1].str());
                 if (address.find("://") != std::string::npos) continue;
-                if (!address.starts_with("/")) address = "/" + address;
+                if (!address.starts_with("/")) address.insert(0, "/");
                 // The way out ends the visit; the hit beacon (log.asp) answers an image, not a page.
                 if (address.starts_with("/logout.asp") || address.starts_with("/log.asp")) continue;
                 const std::string key = std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");

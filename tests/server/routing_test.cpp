@@ -168,7 +168,7 @@ TEST_F(RoutingTest, NothingOutsideThePublicFoldersIsServed) {
         "/images/%2e%2e/config/config.xml",
         "/images/..%2fconfig/config.xml",
         "/images/..%5cconfig%5cconfig.xml",
-        "/images\\..\\config\\config.xml",
+        R"(/images\..\config\config.xml)",
         "/images/logo.gif%00.txt",
         "/images/./logo.gif",
         "/images//logo.gif",
@@ -282,6 +282,7 @@ TEST(StartupSettings, RefuseASiteWithoutSchemaOrDatabase) {
 int RunMain(std::vector<std::string> args) {
     args.insert(args.begin(), "zavio");
     std::vector<const char*> argv;
+    argv.reserve(args.size());
     for (const auto& a : args) argv.push_back(a.c_str());
     return Main(static_cast<int>(argv.size()), argv.data());
 }
