@@ -24,14 +24,17 @@ struct BenchSite {
         root = tmpl;
         fs::create_directories(root / "config");
         std::ofstream(root / "config/config.xml")
-            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Zavio>\n  <SiteName>我的WAP站</SiteName>\n"
-               "  <AllowImage>gif|jpg|jpeg|png|bmp|wbmp</AllowImage>\n  <AllowRing>mid|midi|amr|mp3|wav|mmf</AllowRing>\n"
-               "  <AllowVideo>3gp|mp4</AllowVideo>\n  <AllowSoft>jar|jad|sis|zip</AllowSoft>\n  <UARule></UARule>\n</Zavio>\n";
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Zavio>\n  "
+               "<SiteName>我的WAP站</SiteName>\n"
+               "  <AllowImage>gif|jpg|jpeg|png|bmp|wbmp</AllowImage>\n  "
+               "<AllowRing>mid|midi|amr|mp3|wav|mmf</AllowRing>\n"
+               "  <AllowVideo>3gp|mp4</AllowVideo>\n  <AllowSoft>jar|jad|sis|zip</AllowSoft>\n  "
+               "<UARule></UARule>\n</Zavio>\n";
         site->root = root.string();
         application->Set(zv::shared::GetAppCacheKey("Zavio.Home"), zv::platform::Variant("/"));
         zv::runtime::RegisterClasses();
-        context = std::make_unique<zv::platform::ScriptingContext>(zv::platform::HttpRequest{}, application, site,
-                                                                  "/index.asp");
+        context = std::make_unique<zv::platform::ScriptingContext>(zv::platform::HttpRequest{},
+                                                                   application, site, "/index.asp");
         kernel = context->Server()->CreateObjectAs<zv::runtime::IRuntime>("ZVRuntime.IRuntime");
     }
     ~BenchSite() {
@@ -42,7 +45,8 @@ struct BenchSite {
     }
     fs::path root;
     std::shared_ptr<zv::platform::SiteInfo> site = std::make_shared<zv::platform::SiteInfo>();
-    std::shared_ptr<zv::platform::Application> application = std::make_shared<zv::platform::Application>();
+    std::shared_ptr<zv::platform::Application> application =
+        std::make_shared<zv::platform::Application>();
     std::unique_ptr<zv::platform::ScriptingContext> context;
     std::shared_ptr<zv::runtime::IRuntime> kernel;
 };

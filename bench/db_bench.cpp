@@ -54,8 +54,8 @@ struct Site {
     std::shared_ptr<rt::IRuntime> kernel;
 
     explicit Site(db::Engine engine) {
-        dir = std::filesystem::temp_directory_path() / ("zv-bench-" + std::to_string(::getpid()) + "-" +
-                                                         std::string(db::EngineName(engine)));
+        dir = std::filesystem::temp_directory_path() / ("zv-bench-" + std::to_string(::getpid()) +
+                                                        "-" + std::string(db::EngineName(engine)));
         std::filesystem::create_directories(dir);
         if (engine == db::Engine::kSqlite) {
             connection_string = "sqlite:" + (dir / "bench.db").string();
@@ -68,7 +68,8 @@ struct Site {
             connection_string = base + (base.find('?') == std::string::npos ? "?" : "&") +
                                 "options=-c%20search_path%3D" + pg_schema;
         }
-        const rt::Schema schema = rt::LoadSchema(std::string(ZV_SOURCE_DIR_DEFAULT) + "/site/" + rt::kSchemaFile);
+        const rt::Schema schema =
+            rt::LoadSchema(std::string(ZV_SOURCE_DIR_DEFAULT) + "/site/" + rt::kSchemaFile);
         rt::CreateDatabase(connection_string, schema, {"admin", std::string(32, 'a')});
         Fill(engine);
         info->root = dir.string();
@@ -90,21 +91,27 @@ struct Site {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    void Set(std::string_view name, Variant v) { app->Set(zv::shared::GetAppCacheKey(name), std::move(v)); }
+    void Set(std::string_view name, Variant v) {
+        app->Set(zv::shared::GetAppCacheKey(name), std::move(v));
+    }
     void Fill(db::Engine engine) {
         db::Connection c;
         c.Open(connection_string);
         const std::string columns =
-            "INSERT INTO ZAVIO_CONTENT (StapleId, StapleTitle, Title, Content, Length, Mark, Examine, Hidden, Intime, Hit) ";
+            "INSERT INTO ZAVIO_CONTENT (StapleId, StapleTitle, Title, Content, Length, Mark, "
+            "Examine, Hidden, Intime, Hit) ";
         const std::string values =
-            "SELECT x % 50, 'section', 'content title ' || x, 'a body of some length for content ' || x, 512, '1_2', 1, 0, "
+            "SELECT x % 50, 'section', 'content title ' || x, 'a body of some length for content ' "
+            "|| x, 512, '1_2', 1, 0, "
             "1160000000 + x, x % 97 ";
         if (engine == db::Engine::kSqlite) {
-            c.Execute("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(kRows) +
-                          ") " + columns + values + "FROM n",
+            c.Execute("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                          std::to_string(kRows) + ") " + columns + values + "FROM n",
                       nullptr, 129);
         } else {
-            c.Execute(columns + values + "FROM generate_series(1, " + std::to_string(kRows) + ") AS x", nullptr, 129);
+            c.Execute(
+                columns + values + "FROM generate_series(1, " + std::to_string(kRows) + ") AS x",
+                nullptr, 129);
         }
         c.Execute("ANALYZE", nullptr, 129);
     }
@@ -206,9 +213,12 @@ void BM_PageQueryOnly(benchmark::State& state) {
     const int64_t offset = (state.range(1) - 1) * kPageSize;
     const bool deferred = state.range(2) != 0;
     const std::string sql =
-        deferred ? "SELECT * FROM ZAVIO_CONTENT WHERE SeqId IN (SELECT SeqId FROM ZAVIO_CONTENT ORDER BY SeqId DESC LIMIT 20 "
-                   "OFFSET " + std::to_string(offset) + ") ORDER BY SeqId DESC"
-                 : "SELECT * FROM ZAVIO_CONTENT ORDER BY SeqId DESC LIMIT 20 OFFSET " + std::to_string(offset);
+        deferred ? "SELECT * FROM ZAVIO_CONTENT WHERE SeqId IN (SELECT SeqId FROM ZAVIO_CONTENT "
+                   "ORDER BY SeqId DESC LIMIT 20 "
+                   "OFFSET " +
+                       std::to_string(offset) + ") ORDER BY SeqId DESC"
+                 : "SELECT * FROM ZAVIO_CONTENT ORDER BY SeqId DESC LIMIT 20 OFFSET " +
+                       std::to_string(offset);
     site.Activate("/list.asp");
     for (auto _ : state) benchmark::DoNotOptimize(site.kernel->Execute(sql)->RecordCount());
 }
@@ -218,7 +228,9 @@ void BM_CountRows(benchmark::State& state) {
     if (Skip(state, engine)) return;
     Site& site = SiteFor(engine);
     site.Activate("/list.asp");
-    for (auto _ : state) benchmark::DoNotOptimize(site.kernel->Execute("SELECT COUNT(SeqId) FROM ZAVIO_CONTENT")->RecordCount());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            site.kernel->Execute("SELECT COUNT(SeqId) FROM ZAVIO_CONTENT")->RecordCount());
 }
 
 constexpr int kLastPage = kRows / kPageSize;

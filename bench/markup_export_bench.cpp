@@ -37,14 +37,16 @@ void BuildFrontPage(IXML& page, int kind) {
         if (i % 6 == 5) {
             page.Println(Variant(page.CreateA(href, "更多……", Variant(""))));
         } else {
-            page.Printf(Variant(page.CreateA(href, "栏目标题第" + std::to_string(i + 1) + "项", Variant(""))));
+            page.Printf(Variant(
+                page.CreateA(href, "栏目标题第" + std::to_string(i + 1) + "项", Variant(""))));
             page.Printf(Variant(" | "));
         }
     }
     for (int i = 0; i < 5; ++i) {
-        page.Println(Variant(page.CreateA("/content.asp?ContentId=" + std::to_string(i),
-                                          "", Variant(page.CreateImg("/images/pic" + std::to_string(i) + ".gif",
-                                                                     "加载中……", 96, 80)))));
+        page.Println(
+            Variant(page.CreateA("/content.asp?ContentId=" + std::to_string(i), "",
+                                 Variant(page.CreateImg("/images/pic" + std::to_string(i) + ".gif",
+                                                        "加载中……", 96, 80)))));
     }
     page.Printf(Variant(page.CreateText("<b>公告</b>：本站新增铃声下载<br/>欢迎访问")));
     page.SetForm("staple.asp", "get", "", true);

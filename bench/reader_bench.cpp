@@ -23,7 +23,8 @@ constexpr const char* kBoundary = "----b7MA4YWxkTrZu0gW";
 
 // Parts whose headers never end, and one blank line at the very end of the body.
 std::string UnendedPartHeaders(std::size_t size) {
-    const std::string part = std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"f\"\r\n";
+    const std::string part =
+        std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"f\"\r\n";
     std::string body;
     body.reserve(size + part.size() + 64);
     while (body.size() < size) body += part;
@@ -36,8 +37,8 @@ std::string DistinctMultipartFields(std::size_t size) {
     std::string body;
     body.reserve(size + 256);
     for (std::size_t i = 0; body.size() < size; ++i) {
-        body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"f" + std::to_string(i) +
-                "\"\r\n\r\nv\r\n";
+        body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"f" +
+                std::to_string(i) + "\"\r\n\r\nv\r\n";
     }
     body += "--" + std::string(kBoundary) + "--\r\n";
     return body;
@@ -111,10 +112,12 @@ int main(int argc, char** argv) {
             const std::string body = kind.make(static_cast<std::size_t>(mib * kMiB));
             const double seconds = TimeParse(body, kind.content_type);
             const double real_mib = static_cast<double>(body.size()) / kMiB;
-            std::printf("%-34s %8.2f %12.3f %12.2f\n", kind.name, real_mib, seconds, 1000 * seconds / real_mib);
+            std::printf("%-34s %8.2f %12.3f %12.2f\n", kind.name, real_mib, seconds,
+                        1000 * seconds / real_mib);
             std::fflush(stdout);
             if (seconds > budget) {
-                std::printf("%-34s (larger sizes skipped: over the budget of %.0f s)\n", kind.name, budget);
+                std::printf("%-34s (larger sizes skipped: over the budget of %.0f s)\n", kind.name,
+                            budget);
                 break;
             }
         }

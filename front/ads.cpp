@@ -29,7 +29,8 @@ std::pair<std::string, std::string> RandomChoice(int16_t data_type) {
         case 2:
             return {"*", "SYS_GUID()"};
         case 3:
-            // Both engines of the LIMIT dialect here (SQLite, PostgreSQL) know RANDOM(), not RAND().
+            // Both engines of the LIMIT dialect here (SQLite, PostgreSQL) know RANDOM(), not
+            // RAND().
             return {"*", "RANDOM()"};
         default:
             return {"*", ""};
@@ -56,7 +57,8 @@ void ICore::ExportAds(std::string_view id_text) {
         where = "SeqId=" + std::to_string(id);
     }
     const std::string sql = shared::BuildSelect(1, columns, kAdsTable, where, "", order);
-    const platform::db::RecordsetPtr rs = Kernel().Execute(sql, nullptr, platform::db::kOptionUnspecified);
+    const platform::db::RecordsetPtr rs =
+        Kernel().Execute(sql, nullptr, platform::db::kOptionUnspecified);
     if (rs->Eof()) {
         rs->Close();
         return;
@@ -77,7 +79,8 @@ void ICore::ExportAds(std::string_view id_text) {
             break;
         case 2:
             if (!content.empty()) {
-                tree.Printf(Variant(CreateA(AdsClickAddress(seq_id, content), "", Variant(CreateImg(title, kLoadingTitle)))));
+                tree.Printf(Variant(CreateA(AdsClickAddress(seq_id, content), "",
+                                            Variant(CreateImg(title, kLoadingTitle)))));
             } else {
                 tree.Printf(Variant(CreateImg(title, kLoadingTitle)));
             }
@@ -85,7 +88,8 @@ void ICore::ExportAds(std::string_view id_text) {
         default:
             break;
     }
-    shared::ExecuteSQL(std::string("UPDATE ") + kAdsTable + " SET Look=Look+1 WHERE SeqId=" + std::to_string(seq_id));
+    shared::ExecuteSQL(std::string("UPDATE ") + kAdsTable +
+                       " SET Look=Look+1 WHERE SeqId=" + std::to_string(seq_id));
 }
 
 }  // namespace zv::front

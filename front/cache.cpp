@@ -17,8 +17,8 @@
 
 namespace zv::front {
 
-void ICore::SetExpires(std::string_view name, int32_t minutes, bool cache, int32_t id, int32_t follow,
-                       int32_t time) {
+void ICore::SetExpires(std::string_view name, int32_t minutes, bool cache, int32_t id,
+                       int32_t follow, int32_t time) {
     markup::IXML& tree = Tree();
     // Once per page: a page stored twice (or served from a stored copy and stored again) must
     // not carry two beacons, which would count its views twice, or two body styles.
@@ -50,7 +50,8 @@ void ICore::SetExpires(std::string_view name, int32_t minutes, bool cache, int32
     } else {
         const std::string section = kernel.MapPath("cache/staple" + std::to_string(follow));
         platform::fs::MakeFolder(section, "ICore");
-        const std::string day = section + "/" + shared::FormatDate(shared::StampToDate(time), "YYYYMMDD");
+        const std::string day =
+            section + "/" + shared::FormatDate(shared::StampToDate(time), "YYYYMMDD");
         platform::fs::MakeFolder(day, "ICore");
         tree.Save(day + "/content_" + std::to_string(id) + "_" + std::to_string(page) + ".xml");
     }

@@ -33,7 +33,6 @@ constexpr int32_t kForumStaple = 999999;
 constexpr int32_t kGuestbookStaple = 999997;
 constexpr int32_t kSearchStaple = 999998;
 
-
 // The first row of the stored paid-section list that match accepts, copied into row.
 template <class Match>
 bool FindMisc(std::vector<Variant>& row, Match&& match) {
@@ -56,7 +55,8 @@ bool ICore::CheckStaple() {
     const int32_t id = shared::RequestLong(shared::Req().QueryString().Get("StapleId"));
     if (id <= 0) return false;
     if (!staple_) staple_ = shared::GetStaple(Variant(id), 0, 0);
-    if (shared::ToLng(staple_->Item("SeqId")) == 0 || shared::ToLng(staple_->Item("Hidden")) == 1) return false;
+    if (shared::ToLng(staple_->Item("SeqId")) == 0 || shared::ToLng(staple_->Item("Hidden")) == 1)
+        return false;
     FindCoopRoot();
     return true;
 }
@@ -64,8 +64,9 @@ bool ICore::CheckStaple() {
 bool ICore::CheckMapping() {
     if (!CheckStaple()) return false;
     if (!mapping_) {
-        mapping_ = shared::ToLng(staple_->Item("Category")) == 2 ? shared::GetStaple(staple_->Item("Mapping"), 0, 0)
-                                                                 : staple_;
+        mapping_ = shared::ToLng(staple_->Item("Category")) == 2
+                       ? shared::GetStaple(staple_->Item("Mapping"), 0, 0)
+                       : staple_;
     }
     return true;
 }
@@ -78,21 +79,25 @@ bool ICore::CheckContent() {
         content_ = Kernel().Table("ZAVIO_CONTENT");
         if (!content_->Exec("*", "SeqId=" + std::to_string(id))) return false;
     }
-    if (shared::ToLng(content_->Item("SeqId")) == 0 || shared::ToLng(content_->Item("Hidden")) == 1 ||
+    if (shared::ToLng(content_->Item("SeqId")) == 0 ||
+        shared::ToLng(content_->Item("Hidden")) == 1 ||
         shared::ToLng(content_->Item("Examine")) != 1) {
         return false;
     }
     // A content is read through its own section only (or the section that shows its contents),
     // so that a hidden or paid section's content cannot be reached through another section.
     const int32_t owner = shared::ToLng(content_->Item("StapleId"));
-    return owner == shared::ToLng(staple_->Item("SeqId")) || owner == shared::ToLng(mapping_->Item("SeqId"));
+    return owner == shared::ToLng(staple_->Item("SeqId")) ||
+           owner == shared::ToLng(mapping_->Item("SeqId"));
 }
 
 std::string ICore::GetCoopElements() {
     if (!coop_) return {};
     runtime::IRuntime& kernel = Kernel();
     const std::string script = platform::LCase(shared::Req().ServerVariables("SCRIPT_NAME"));
-    const auto is_page = [&](std::string_view page) { return script == platform::LCase(kernel.PathName(page)); };
+    const auto is_page = [&](std::string_view page) {
+        return script == platform::LCase(kernel.PathName(page));
+    };
     const bool bbs = shared::ToLng(coop_->Item("IsBBS")) == 1;
     const bool book = shared::ToLng(coop_->Item("IsBook")) == 1;
     const bool query = shared::ToLng(coop_->Item("IsQuery")) == 1;
@@ -133,14 +138,16 @@ std::string ICore::GetCoopElements() {
         const bool link_ok = !content.empty() && ClassifyAddress(content) != AddressKind::kRefused;
         switch (shared::ToLng(element->Item("Category"))) {
             case 0:
-                out += link_ok ? BuildLinkMarkup(content, title, "", true) : platform::HtmlEncode(title);
+                out += link_ok ? BuildLinkMarkup(content, title, "", true)
+                               : platform::HtmlEncode(title);
                 break;
             case 1:
                 out += createText(content)->Xml();
                 break;
             case 2:
                 if (title.empty() || ClassifyAddress(title, true) == AddressKind::kRefused) break;
-                out += link_ok ? BuildLinkMarkup(content, "", title, true) : BuildImageMarkup(title, "", true);
+                out += link_ok ? BuildLinkMarkup(content, "", title, true)
+                               : BuildImageMarkup(title, "", true);
                 break;
             default:
                 break;
@@ -155,7 +162,8 @@ std::string ICore::GetCoopElements() {
 void ICore::LoadMiscStaples() {
     if (!shared::GetAppCache(kMiscEntry).IsEmpty()) return;
     platform::db::RecordsetPtr rs = Kernel().Execute(
-        "SELECT SeqId,Title,Mark,MISC_Visit,MISC_Fee,MISC_Type,MISC_Code,MISC_Confirm FROM ZAVIO_STAPLE WHERE IsMISC=1",
+        "SELECT SeqId,Title,Mark,MISC_Visit,MISC_Fee,MISC_Type,MISC_Code,MISC_Confirm FROM "
+        "ZAVIO_STAPLE WHERE IsMISC=1",
         nullptr, platform::db::kOptionUnspecified);
     // A site without paid sections stores a list of no rows, so that it is not asked again.
     platform::Array rows =
@@ -180,15 +188,18 @@ bool ICore::FindMiscByMark(std::string_view mark, MiscRow& row) const {
 void ICore::ExportMiscHome(std::string_view title, int32_t id) {
     MiscRow row;
     if (!FindMiscBySeqId(id, row)) return;
-    const std::string text = platform::Replace(title, "$(StapleName)", shared::ToStr(row[kMiscTitle]));
-    Tree().Printf(Variant(CreateA(shared::ToStr(row[kMiscVisit]) + "index.asp", text, Variant("home.gif"))));
+    const std::string text =
+        platform::Replace(title, "$(StapleName)", shared::ToStr(row[kMiscTitle]));
+    Tree().Printf(
+        Variant(CreateA(shared::ToStr(row[kMiscVisit]) + "index.asp", text, Variant("home.gif"))));
 }
 
 void ICore::ExportMiscStaple(std::string_view title, int32_t id, std::string_view mark) {
     MiscRow row;
     if (!FindMiscByMark(mark, row)) return;
-    Tree().Printf(Variant(CreateA(shared::ToStr(row[kMiscVisit]) + "staple.asp?StapleId=" + std::to_string(id), title,
-                                  Variant("staple.gif"))));
+    Tree().Printf(Variant(
+        CreateA(shared::ToStr(row[kMiscVisit]) + "staple.asp?StapleId=" + std::to_string(id), title,
+                Variant("staple.gif"))));
 }
 
 }  // namespace zv::front

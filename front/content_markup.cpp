@@ -15,14 +15,16 @@ namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNameStart(char c) { return IsAsciiLetter(c) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80; }
+bool IsNameStart(char c) {
+    return IsAsciiLetter(c) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
 bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c) || c == '-' || c == '.'; }
 
 // Elements that have no end tag in HTML or WML ("<img src=...>"): written without "/>" they
 // are still complete, and the link and image rewriting closes them.
 bool IsVoidElement(std::string_view name) {
-    for (std::string_view e : {"img", "br", "hr", "input", "meta", "area", "base", "col", "param", "embed",
-                               "source", "wbr", "setvar", "postfield", "timer"}) {
+    for (std::string_view e : {"img", "br", "hr", "input", "meta", "area", "base", "col", "param",
+                               "embed", "source", "wbr", "setvar", "postfield", "timer"}) {
         if (platform::IEquals(name, e)) return true;
     }
     return false;
@@ -41,7 +43,8 @@ struct Unit {
 // The tag, comment, CDATA section or declaration that begins at pos and ends before limit.
 std::optional<Unit> MarkupAt(std::string_view text, std::size_t pos, std::size_t limit) {
     const std::string_view rest = text.substr(pos, limit - pos);
-    const auto enclosed = [&](std::string_view open, std::string_view close) -> std::optional<Unit> {
+    const auto enclosed = [&](std::string_view open,
+                              std::string_view close) -> std::optional<Unit> {
         const std::size_t at = rest.find(close, open.size());
         if (at == std::string_view::npos) return std::nullopt;
         return Unit{UnitKind::kOtherMarkup, pos, pos + at + close.size(), {}};
@@ -156,8 +159,8 @@ TagAttributes ParseContentTagAttributes(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find(',', start);
-        const std::string_view piece =
-            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const std::string_view piece = text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (const std::size_t eq = piece.find('='); eq != std::string_view::npos) {
             pairs.emplace_back(std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1)));
         }
@@ -190,7 +193,9 @@ bool ShowsMatter(std::string_view body, int32_t mark) {
     while (const std::optional<ContentTag> tag = FindContentTag(body, pos)) {
         pos = tag->end;
         // Only a name in lower case renders.
-        if (tag->name != "image" && tag->name != "ring" && tag->name != "video" && tag->name != "soft") continue;
+        if (tag->name != "image" && tag->name != "ring" && tag->name != "video" &&
+            tag->name != "soft")
+            continue;
         const TagAttributes pairs = ParseContentTagAttributes(tag->attributes);
         const std::optional<int32_t> id = ParseMatterId(ContentTagAttribute(pairs, "id"));
         if (id && *id == mark) return true;
@@ -226,7 +231,8 @@ void OpenElements::Start(std::string name, std::string_view start_tag) {
 }
 
 void OpenElements::End(std::string_view name) {
-    // An end tag closes the innermost element of its name; one that closes nothing is left as it is.
+    // An end tag closes the innermost element of its name; one that closes nothing is left as it
+    // is.
     for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
         if (it->name == name) {
             open_.erase(std::next(it).base(), open_.end());
@@ -239,7 +245,8 @@ namespace {
 
 // Walks the pages of the body and gives their number; with out set, also the text of page
 // wanted (and stops there).
-int64_t WalkBodyPages(std::string_view body, int32_t length, bool markup, int64_t wanted, std::string* out) {
+int64_t WalkBodyPages(std::string_view body, int32_t length, bool markup, int64_t wanted,
+                      std::string* out) {
     OpenElements open;
     int64_t number = 1;
     std::size_t page_begin = 0;
@@ -248,7 +255,8 @@ int64_t WalkBodyPages(std::string_view body, int32_t length, bool markup, int64_
     Unit unit;
     while (scanner.Next(unit)) {
         const std::string_view text = body.substr(unit.begin, unit.end - unit.begin);
-        const auto count = static_cast<int64_t>(unit.kind == UnitKind::kCharacter ? 1 : platform::CodePointCount(text));
+        const auto count = static_cast<int64_t>(
+            unit.kind == UnitKind::kCharacter ? 1 : platform::CodePointCount(text));
         if (chars > 0 && chars + count > length) {
             if (out && number == wanted) {
                 out->append(body.substr(page_begin, unit.begin - page_begin));

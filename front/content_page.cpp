@@ -23,8 +23,12 @@ using platform::Variant;
 
 namespace {
 
-std::string Text(const runtime::ITable& row, std::string_view column) { return shared::ToStr(row.Item(column)); }
-int32_t Long(const runtime::ITable& row, std::string_view column) { return shared::ToLng(row.Item(column)); }
+std::string Text(const runtime::ITable& row, std::string_view column) {
+    return shared::ToStr(row.Item(column));
+}
+int32_t Long(const runtime::ITable& row, std::string_view column) {
+    return shared::ToLng(row.Item(column));
+}
 
 }  // namespace
 
@@ -63,14 +67,16 @@ void ICore::ExportContent() {
     // Cut first: pages count the characters the member typed.
     if (Long(*content_, "UserId") != 0) text = Shown(text);
     RenderContentBody(text);
-    if (Long(*content_, "Place") == 2 && Long(*content_, "Matter") != 0 && page_id_ == pages) ExportContentMatter();
+    if (Long(*content_, "Place") == 2 && Long(*content_, "Matter") != 0 && page_id_ == pages)
+        ExportContentMatter();
 
     markup::IXML& tree = Tree();
     const std::string staple_id = std::to_string(Long(*staple_, "SeqId"));
     const std::string content_id = std::to_string(Long(*content_, "SeqId"));
     const std::string intime = std::to_string(Long(*content_, "Intime"));
-    const std::string address = "content.asp?StapleId=" + staple_id + "&PageNo=" + std::to_string(page_no_) +
-                                "&ContentId=" + content_id + "&Intime=" + intime + "&PageId=";
+    const std::string address = "content.asp?StapleId=" + staple_id +
+                                "&PageNo=" + std::to_string(page_no_) + "&ContentId=" + content_id +
+                                "&Intime=" + intime + "&PageId=";
     ExportPager(tree, page_id_, pages, [&](int64_t number, std::string_view title) {
         return CreateA(address + std::to_string(number), title, Variant());
     });
@@ -81,7 +87,8 @@ void ICore::ExportContent() {
         tree.SetInput("PageNo", "hidden", std::to_string(page_no_), "", "", false);
         tree.SetInput("ContentId", "hidden", content_id, "", "", false);
         tree.SetInput("Intime", "hidden", intime, "", "", false);
-        tree.SetInput("PageId", "text", "", std::to_string(page_id_) + "/" + std::to_string(pages) + "页>>跳到", "页",
+        tree.SetInput("PageId", "text", "",
+                      std::to_string(page_id_) + "/" + std::to_string(pages) + "页>>跳到", "页",
                       false, 5, 5, "*N");
         tree.SetInput("", "submit", "GO", "", "", true);
     }
@@ -129,19 +136,22 @@ void ICore::ExportNeighbour(bool next) {
         condition = next ? " AND SeqId>" + seq_id : " AND SeqId<" + seq_id;
         order = next ? "SeqId ASC" : "SeqId DESC";
     }
-    const std::string sql =
-        shared::BuildSelect(1, "SeqId,Title,Intime,UserId", "ZAVIO_CONTENT",
-                            "StapleId=" + std::to_string(Long(*mapping_, "SeqId")) + condition, "", order);
-    platform::db::RecordsetPtr rs = Kernel().Execute(sql, nullptr, platform::db::kOptionUnspecified);
+    const std::string sql = shared::BuildSelect(
+        1, "SeqId,Title,Intime,UserId", "ZAVIO_CONTENT",
+        "StapleId=" + std::to_string(Long(*mapping_, "SeqId")) + condition, "", order);
+    platform::db::RecordsetPtr rs =
+        Kernel().Execute(sql, nullptr, platform::db::kOptionUnspecified);
     if (!rs->Eof()) {
         const std::string address = PaidPrefixOfStaple() + "content.asp?StapleId=" +
-                                    std::to_string(Long(*staple_, "SeqId")) + "&ContentId=" +
-                                    shared::ToStr(rs->Field("SeqId")) + "&Intime=" + shared::ToStr(rs->Field("Intime"));
+                                    std::to_string(Long(*staple_, "SeqId")) +
+                                    "&ContentId=" + shared::ToStr(rs->Field("SeqId")) +
+                                    "&Intime=" + shared::ToStr(rs->Field("Intime"));
         // Values read straight from the recordset keep the database's escape tokens; a typed
         // row gives the title back as it was written.
         const std::shared_ptr<runtime::ITable> row = Kernel().Table("ZAVIO_CONTENT");
         row->SetSource(*rs);
-        Tree().Println(Variant(CreateA(address, (next ? ">>" : "<<") + ShownColumn(*row, "Title"), Variant())));
+        Tree().Println(Variant(
+            CreateA(address, (next ? ">>" : "<<") + ShownColumn(*row, "Title"), Variant())));
     }
     rs->Close();
 }
@@ -152,17 +162,18 @@ void ICore::ExportContentOwner() {
     if (user_id == 0) return;
     markup::IXML& tree = Tree();
     tree.Printf(Variant("发 布 人："));
-    tree.Println(
-        Variant(CreateA("msgbox.asp?Handle=Send&UserId=" + std::to_string(user_id), ShownColumn(*content_, "UserName"),
-                        Variant())));
-    tree.Printf(Variant("发布时间：" + shared::FormatDate(shared::StampToDate(Long(*content_, "Intime")),
-                                                      "YYYY-MM-DD HH24:MI:SS")));
+    tree.Println(Variant(CreateA("msgbox.asp?Handle=Send&UserId=" + std::to_string(user_id),
+                                 ShownColumn(*content_, "UserName"), Variant())));
+    tree.Printf(
+        Variant("发布时间：" + shared::FormatDate(shared::StampToDate(Long(*content_, "Intime")),
+                                                  "YYYY-MM-DD HH24:MI:SS")));
 }
 
 void ICore::ExportMarkerEntry(std::string_view prefix) {
     if (shared::ToStr(Kernel().Config("IsMarker")) != "1" || partner_root_ > 0) return;
-    Tree().Printf(Variant(CreateA("marker.asp?Handle=Add&URL=" + shared::Srv().URLEncode(referer_), "加入书签",
-                                  prefix == "1" ? Variant("marker.gif") : Variant(""))));
+    Tree().Printf(
+        Variant(CreateA("marker.asp?Handle=Add&URL=" + shared::Srv().URLEncode(referer_),
+                        "加入书签", prefix == "1" ? Variant("marker.gif") : Variant(""))));
 }
 
 void ICore::ExportBackStaple(std::string_view prefix, std::string_view title) {
@@ -177,7 +188,8 @@ void ICore::ExportBackStaple(std::string_view prefix, std::string_view title) {
             return;
         }
         const std::size_t last = mark.rfind('_');
-        const std::string above = last == std::string::npos ? std::string() : mark.substr(0, last + 1);
+        const std::string above =
+            last == std::string::npos ? std::string() : mark.substr(0, last + 1);
         if (FindMiscByMark(above, misc)) {
             ExportMiscStaple(text, staple_id, above);
             Tree().Println(Variant(""));
@@ -196,7 +208,8 @@ void ICore::ExportBackStaple(std::string_view prefix, std::string_view title) {
     const std::string parent = mark.substr(before + 1, last - before - 1);
     std::string text(title);
     if (text.find("$(StapleName)") != std::string::npos) {
-        text = platform::Replace(text, "$(StapleName)", Text(*shared::GetStaple(Variant(parent), 0, 0), "Title"));
+        text = platform::Replace(text, "$(StapleName)",
+                                 Text(*shared::GetStaple(Variant(parent), 0, 0), "Title"));
     }
     if (FindMiscBySeqId(follow, misc)) {
         ExportMiscHome(text, follow);
@@ -209,8 +222,8 @@ void ICore::ExportBackStaple(std::string_view prefix, std::string_view title) {
         ExportMiscHome("返回$(StapleName)", shared::ToLng(misc[0]));
         return;
     }
-    Tree().Printf(Variant(MakeBackLinkPlaceholder("BackStaple", prefix, FormatURL("staple.asp?StapleId=" + parent),
-                                                  getVariables(text))));
+    Tree().Printf(Variant(MakeBackLinkPlaceholder(
+        "BackStaple", prefix, FormatURL("staple.asp?StapleId=" + parent), getVariables(text))));
 }
 
 void ICore::ExportBackTheme(std::string_view prefix, std::string_view title) {
@@ -219,15 +232,18 @@ void ICore::ExportBackTheme(std::string_view prefix, std::string_view title) {
     const std::string theme = mark.substr(0, mark.find('_'));
     std::string text(title);
     if (text.find("$(ThemeName)") != std::string::npos) {
-        text = platform::Replace(text, "$(ThemeName)", Text(*shared::GetStaple(Variant(theme), 0, 0), "Title"));
+        text = platform::Replace(text, "$(ThemeName)",
+                                 Text(*shared::GetStaple(Variant(theme), 0, 0), "Title"));
     }
-    Tree().Printf(Variant(MakeBackLinkPlaceholder("BackTheme", prefix, FormatURL("staple.asp?StapleId=" + theme),
-                                                  getVariables(text))));
+    Tree().Printf(Variant(MakeBackLinkPlaceholder(
+        "BackTheme", prefix, FormatURL("staple.asp?StapleId=" + theme), getVariables(text))));
 }
 
 void ICore::ExportBackHome(std::string_view prefix, std::string_view title) {
-    const std::string text = platform::Replace(title, "$(SiteName)", shared::ToStr(Kernel().Config("SiteName")));
-    Tree().Printf(Variant(MakeBackLinkPlaceholder("BackHome", prefix, FormatURL("index.asp"), getVariables(text))));
+    const std::string text =
+        platform::Replace(title, "$(SiteName)", shared::ToStr(Kernel().Config("SiteName")));
+    Tree().Printf(Variant(
+        MakeBackLinkPlaceholder("BackHome", prefix, FormatURL("index.asp"), getVariables(text))));
 }
 
 }  // namespace zv::front

@@ -107,7 +107,9 @@ void ICore::OnEndPage() {
     started_ = false;
 }
 
-void ICore::SetKernel(std::shared_ptr<runtime::IRuntime> kernel) { shared::SetKernel(std::move(kernel)); }
+void ICore::SetKernel(std::shared_ptr<runtime::IRuntime> kernel) {
+    shared::SetKernel(std::move(kernel));
+}
 
 void ICore::Initialize() {
     runtime::IRuntime& kernel = Kernel();
@@ -144,9 +146,11 @@ void ICore::Initialize() {
     back_color_.clear();
     back_image_.clear();
 
-    if (platform::LCase(request.ServerVariables("SCRIPT_NAME")) == platform::LCase(kernel.PathName("index.asp"))) {
+    if (platform::LCase(request.ServerVariables("SCRIPT_NAME")) ==
+        platform::LCase(kernel.PathName("index.asp"))) {
         const int64_t next = int64_t{GetVisitCount()} + 1;
-        SetVisitCount(static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
+        SetVisitCount(
+            static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
     }
 
     page_no_ = ReadPageNumber(request.QueryString().Get("PageNo"));
@@ -269,7 +273,8 @@ Variant ICore::Query(std::string_view key) {
 }
 
 markup::IXML& ICore::Tree() const {
-    if (!xml_) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: XMLParser", "ICore");
+    if (!xml_)
+        throw platform::ComError(platform::err::kObjectRequired, "缺少对象: XMLParser", "ICore");
     return *xml_;
 }
 
@@ -351,7 +356,7 @@ std::string ICore::FilterQueryString(std::string_view query) {
 
 std::string ICore::GetClientIP() const {
     const platform::Request& request = shared::Req();
-    const std::string remote = request.ServerVariables("REMOTE_ADDR");
+    std::string remote = request.ServerVariables("REMOTE_ADDR");
     // Anyone can send the header: it tells the visitor's address only when it comes from a
     // proxy the operator named, and then the proxy's own entry (the last one not itself a
     // trusted proxy) is the one to believe.
@@ -376,7 +381,8 @@ bool ICore::IsValidIP(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = text.find('.', start);
-        const std::string_view part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+        const std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
         ++parts;
         if (parts > 4 || part.empty()) return false;
         int value = 0;
@@ -396,12 +402,15 @@ bool ICore::IsValidIP(std::string_view text) {
 int32_t ICore::GetVisitCount() const {
     const Variant entry = shared::GetAppCache(kVisitCountEntry);
     if (!entry.IsEmpty()) return shared::ToLng(entry);
-    const int32_t count = shared::ToLng(Variant(shared::GetFirstValue("SELECT SUM(VisitCount) FROM ZAVIO_USER")));
+    const int32_t count =
+        shared::ToLng(Variant(shared::GetFirstValue("SELECT SUM(VisitCount) FROM ZAVIO_USER")));
     SetVisitCount(count);
     return count;
 }
 
-void ICore::SetVisitCount(int32_t count) const { shared::SetAppCache(kVisitCountEntry, Variant(count)); }
+void ICore::SetVisitCount(int32_t count) const {
+    shared::SetAppCache(kVisitCountEntry, Variant(count));
+}
 
 int16_t ICore::ReadPageNumber(std::string_view value) {
     // A page number is 1 to 32767; anything else a visitor may type (a word, 0, a negative or a
@@ -418,7 +427,8 @@ void ICore::ApplyBodyStyle() {
     if (!back_color_.empty()) style += "background-color:" + back_color_ + ";";
     if (!back_image_.empty()) {
         style += "background-image:url('" + getImagePath(back_image_) +
-                 "');background-repeat:no-repeat;background-attachment:fixed;background-position:center;";
+                 "');background-repeat:no-repeat;background-attachment:fixed;background-position:"
+                 "center;";
     }
     Tree().SetStyle("body", style);
 }

@@ -21,13 +21,14 @@
 
 namespace zv::front {
 
-std::string GetMatterVariantURL(int16_t category, int32_t intime, int32_t mark, std::string_view letter,
-                                std::string_view ext) {
+std::string GetMatterVariantURL(int16_t category, int32_t intime, int32_t mark,
+                                std::string_view letter, std::string_view ext) {
     char name[16];
     std::snprintf(name, sizeof name, "%X", static_cast<unsigned>(static_cast<uint32_t>(mark)));
     std::string url = "images/$(Folder)/$(Time)/$(Name)$(Mark).$(Ext)";
     url = platform::Replace(url, "$(Folder)", shared::GetMatterFolder(category));
-    url = platform::Replace(url, "$(Time)", shared::FormatDate(shared::StampToDate(intime), "YYYYMMDD"));
+    url = platform::Replace(url, "$(Time)",
+                            shared::FormatDate(shared::StampToDate(intime), "YYYYMMDD"));
     url = platform::Replace(url, "$(Name)", name);
     url = platform::Replace(url, "$(Mark)", letter);
     url = platform::Replace(url, "$(Ext)", platform::LCase(ext));
@@ -50,7 +51,9 @@ bool ConvertImage(const std::string& source, const std::string& target) noexcept
 
 bool IsDigitCode(int32_t code) noexcept { return code >= 48 && code <= 57; }
 
-bool IsLetterCode(int32_t code) noexcept { return (code >= 65 && code <= 90) || (code >= 97 && code <= 122); }
+bool IsLetterCode(int32_t code) noexcept {
+    return (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
+}
 
 bool IsLetterOrDigitCode(int32_t code) noexcept { return IsDigitCode(code) || IsLetterCode(code); }
 
@@ -67,11 +70,13 @@ std::string ICore::GetHandsetImagePath(std::string_view address) {
     // The file is named by the path; a query or fragment stays with the address as it came.
     const std::size_t cut = address.find_first_of("?#");
     const std::string path(address.substr(0, cut));
-    const std::string_view suffix = cut == std::string_view::npos ? std::string_view() : address.substr(cut);
+    const std::string_view suffix =
+        cut == std::string_view::npos ? std::string_view() : address.substr(cut);
 
     const std::string e = platform::LCase(shared::GetFileExt(path));
     const std::string w = getImageExt(e);
-    if (e.empty() || e == w || !shared::InList(shared::ToStr(Kernel().Config("AllowImage")), e, false)) {
+    if (e.empty() || e == w ||
+        !shared::InList(shared::ToStr(Kernel().Config("AllowImage")), e, false)) {
         return std::string(address);
     }
     const std::string derived = path.substr(0, path.size() - e.size()) + w;

@@ -29,7 +29,9 @@ namespace {
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool IsSlash(char c) { return c == '/' || c == '\\'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsSchemeChar(char c) { return IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+bool IsSchemeChar(char c) {
+    return IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
 
 constexpr platform::RegExpOptions kEveryMatchAnyCase{.ignore_case = true, .global = true};
 
@@ -67,7 +69,8 @@ std::string DecodeReferences(std::string_view text) {
             }
         } else {
             static constexpr std::pair<std::string_view, char> kNamed[] = {
-                {"sol", '/'}, {"bsol", '\\'}, {"colon", ':'}, {"Tab", '\t'}, {"NewLine", '\n'}, {"amp", '&'}};
+                {"sol", '/'},  {"bsol", '\\'},    {"colon", ':'},
+                {"Tab", '\t'}, {"NewLine", '\n'}, {"amp", '&'}};
             bool found = false;
             for (const auto& [name, c] : kNamed) {
                 if (text.substr(j, name.size()) == name) {
@@ -213,7 +216,8 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
         case AddressKind::kSitePath: {
             std::string separator = url.find('?') == std::string::npos ? "?" : "&";
             for (const auto& entry : query_) {
-                url += separator + server.URLEncode(entry.first) + "=" + server.URLEncode("$(" + entry.first + ")");
+                url += separator + server.URLEncode(entry.first) + "=" +
+                       server.URLEncode("$(" + entry.first + ")");
                 separator = "&";
             }
             url = Kernel().PathName(url);
@@ -241,15 +245,19 @@ std::string ICore::getImagePath(std::string_view path) {
     std::string address(path);
     if (std::string rest; CutSiteBase(address, site_base_, rest)) address = std::move(rest);
     switch (ClassifyAddress(address, true)) {
-        case AddressKind::kRefused: return {};
-        case AddressKind::kOutside: return address;
-        case AddressKind::kSitePath: break;
+        case AddressKind::kRefused:
+            return {};
+        case AddressKind::kOutside:
+            return address;
+        case AddressKind::kSitePath:
+            break;
     }
     if (address.empty() || address.front() != '/') address = Kernel().PathName("images/" + address);
     return GetHandsetImagePath(address);
 }
 
-ICore::ElementPtr ICore::CreateA(std::string_view href, std::string_view title, const Variant& img) {
+ICore::ElementPtr ICore::CreateA(std::string_view href, std::string_view title,
+                                 const Variant& img) {
     markup::IXML& tree = Tree();
     const std::string address = FormatURL(href);
     const std::string text = getVariables(title);
@@ -321,7 +329,8 @@ void ICore::RewriteAdsLinks(int32_t id, std::string_view text) {
 void ICore::ExportPublishLink() {
     if (!staple_ || shared::ToLng(staple_->Item("Publish")) == 0) return;
     // The raw parameter as a page number: 0 when it is absent or no page number at all.
-    const std::optional<double> number = platform::ParseNumber(shared::Req().QueryString().Get("PageNo"));
+    const std::optional<double> number =
+        platform::ParseNumber(shared::Req().QueryString().Get("PageNo"));
     int32_t page = 0;
     if (number && *number > -0.5 && *number < 32767.5) page = platform::RoundToLong(*number);
     Tree().Println(Variant(CreateA("upload.asp?StapleId=" + shared::ToStr(staple_->Item("SeqId")) +

@@ -31,11 +31,16 @@ constexpr const char* kLoading = "加载中……";
 // number go by order of entry, which the engines would not agree on by themselves.
 std::string StapleOrder(int32_t staple_sort) {
     switch (staple_sort) {
-        case 0: return "SeqId ASC";
-        case 1: return "SeqId DESC";
-        case 2: return "Hit DESC,SeqId ASC";
-        case 3: return "Serial ASC,SeqId ASC";
-        default: return {};
+        case 0:
+            return "SeqId ASC";
+        case 1:
+            return "SeqId DESC";
+        case 2:
+            return "Hit DESC,SeqId ASC";
+        case 3:
+            return "Serial ASC,SeqId ASC";
+        default:
+            return {};
     }
 }
 
@@ -44,15 +49,20 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
     std::size_t start = 0;
     while (true) {
         const std::size_t at = text.find(separator, start);
-        out.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        out.emplace_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) break;
         start = at + separator.size();
     }
     return out;
 }
 
-std::string Text(const runtime::ITable& row, std::string_view column) { return shared::ToStr(row.Item(column)); }
-int32_t Long(const runtime::ITable& row, std::string_view column) { return shared::ToLng(row.Item(column)); }
+std::string Text(const runtime::ITable& row, std::string_view column) {
+    return shared::ToStr(row.Item(column));
+}
+int32_t Long(const runtime::ITable& row, std::string_view column) {
+    return shared::ToLng(row.Item(column));
+}
 
 // The entry markup of one list of "text&&address" items: the links' XML one after the other,
 // the separator between two.
@@ -64,12 +74,14 @@ std::string BuildEntry(std::string_view items, std::string_view space, MakeLink&
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::size_t amp = list[i].find("&&");
         if (amp == std::string::npos) {
-            throw platform::ComError(platform::err::kSubscriptOutOfRange, "下标越界: 入口链接缺少地址", "ICore");
+            throw platform::ComError(platform::err::kSubscriptOutOfRange,
+                                     "下标越界: 入口链接缺少地址", "ICore");
         }
         const std::string text = list[i].substr(0, amp);
         // The address runs to the next "&&", as the split of the item gives its second part.
         std::string address = list[i].substr(amp + 2);
-        if (const std::size_t more = address.find("&&"); more != std::string::npos) address.erase(more);
+        if (const std::size_t more = address.find("&&"); more != std::string::npos)
+            address.erase(more);
         out += make_link(address, text);
         if (i + 1 < list.size()) out += space;
     }
@@ -93,7 +105,8 @@ void ICore::ExportLink(std::string_view title, std::string_view link) {
     Tree().Printf(Variant(CreateA(link, title, Variant())));
 }
 
-void ICore::ExportUserEntry(std::string_view login_before, std::string_view login_behind, std::string_view space) {
+void ICore::ExportUserEntry(std::string_view login_before, std::string_view login_behind,
+                            std::string_view space) {
     Tree().Printf(Variant("$(UserEntry)"));
     if (!shared::GetAppCache(kUserEntry).IsEmpty()) return;
 
@@ -109,15 +122,16 @@ void ICore::ExportUserEntry(std::string_view login_before, std::string_view logi
     shared::SetAppCache(kUserEntry, Variant(std::move(entry)));
 }
 
-void ICore::ExportThemes(std::string_view icon_or_title, std::string_view style, std::string_view color,
-                         std::string_view prefix, std::string_view suffix, std::string_view count,
-                         std::string_view staple_space, std::string_view theme_space) {
+void ICore::ExportThemes(std::string_view icon_or_title, std::string_view style,
+                         std::string_view color, std::string_view prefix, std::string_view suffix,
+                         std::string_view count, std::string_view staple_space,
+                         std::string_view theme_space) {
     platform::db::RecordsetPtr rs = Kernel().Execute(
         "SELECT SeqId FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=0 ORDER BY Serial", nullptr,
         platform::db::kOptionUnspecified);
     while (!rs->Eof()) {
-        ExportTheme(shared::ToStr(rs->Field("SeqId")), icon_or_title, style, color, prefix, suffix, count,
-                    staple_space);
+        ExportTheme(shared::ToStr(rs->Field("SeqId")), icon_or_title, style, color, prefix, suffix,
+                    count, staple_space);
         if (!theme_space.empty()) {
             Tree().Println(Variant("\r\n" + std::string(theme_space)));
         } else {
@@ -128,10 +142,12 @@ void ICore::ExportThemes(std::string_view icon_or_title, std::string_view style,
     rs->Close();
 }
 
-void ICore::ExportTheme(std::string_view seq_id, std::string_view icon_or_title, std::string_view /*style*/,
-                        std::string_view /*color*/, std::string_view prefix, std::string_view suffix,
-                        std::string_view count, std::string_view staple_space) {
-    const std::shared_ptr<runtime::ITable> theme = shared::GetStaple(Variant(std::string(seq_id)), 0, 0);
+void ICore::ExportTheme(std::string_view seq_id, std::string_view icon_or_title,
+                        std::string_view /*style*/, std::string_view /*color*/,
+                        std::string_view prefix, std::string_view suffix, std::string_view count,
+                        std::string_view staple_space) {
+    const std::shared_ptr<runtime::ITable> theme =
+        shared::GetStaple(Variant(std::string(seq_id)), 0, 0);
     const int32_t id = Long(*theme, "SeqId");
     if (id == 0 || Long(*theme, "Follow") != 0 || Long(*theme, "Hidden") != 0) return;
 
@@ -141,14 +157,15 @@ void ICore::ExportTheme(std::string_view seq_id, std::string_view icon_or_title,
         if (!icon.empty()) {
             tree.Println(Variant(CreateImg("icon" + std::to_string(id) + "." + icon, kLoading)));
         } else {
-            tree.Println(Variant(std::string(prefix) + Text(*theme, "Title") + std::string(suffix)));
+            tree.Println(
+                Variant(std::string(prefix) + Text(*theme, "Title") + std::string(suffix)));
         }
     }
 
-    platform::db::RecordsetPtr rs =
-        Kernel().Execute("SELECT * FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=" + std::to_string(id) + " ORDER BY " +
-                             StapleOrder(Long(*theme, "StapleSort")),
-                         nullptr, platform::db::kOptionUnspecified);
+    platform::db::RecordsetPtr rs = Kernel().Execute(
+        "SELECT * FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=" + std::to_string(id) +
+            " ORDER BY " + StapleOrder(Long(*theme, "StapleSort")),
+        nullptr, platform::db::kOptionUnspecified);
     const int16_t limit = shared::ToInt(Variant(std::string(count)));
     if (Long(*theme, "StapleCount") == 0) theme->SetItem("StapleCount", Variant(int32_t{1}));
     const int32_t per_line = Long(*theme, "StapleCount");
@@ -158,15 +175,17 @@ void ICore::ExportTheme(std::string_view seq_id, std::string_view icon_or_title,
     while (!rs->Eof()) {
         row->Clear();
         row->SetSource(*rs);
-        const std::string address = Long(*row, "IsMISC") == 1
-                                        ? Text(*row, "MISC_Visit") + "index.asp"
-                                        : "staple.asp?StapleId=" + std::to_string(Long(*row, "SeqId"));
+        const std::string address =
+            Long(*row, "IsMISC") == 1
+                ? Text(*row, "MISC_Visit") + "index.asp"
+                : "staple.asp?StapleId=" + std::to_string(Long(*row, "SeqId"));
         tree.Printf(Variant(CreateStapleLink(*row, address)));
         rs->MoveNext();
         ++n;
         if (n == limit) {
             tree.Println(Variant(""));
-            tree.Printf(Variant(CreateA("staple.asp?StapleId=" + std::to_string(id), "更多……", Variant())));
+            tree.Printf(
+                Variant(CreateA("staple.asp?StapleId=" + std::to_string(id), "更多……", Variant())));
             break;
         }
         if (!rs->Eof()) {
@@ -183,10 +202,13 @@ void ICore::ExportTheme(std::string_view seq_id, std::string_view icon_or_title,
 ICore::ElementPtr ICore::CreateStapleLink(const runtime::ITable& row, std::string_view address) {
     const std::string icon = Text(row, "Icon");
     if (!icon.empty()) {
-        return CreateA(address, "", Variant(CreateImg("icon" + Text(row, "SeqId") + "." + icon, kLoading)));
+        return CreateA(address, "",
+                       Variant(CreateImg("icon" + Text(row, "SeqId") + "." + icon, kLoading)));
     }
     const int32_t list = Long(row, "List");
-    if (list != 0) return CreateA(address, Text(row, "Title"), Variant("list" + std::to_string(list) + ".gif"));
+    if (list != 0)
+        return CreateA(address, Text(row, "Title"),
+                       Variant("list" + std::to_string(list) + ".gif"));
     return CreateA(address, Text(row, "Title"), Variant());
 }
 
@@ -219,10 +241,11 @@ void ICore::ExportStapleContent(std::string_view /*style*/, std::string_view /*c
 
 void ICore::ExportStaples(std::string_view space) {
     if (!CheckStaple() || !CheckMapping()) return;
-    platform::db::RecordsetPtr rs = Kernel().Execute("SELECT * FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=" +
-                                                         std::to_string(Long(*mapping_, "SeqId")) + " ORDER BY " +
-                                                         StapleOrder(Long(*staple_, "StapleSort")),
-                                                     nullptr, platform::db::kOptionUnspecified);
+    platform::db::RecordsetPtr rs =
+        Kernel().Execute("SELECT * FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=" +
+                             std::to_string(Long(*mapping_, "SeqId")) + " ORDER BY " +
+                             StapleOrder(Long(*staple_, "StapleSort")),
+                         nullptr, platform::db::kOptionUnspecified);
     if (Long(*staple_, "StapleCount") == 0) staple_->SetItem("StapleCount", Variant(int32_t{1}));
     const int32_t per_line = Long(*staple_, "StapleCount");
 

@@ -29,8 +29,12 @@ namespace {
 
 constexpr const char* kLoading = "加载中……";
 
-std::string Text(const runtime::ITable& row, std::string_view column) { return shared::ToStr(row.Item(column)); }
-int32_t Long(const runtime::ITable& row, std::string_view column) { return shared::ToLng(row.Item(column)); }
+std::string Text(const runtime::ITable& row, std::string_view column) {
+    return shared::ToStr(row.Item(column));
+}
+int32_t Long(const runtime::ITable& row, std::string_view column) {
+    return shared::ToLng(row.Item(column));
+}
 
 // A mark as it names files and stands in tags: upper-case hexadecimal, no leading zeros (a
 // negative mark as its 32-bit pattern).
@@ -65,14 +69,16 @@ std::optional<int16_t> ParseSize(std::string_view text) {
 
 }  // namespace
 
-std::string ICore::getMatterFront(runtime::ITable& row) { return GetMatterVariant(row, "F", "FrontWidth", "FrontHeight"); }
+std::string ICore::getMatterFront(runtime::ITable& row) {
+    return GetMatterVariant(row, "F", "FrontWidth", "FrontHeight");
+}
 
 std::string ICore::getMatterPreview(runtime::ITable& row) {
     return GetMatterVariant(row, "P", "PrevWidth", "PrevHeight");
 }
 
-std::string ICore::GetMatterVariant(runtime::ITable& row, std::string_view letter, std::string_view width_key,
-                                    std::string_view height_key) {
+std::string ICore::GetMatterVariant(runtime::ITable& row, std::string_view letter,
+                                    std::string_view width_key, std::string_view height_key) {
     runtime::IRuntime& kernel = Kernel();
     const auto category = static_cast<int16_t>(Long(row, "Category"));
     const std::string source_ext = platform::LCase(Text(row, category == 1 ? "Ext" : "Preview"));
@@ -101,20 +107,26 @@ std::string ICore::GetMatterVariant(runtime::ITable& row, std::string_view lette
     return kernel.PathName(variant_url);
 }
 
-std::string ICore::getMatterViewURL(runtime::ITable& row, int16_t kind, int32_t staple_id, int32_t content_id,
-                                    int16_t width, int16_t height, std::string_view ext, std::string_view staple_mark) {
+std::string ICore::getMatterViewURL(runtime::ITable& row, int16_t kind, int32_t staple_id,
+                                    int32_t content_id, int16_t width, int16_t height,
+                                    std::string_view ext, std::string_view staple_mark) {
     runtime::IRuntime& kernel = Kernel();
     const auto category = static_cast<int16_t>(Long(row, "Category"));
     std::string url;
     if (shared::ToStr(kernel.Config("IsRewrite")) == "1") {
-        url = "$(Prefix)$(Type)/$(StapleId)/$(ContentId)/$(Category)/$(Date)/$(Width)/$(Height)/$(Matter)/$(Name).$(Ext)";
+        url =
+            "$(Prefix)$(Type)/$(StapleId)/$(ContentId)/$(Category)/$(Date)/$(Width)/$(Height)/"
+            "$(Matter)/$(Name).$(Ext)";
         url = platform::Replace(url, "$(Type)", kind == 0 ? "view" : "download");
         url = platform::Replace(url, "$(Category)", shared::GetMatterFolder(category));
-        url = platform::Replace(url, "$(Date)",
-                                shared::FormatDate(shared::StampToDate(Long(row, "Intime")), "YYYYMMDD"));
+        url = platform::Replace(
+            url, "$(Date)",
+            shared::FormatDate(shared::StampToDate(Long(row, "Intime")), "YYYYMMDD"));
     } else {
-        url = "$(Prefix)view.asp?Type=$(Type)&StapleId=$(StapleId)&ContentId=$(ContentId)&Matter=$(Matter)&Width=$(Width)&"
-              "Height=$(Height)";
+        url =
+            "$(Prefix)view.asp?Type=$(Type)&StapleId=$(StapleId)&ContentId=$(ContentId)&Matter=$("
+            "Matter)&Width=$(Width)&"
+            "Height=$(Height)";
         url = platform::Replace(url, "$(Type)", std::to_string(kind));
     }
 
@@ -130,7 +142,8 @@ std::string ICore::getMatterViewURL(runtime::ITable& row, int16_t kind, int32_t 
     url = platform::Replace(url, "$(Width)", std::to_string(width));
     url = platform::Replace(url, "$(Height)", std::to_string(height));
     url = platform::Replace(url, "$(Matter)", HexMark(Long(row, "Mark")));
-    url = platform::Replace(url, "$(Name)", EncodeFileName(shared::GetFileBaseName(Text(row, "Title"))));
+    url = platform::Replace(url, "$(Name)",
+                            EncodeFileName(shared::GetFileBaseName(Text(row, "Title"))));
     url = platform::Replace(url, "$(Ext)", category == 1 ? getImageExt(ext) : std::string(ext));
     return kernel.PathName(url);
 }
@@ -160,8 +173,9 @@ std::string ICore::FormatSuffix(int32_t hit, int32_t time, std::string_view suff
 void ICore::ExportContentMatter() {
     if (!content_) return;
     std::string attributes = "id=" + HexMark(Long(*content_, "Matter"));
-    attributes += Long(*content_, "Download") == 1 ? ",download=1,name=0,imageSize=1,fileSize=1,content=0,count=1"
-                                                   : ",download=0";
+    attributes += Long(*content_, "Download") == 1
+                      ? ",download=1,name=0,imageSize=1,fileSize=1,content=0,count=1"
+                      : ",download=0";
     RenderTag("image", ParseTagAttributes(attributes), true);
 }
 
@@ -191,7 +205,9 @@ void ICore::RenderContentBody(std::string_view body) {
     write_part(body.substr(pos));
 }
 
-ICore::TagAttributes ICore::ParseTagAttributes(std::string_view text) { return ParseContentTagAttributes(text); }
+ICore::TagAttributes ICore::ParseTagAttributes(std::string_view text) {
+    return ParseContentTagAttributes(text);
+}
 
 std::string ICore::GetTagAttribute(const TagAttributes& pairs, std::string_view key) {
     return ContentTagAttribute(pairs, key);
@@ -200,7 +216,8 @@ std::string ICore::GetTagAttribute(const TagAttributes& pairs, std::string_view 
 void ICore::RenderTag(std::string_view name, const TagAttributes& pairs, bool forced) {
     markup::IXML& tree = Tree();
     if (name == "img") {
-        const ElementPtr image = CreateImg(GetTagAttribute(pairs, "src"), GetTagAttribute(pairs, "text"));
+        const ElementPtr image =
+            CreateImg(GetTagAttribute(pairs, "src"), GetTagAttribute(pairs, "text"));
         const std::string href = GetTagAttribute(pairs, "href");
         if (href.empty()) {
             tree.Printf(Variant(image));
@@ -210,7 +227,8 @@ void ICore::RenderTag(std::string_view name, const TagAttributes& pairs, bool fo
         return;
     }
     if (name == "link") {
-        tree.Printf(Variant(CreateA(GetTagAttribute(pairs, "href"), GetTagAttribute(pairs, "text"), Variant())));
+        tree.Printf(Variant(
+            CreateA(GetTagAttribute(pairs, "href"), GetTagAttribute(pairs, "text"), Variant())));
         return;
     }
     if (name != "image" && name != "ring" && name != "video" && name != "soft") return;
@@ -243,14 +261,17 @@ void ICore::RenderMatter(runtime::ITable& matter, const TagAttributes& pairs, bo
     const int32_t staple_id = staple_ ? Long(*staple_, "SeqId") : 0;
     const std::string staple_mark = staple_ ? Text(*staple_, "Mark") : std::string();
     const int32_t content_id = content_ ? Long(*content_, "SeqId") : 0;
-    const auto link = [&](std::string_view text, int16_t width, int16_t height, std::string_view link_ext) {
-        const std::string url =
-            getMatterViewURL(matter, 1, staple_id, content_id, width, height, link_ext, staple_mark);
+    const auto link = [&](std::string_view text, int16_t width, int16_t height,
+                          std::string_view link_ext) {
+        const std::string url = getMatterViewURL(matter, 1, staple_id, content_id, width, height,
+                                                 link_ext, staple_mark);
         tree.Println(Variant(CreateA(url, text, Variant())));
     };
     const auto width = static_cast<int16_t>(Long(matter, "Width"));
     const auto height = static_cast<int16_t>(Long(matter, "Height"));
-    const auto preview = [&] { tree.Println(Variant(tree.CreateImg(getMatterPreview(matter), kLoading))); };
+    const auto preview = [&] {
+        tree.Println(Variant(tree.CreateImg(getMatterPreview(matter), kLoading)));
+    };
 
     if (category == 1) {
         shared::UpdateMatterSize(matter);
@@ -260,7 +281,8 @@ void ICore::RenderMatter(runtime::ITable& matter, const TagAttributes& pairs, bo
         if (!shown("download")) return;
         if (shown("name")) tree.Println(Variant("图片名称：" + ShownColumn(matter, "Title")));
         if (shown("imageSize")) {
-            tree.Println(Variant("图片尺寸：" + std::to_string(kept_width) + "x" + std::to_string(kept_height)));
+            tree.Println(Variant("图片尺寸：" + std::to_string(kept_width) + "x" +
+                                 std::to_string(kept_height)));
         }
         if (shown("fileSize")) tree.Println(Variant("图片大小：" + size_text));
         if (shown("content")) tree.Println(Variant("图片说明：" + ShownColumn(matter, "Content")));
@@ -273,8 +295,8 @@ void ICore::RenderMatter(runtime::ITable& matter, const TagAttributes& pairs, bo
             std::size_t start = 0;
             while (true) {
                 const std::size_t bar = sizes_text.find('|', start);
-                const std::string_view entry =
-                    sizes_text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+                const std::string_view entry = sizes_text.substr(
+                    start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
                 if (const std::size_t x = entry.find('x'); x != std::string_view::npos) {
                     const auto w = ParseSize(entry.substr(0, x));
                     const auto h = ParseSize(entry.substr(x + 1));
@@ -286,12 +308,14 @@ void ICore::RenderMatter(runtime::ITable& matter, const TagAttributes& pairs, bo
         } else {
             link("下载到手机", kept_width, kept_height, ext);
         }
-        if (shared::ToStr(kernel.Config("DownOrig")) == "1") link("原始尺寸下载", kept_width, kept_height, ext);
+        if (shared::ToStr(kernel.Config("DownOrig")) == "1")
+            link("原始尺寸下载", kept_width, kept_height, ext);
         return;
     }
 
     if ((category == 3 || category == 4) &&
-        shared::InList(shared::ToStr(kernel.Config("AllowImage")), Text(matter, "Preview"), false)) {
+        shared::InList(shared::ToStr(kernel.Config("AllowImage")), Text(matter, "Preview"),
+                       false)) {
         preview();
     }
     if (shown("name")) tree.Println(Variant(ShownColumn(matter, "Title")));

@@ -112,18 +112,20 @@ void IMsgbox::DispatchPost() {
 void IMsgbox::ShowMainPage() {
     ICore& core = *core_;
     LinkLine(core, "msgbox.asp?Handle=View&Category=0",
-             "收件箱(" + std::to_string(Lng(user_, "MsgNew")) + "/" + std::to_string(Lng(user_, "MsgRecv")) + ")",
+             "收件箱(" + std::to_string(Lng(user_, "MsgNew")) + "/" +
+                 std::to_string(Lng(user_, "MsgRecv")) + ")",
              "msgrecv.gif");
-    LinkLine(core, "msgbox.asp?Handle=View&Category=1", "发件箱(" + std::to_string(Lng(user_, "MsgSend")) + ")",
-             "msgsend.gif");
-    LinkLine(core, "msgbox.asp?Handle=View&Category=2", "系统消息(" + std::to_string(GetSystemMsgCount()) + ")",
-             "msgsys.gif");
+    LinkLine(core, "msgbox.asp?Handle=View&Category=1",
+             "发件箱(" + std::to_string(Lng(user_, "MsgSend")) + ")", "msgsend.gif");
+    LinkLine(core, "msgbox.asp?Handle=View&Category=2",
+             "系统消息(" + std::to_string(GetSystemMsgCount()) + ")", "msgsys.gif");
 }
 
 int32_t IMsgbox::GetSystemMsgCount() {
     Variant count = shared::GetAppCache("Zavio.MsgCount");
     if (count.IsEmpty()) {
-        count = Variant(shared::GetFirstValue(std::string("SELECT COUNT(SeqId) FROM ") + kMsgTable + " WHERE Sender=0"));
+        count = Variant(shared::GetFirstValue(std::string("SELECT COUNT(SeqId) FROM ") + kMsgTable +
+                                              " WHERE Sender=0"));
     }
     return shared::ToLng(count);
 }
@@ -141,7 +143,9 @@ void IMsgbox::ShowList() {
     page.SetSortType(true);
     page.SetColumn("*");
     page.SetTable(kMsgTable);
-    page.SetWhere(box == 0 ? "Sendto=" + user_id : box == 1 ? "Sender=" + user_id : std::string("Sender=0"));
+    page.SetWhere(box == 0   ? "Sendto=" + user_id
+                  : box == 1 ? "Sender=" + user_id
+                             : std::string("Sender=0"));
     xml_->Println(Variant(box == 0 ? "[收件箱]" : box == 1 ? "[发件箱]" : "[系统消息]"));
     const platform::db::RecordsetPtr rs = page.Exec();
     if (page.TotalRow() <= 0 || !rs) {
@@ -158,7 +162,8 @@ void IMsgbox::ShowList() {
         row->SetSource(*rs);
         const std::string text = std::to_string(first + i) + "." + Shown(Str(row, "Title"));
         if (box == 0 || box == 1) {
-            xml_->Printf(Variant(core.CreateA("msgbox.asp?Handle=Detail&SeqId=" + seq_id, text, Variant())));
+            xml_->Printf(
+                Variant(core.CreateA("msgbox.asp?Handle=Detail&SeqId=" + seq_id, text, Variant())));
             xml_->Printf(Variant("/"));
             LinkLine(core, "msgbox.asp?Handle=Remove&SeqId=" + seq_id, "删除");
         } else {
@@ -200,12 +205,14 @@ void IMsgbox::ShowDetail() {
         LinkLine(core, "msgbox.asp?Handle=Send&UserId=" + std::to_string(Lng(message, "Sender")),
                  Shown(Str(message, "SenderName")));
         if (Lng(message, "Status") == 0) {
-            shared::ExecuteSQL(std::string("UPDATE ") + kMsgTable + " SET Status=1 WHERE SeqId=" + seq_id);
-            shared::ExecuteSQL(std::string("UPDATE ") + kUserTable +
-                               " SET MsgNew=MsgNew-1 Where SeqId=" + std::to_string(Lng(user_, "SeqId")));
+            shared::ExecuteSQL(std::string("UPDATE ") + kMsgTable +
+                               " SET Status=1 WHERE SeqId=" + seq_id);
+            shared::ExecuteSQL(
+                std::string("UPDATE ") + kUserTable +
+                " SET MsgNew=MsgNew-1 Where SeqId=" + std::to_string(Lng(user_, "SeqId")));
             SetCounter("MsgNew", Lng(user_, "MsgNew") - 1,
-                       std::string("SELECT COUNT(SeqId) FROM ") + kMsgTable + " WHERE Sendto=" +
-                           std::to_string(user_id) + " AND Status=0");
+                       std::string("SELECT COUNT(SeqId) FROM ") + kMsgTable +
+                           " WHERE Sendto=" + std::to_string(user_id) + " AND Status=0");
         }
     } else if (sender) {
         xml_->Println(Variant("[发件箱]"));
@@ -218,7 +225,7 @@ void IMsgbox::ShowDetail() {
     xml_->Println(Variant("标题：" + Shown(Str(message, "Title"))));
     xml_->Println(Variant("消息：" + Shown(Str(message, "Content"))));
     xml_->Println(Variant("时间：" + shared::FormatDate(shared::StampToDate(Lng(message, "Intime")),
-                                                       "YYYY-MM-DD HH24:MI:SS")));
+                                                        "YYYY-MM-DD HH24:MI:SS")));
     if (receiver || sender) LinkLine(core, "msgbox.asp?Handle=Remove&SeqId=" + seq_id, "删除消息");
     if (receiver) {
         LinkLine(core, "msgbox.asp?Handle=View&Category=0", "返回收件箱", "back.gif");
@@ -248,7 +255,8 @@ void IMsgbox::RemoveMessage() {
         const std::string to = std::to_string(Lng(message, "Sendto"));
         const bool unread = Lng(message, "Status") == 0;
         shared::ExecuteSQL(std::string("DELETE FROM ") + kMsgTable + " WHERE SeqId=" + seq_id);
-        shared::ExecuteSQL(std::string("UPDATE ") + kUserTable + " SET MsgSend=MsgSend-1 WHERE UserId=" + from);
+        shared::ExecuteSQL(std::string("UPDATE ") + kUserTable +
+                           " SET MsgSend=MsgSend-1 WHERE UserId=" + from);
         // An unread message leaves its receiver's unread count too, or that count never comes down.
         shared::ExecuteSQL(std::string("UPDATE ") + kUserTable + " SET MsgRecv=MsgRecv-1" +
                            (unread ? ",MsgNew=MsgNew-1" : "") + " WHERE UserId=" + to);
@@ -258,9 +266,12 @@ void IMsgbox::RemoveMessage() {
         const std::string uid = std::to_string(user_id);
         if (receiver) {
             SetCounter("MsgRecv", Lng(user_, "MsgRecv") - 1, count + " WHERE Sendto=" + uid);
-            if (unread) SetCounter("MsgNew", Lng(user_, "MsgNew") - 1, count + " WHERE Sendto=" + uid + " AND Status=0");
+            if (unread)
+                SetCounter("MsgNew", Lng(user_, "MsgNew") - 1,
+                           count + " WHERE Sendto=" + uid + " AND Status=0");
         }
-        if (sender) SetCounter("MsgSend", Lng(user_, "MsgSend") - 1, count + " WHERE Sender=" + uid);
+        if (sender)
+            SetCounter("MsgSend", Lng(user_, "MsgSend") - 1, count + " WHERE Sender=" + uid);
     }
     if (sender && !receiver) {
         LinkLine(core, "msgbox.asp?Handle=View&Category=1", "返回发件箱", "back.gif");
@@ -272,7 +283,8 @@ void IMsgbox::RemoveMessage() {
 std::string IMsgbox::LoadTarget() {
     const int32_t target_id = satellite::QueryNumber("UserId");
     target_ = Kernel().Table(kUserTable);
-    if (!target_->Exec("*", "UserId=" + std::to_string(target_id)) || Lng(target_, "Status") < kRegistered) {
+    if (!target_->Exec("*", "UserId=" + std::to_string(target_id)) ||
+        Lng(target_, "Status") < kRegistered) {
         return "找不到您要发送短信的目标用户";
     }
     if (Lng(target_, "UserId") == Lng(user_, "UserId")) return "不能给自己发送信息";
@@ -306,8 +318,10 @@ void IMsgbox::SendMessage() {
             message_ = "请输入内容";
         } else {
             shared::ExecuteSQL(shared::FillTemplate(
-                "INSERT INTO $(Table) (Sender,SenderName,Sendto,SendtoName,Title,Content,Status,Intime) VALUES "
-                "($(Sender),'$(SenderName)',$(Sendto),'$(SendtoName)','$(Title)','$(Content)',0,$(Timeval))",
+                "INSERT INTO $(Table) "
+                "(Sender,SenderName,Sendto,SendtoName,Title,Content,Status,Intime) VALUES "
+                "($(Sender),'$(SenderName)',$(Sendto),'$(SendtoName)','$(Title)','$(Content)',0,$("
+                "Timeval))",
                 {{"Table", kMsgTable},
                  {"Sender", std::to_string(Lng(user_, "UserId"))},
                  {"SenderName", shared::QuoteSQL(Str(user_, "Nick"))},
@@ -316,8 +330,9 @@ void IMsgbox::SendMessage() {
                  {"Title", shared::QuoteSQL(title)},
                  {"Content", shared::QuoteSQL(content)},
                  {"Timeval", std::to_string(shared::DateToStamp(platform::Now()))}}));
-            shared::ExecuteSQL(std::string("UPDATE ") + kUserTable + " SET MsgSend=MsgSend+1 WHERE SeqId=" +
-                               std::to_string(Lng(user_, "SeqId")));
+            shared::ExecuteSQL(
+                std::string("UPDATE ") + kUserTable +
+                " SET MsgSend=MsgSend+1 WHERE SeqId=" + std::to_string(Lng(user_, "SeqId")));
             Kernel().Memory()->SetContent("MsgSend", Variant(Lng(user_, "MsgSend") + 1));
             shared::ExecuteSQL(std::string("UPDATE ") + kUserTable +
                                " SET MsgRecv=MsgRecv+1,MsgNew=MsgNew+1 WHERE SeqId=" +
@@ -332,8 +347,9 @@ void IMsgbox::SendMessage() {
 
 void IMsgbox::ShowSendForm() {
     ICore& core = *core_;
-    const std::string action = core.FormatURL("msgbox.asp?Handle=Send&UserId=" + std::to_string(Lng(target_, "UserId")) +
-                                              "&Refer=" + shared::Srv().URLEncode(refer_));
+    const std::string action =
+        core.FormatURL("msgbox.asp?Handle=Send&UserId=" + std::to_string(Lng(target_, "UserId")) +
+                       "&Refer=" + shared::Srv().URLEncode(refer_));
     xml_->SetForm(action, "post", "", false);
     xml_->SetInput("Title", "text", "", "标题：", "", true);
     xml_->SetInput("Content", "text", "", "内容：", "", true);

@@ -33,7 +33,8 @@ constexpr int32_t kMemberStatus = 9999;
 enum class Place { kTag, kData, kMarkup };
 
 std::string EscapeFor(Place place, std::string_view value) {
-    return place == Place::kMarkup ? platform::HtmlEncode(platform::HtmlEncode(value)) : platform::HtmlEncode(value);
+    return place == Place::kMarkup ? platform::HtmlEncode(platform::HtmlEncode(value))
+                                   : platform::HtmlEncode(value);
 }
 
 // Calls f(piece, place) for consecutive pieces of the XML text, which together make the text.
@@ -44,7 +45,8 @@ void ForEachPiece(std::string_view xml, F&& f) {
     while (pos < xml.size()) {
         if (xml[pos] != '<') {
             const std::size_t lt = std::min(xml.find('<', pos), xml.size());
-            f(xml.substr(pos, lt - pos), !in_text.empty() && in_text.back() ? Place::kMarkup : Place::kData);
+            f(xml.substr(pos, lt - pos),
+              !in_text.empty() && in_text.back() ? Place::kMarkup : Place::kData);
             pos = lt;
             continue;
         }
@@ -61,7 +63,8 @@ void ForEachPiece(std::string_view xml, F&& f) {
             const std::string_view tag = xml.substr(pos, end - pos);
             if (tag.size() >= 2 && tag[1] == '/') {
                 if (!in_text.empty()) in_text.pop_back();
-            } else if (tag.size() >= 2 && tag[1] != '?' && tag[1] != '!' && !(tag.size() >= 3 && tag[tag.size() - 2] == '/')) {
+            } else if (tag.size() >= 2 && tag[1] != '?' && tag[1] != '!' &&
+                       !(tag.size() >= 3 && tag[tag.size() - 2] == '/')) {
                 const std::size_t name_end = tag.find_first_of(" \t\r\n/>", 1);
                 in_text.push_back(tag.substr(1, name_end - 1) == "text");
             }
@@ -72,7 +75,8 @@ void ForEachPiece(std::string_view xml, F&& f) {
 }
 
 // Every placeholder in the XML text replaced by the value escaped for its place.
-std::string ReplaceEscaped(std::string_view xml, std::string_view placeholder, std::string_view value) {
+std::string ReplaceEscaped(std::string_view xml, std::string_view placeholder,
+                           std::string_view value) {
     std::string out;
     out.reserve(xml.size());
     ForEachPiece(xml, [&](std::string_view piece, Place place) {
@@ -98,7 +102,6 @@ std::string DecodeTitle(std::string_view field) {
     return Replace(out, "%25", "%");
 }
 
-
 // Runs one step of the filling; a failing step is logged and the page goes on with the next.
 template <class F>
 void FillStep(std::string_view step, std::string& text, F&& f) noexcept {
@@ -106,7 +109,8 @@ void FillStep(std::string_view step, std::string& text, F&& f) noexcept {
         std::string filled = f(std::string(text));
         text = std::move(filled);
     } catch (const std::exception& e) {
-        platform::LogWarning("page placeholders, " + std::string(step) + " left unfilled: " + e.what());
+        platform::LogWarning("page placeholders, " + std::string(step) +
+                             " left unfilled: " + e.what());
     } catch (...) {
         platform::LogWarning("page placeholders, " + std::string(step) + " left unfilled");
     }
@@ -125,13 +129,15 @@ std::string ICore::FillPlaceholders(std::string text) {
         const int32_t index = shared::ToLng(user_->Item("Status")) >= kMemberStatus ? 1 : 0;
         return Replace(t, "$(UserEntry)", shared::ToStr(entry.AsArray()(index)));
     });
-    FillStep("visitor values", work, [&](std::string t) { return FillPageValues(t); });
+    FillStep("visitor values", work, [&](const std::string& t) { return FillPageValues(t); });
     for (const char* name : {"BackStaple", "BackTheme", "BackHome"}) {
         FillStep(name, work, [&](std::string t) { return ResolveBackLink(name, std::move(t)); });
     }
-    FillStep("carried values", work, [&](std::string t) { return FormatURL(t, true); });
-    FillStep("image sources", work, [&](std::string t) { return RewriteImageSources(t, false); });
-    FillStep("image sources in texts", work, [&](std::string t) { return RewriteImageSources(t, true); });
+    FillStep("carried values", work, [&](const std::string& t) { return FormatURL(t, true); });
+    FillStep("image sources", work,
+             [&](const std::string& t) { return RewriteImageSources(t, false); });
+    FillStep("image sources in texts", work,
+             [&](const std::string& t) { return RewriteImageSources(t, true); });
     FillStep("content phone", work, [&](std::string t) { return FillContentPhone(std::move(t)); });
     return work;
 }
@@ -191,14 +197,16 @@ std::string ICore::FillPageValues(const std::string& text) const {
                 // the piece already in its escaped form.
                 if (splice_slots_ != nullptr) {
                     p = ReplaceTimeFormats(p, [&](std::string_view format) {
-                        return SpliceMarker(SpliceSlot{SpliceSlot::Kind::kTime, std::string(format)});
+                        return SpliceMarker(
+                            SpliceSlot{SpliceSlot::Kind::kTime, std::string(format)});
                     });
                 } else {
                     p = ReplaceTimeVariables(now, p);
                 }
             } else if (splice_slots_ != nullptr) {
                 if (p.find(v.placeholder) != std::string::npos) {
-                    p = Replace(p, v.placeholder, SpliceMarker(SpliceSlot{SpliceSlot::Kind::kValue, v.placeholder}));
+                    p = Replace(p, v.placeholder,
+                                SpliceMarker(SpliceSlot{SpliceSlot::Kind::kValue, v.placeholder}));
                 }
             } else if (v.value) {
                 p = Replace(p, v.placeholder, EscapeFor(place, *v.value));
@@ -209,11 +217,11 @@ std::string ICore::FillPageValues(const std::string& text) const {
     return out;
 }
 
-std::string ICore::MakeBackLinkPlaceholder(std::string_view name, std::string_view prefix, std::string_view address,
-                                           std::string_view title) {
+std::string ICore::MakeBackLinkPlaceholder(std::string_view name, std::string_view prefix,
+                                           std::string_view address, std::string_view title) {
     // "%2C" and "%29" mean "," and ")" to every server, so the address keeps its meaning as it is.
-    return "$(" + std::string(name) + "," + EncodeField(prefix, true) + "," + EncodeField(address, false) + "," +
-           EncodeField(title, true) + ")";
+    return "$(" + std::string(name) + "," + EncodeField(prefix, true) + "," +
+           EncodeField(address, false) + "," + EncodeField(title, true) + ")";
 }
 
 std::string ICore::ResolveBackLink(std::string_view name, std::string text) {
@@ -226,7 +234,8 @@ std::string ICore::ResolveBackLink(std::string_view name, std::string text) {
         const std::size_t end = text.find(')', start);
         if (end == std::string::npos) break;
         const std::string placeholder = text.substr(start, end - start + 1);
-        const std::string_view inner = std::string_view(placeholder).substr(open.size(), placeholder.size() - open.size() - 1);
+        const std::string_view inner =
+            std::string_view(placeholder).substr(open.size(), placeholder.size() - open.size() - 1);
 
         std::string replacement;
         const std::size_t c1 = inner.find(',');
@@ -246,7 +255,8 @@ std::string ICore::ResolveBackLink(std::string_view name, std::string text) {
                 replacement = title;
             } else {
                 // Address and title stand in the XML text already escaped.
-                replacement = BuildLinkMarkup(address, title, prefix == "1" ? "theme.gif" : "", false);
+                replacement =
+                    BuildLinkMarkup(address, title, prefix == "1" ? "theme.gif" : "", false);
             }
         }
         text = Replace(text, placeholder, replacement);
@@ -279,13 +289,16 @@ std::string ICore::RewriteImageSources(std::string_view text, bool escaped) {
 
 std::string ICore::FillContentPhone(std::string text) {
     if (text.find("$(ContentPhone)") == std::string::npos) return text;
-    if (shared::ToLng(user_->Item("Status")) < kMemberStatus) return Replace(text, "$(ContentPhone)", "需要注册才能查看");
+    if (shared::ToLng(user_->Item("Status")) < kMemberStatus)
+        return Replace(text, "$(ContentPhone)", "需要注册才能查看");
     if (!content_) {
         // A member on a page without a current content: there is no number to call.
         return Replace(text, "$(ContentPhone)", "");
     }
-    text = Replace(text, "$(ContentPhone)", BuildLinkMarkup("wtai://wp/mc;$(Phone)", "直接拨打", "", true));
-    return ReplaceEscaped(text, "$(Phone)", DropXmlForbidden(shared::ToStr(content_->Item("Phone"))));
+    text = Replace(text, "$(ContentPhone)",
+                   BuildLinkMarkup("wtai://wp/mc;$(Phone)", "直接拨打", "", true));
+    return ReplaceEscaped(text, "$(Phone)",
+                          DropXmlForbidden(shared::ToStr(content_->Item("Phone"))));
 }
 
 void ICore::ExportLogBeacon() {
@@ -294,15 +307,21 @@ void ICore::ExportLogBeacon() {
     platform::Server& server = shared::Srv();
     const std::string script = platform::LCase(request.ServerVariables("SCRIPT_NAME"));
     const std::string refer = server.URLEncode(referer_);
-    const auto is_page = [&](std::string_view page) { return script == platform::LCase(kernel.PathName(page)); };
+    const auto is_page = [&](std::string_view page) {
+        return script == platform::LCase(kernel.PathName(page));
+    };
     std::string address;
     if (is_page("index.asp")) {
         address = "log.asp?File=index&Refer=" + refer;
     } else if (is_page("staple.asp")) {
         // The id goes encoded, so that a request value cannot add parameters of its own.
-        address = "log.asp?File=staple&Id=" + server.URLEncode(request.QueryString().Get("StapleId")) + "&Refer=" + refer;
+        address =
+            "log.asp?File=staple&Id=" + server.URLEncode(request.QueryString().Get("StapleId")) +
+            "&Refer=" + refer;
     } else if (is_page("content.asp")) {
-        address = "log.asp?File=content&Id=" + server.URLEncode(request.QueryString().Get("ContentId")) + "&Refer=" + refer;
+        address =
+            "log.asp?File=content&Id=" + server.URLEncode(request.QueryString().Get("ContentId")) +
+            "&Refer=" + refer;
     } else {
         address = "log.asp?File=other&Refer=" + refer;
     }

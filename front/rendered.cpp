@@ -271,8 +271,9 @@ std::shared_ptr<ICore::RenderedPage> ICore::MakeRendered(const std::string& unfi
             bytes.compare(i + 6, kMarkerClose.size(), kMarkerClose) != 0) {
             continue;
         }
-        const std::size_t slot = static_cast<std::size_t>(
-            (bytes[i + 3] - '0') * 100 + (bytes[i + 4] - '0') * 10 + (bytes[i + 5] - '0'));
+        const auto slot = static_cast<std::size_t>(bytes[i + 3] - '0') * 100 +
+                          static_cast<std::size_t>(bytes[i + 4] - '0') * 10 +
+                          static_cast<std::size_t>(bytes[i + 5] - '0');
         if (slot >= page->slots.size()) continue;
         page->texts.push_back(bytes.substr(copied, i - copied));
         page->uses.push_back(RenderedPage::Use{slot});
@@ -325,9 +326,8 @@ std::optional<std::string> ICore::Splice(const RenderedPage& page) const {
                 break;
         }
     }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i] && !(Plain(*values[i]) && DropXmlForbidden(*values[i]) == *values[i]))
-            return std::nullopt;
+    for (const auto& value : values) {
+        if (value && !(Plain(*value) && DropXmlForbidden(*value) == *value)) return std::nullopt;
     }
     std::size_t size = 0;
     for (const auto& t : page.texts) size += t.size();

@@ -21,7 +21,8 @@ ICore& CoreOf(const std::shared_ptr<ICore>& core) {
 }
 
 void LinkLine(ICore& core, std::string_view href, std::string_view title, std::string_view image) {
-    core.XMLParser()->Println(platform::Variant(core.CreateA(href, title, platform::Variant(image))));
+    core.XMLParser()->Println(
+        platform::Variant(core.CreateA(href, title, platform::Variant(image))));
 }
 
 void ShowRegisterPrompt(ICore& core, std::string_view line) {
@@ -37,7 +38,9 @@ void ShowRegisterPrompt(ICore& core, std::string_view line) {
 
 std::shared_ptr<markup::IIO> CreateReader() {
     auto reader = shared::Srv().CreateObjectAs<markup::IIO>("ZVMarkup.IIO");
-    if (!reader) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象", "ZVFront");
+    if (!reader)
+        throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象",
+                                 "ZVFront");
     return reader;
 }
 
@@ -45,9 +48,7 @@ std::string TypedField(markup::IIO& reader, std::string_view name) {
     return platform::Trim(reader.Form(name, markup::IIO::kUtf8));
 }
 
-int32_t QueryNumber(std::string_view key) {
-    return shared::RequestLong(QueryText(key));
-}
+int32_t QueryNumber(std::string_view key) { return shared::RequestLong(QueryText(key)); }
 
 std::string QueryText(std::string_view key) { return shared::Req().QueryString().Get(key); }
 

@@ -17,7 +17,8 @@ namespace zv::front::satellite {
 // The page's ICore, or the "object required" error when Core was not set.
 ICore& CoreOf(const std::shared_ptr<ICore>& core);
 // A link made by ICore.CreateA and written with a line break after it.
-void LinkLine(ICore& core, std::string_view href, std::string_view title, std::string_view image = {});
+void LinkLine(ICore& core, std::string_view href, std::string_view title,
+              std::string_view image = {});
 // "只有注册用户才能…" with the links to register and log in, which alone carry the return address.
 void ShowRegisterPrompt(ICore& core, std::string_view line);
 // The request reader, created through the host so that it reads this page's request.

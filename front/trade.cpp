@@ -72,7 +72,8 @@ void ITrade::main() {
             xml_->Println(Variant("找不到您要订购的产品2"));
         } else {
             product_query_ = shared::FillTemplate(
-                "StapleId=$(StapleId)&PageNo=$(PageNo)&ContentId=$(ContentId)&Intime=$(Intime)&PageId=$(PageId)",
+                "StapleId=$(StapleId)&PageNo=$(PageNo)&ContentId=$(ContentId)&Intime=$(Intime)&"
+                "PageId=$(PageId)",
                 {{"StapleId", std::to_string(Lng(staple_, "SeqId"))},
                  {"PageNo", shared::Srv().URLEncode(QueryValue("PageNo"))},
                  {"ContentId", std::to_string(Lng(content_, "SeqId"))},
@@ -81,7 +82,8 @@ void ITrade::main() {
             const std::string title = ShownColumn(*content_, "Title");
             const std::string price = Str(content_, "Price");
             xml_->Println(Variant("欢迎订购[" + title + "]"));
-            xml_->Println(Variant("产品价格：" + (price.empty() ? std::string("价格面议") : price)));
+            xml_->Println(
+                Variant("产品价格：" + (price.empty() ? std::string("价格面议") : price)));
             if (satellite::IsPost()) {
                 reader_ = satellite::CreateReader();
                 SaveOrder();
@@ -147,8 +149,8 @@ void ITrade::SaveOrder() {
     }
     const int32_t now = shared::DateToStamp(platform::Now());
     const platform::Date local = platform::Now();
-    const int32_t today =
-        shared::DateToStamp(platform::Date{local.seconds - ((local.seconds % kDaySeconds) + kDaySeconds) % kDaySeconds});
+    const int32_t today = shared::DateToStamp(platform::Date{
+        local.seconds - ((local.seconds % kDaySeconds) + kDaySeconds) % kDaySeconds});
 
     // Guests share one member row, which keeps no count of its own: a guest is counted by the
     // visitor memory and, so that a new memory does not start the count again, by the address.
@@ -156,14 +158,16 @@ void ITrade::SaveOrder() {
     runtime::IMemroy& memory = *Kernel().Memory();
     TradeCount mine{Lng(user_, "LastTrade"), Lng(user_, "TradeTotal")};
     if (guest) {
-        mine = TradeCount{shared::ToLng(memory.Content("LastTrade")), shared::ToLng(memory.Content("TradeTotal"))};
+        mine = TradeCount{shared::ToLng(memory.Content("LastTrade")),
+                          shared::ToLng(memory.Content("TradeTotal"))};
     }
     const std::string address_entry = kAddressEntry + core_->IPAddr();
     TradeCount by_address;
     if (guest) {
         const Variant stored = shared::GetAppCache(address_entry);
         if (stored.IsArray() && stored.AsArray().Items().size() == 2) {
-            by_address = TradeCount{shared::ToLng(stored.AsArray().Items()[0]), shared::ToLng(stored.AsArray().Items()[1])};
+            by_address = TradeCount{shared::ToLng(stored.AsArray().Items()[0]),
+                                    shared::ToLng(stored.AsArray().Items()[1])};
         }
     }
     std::string refusal = CheckLimits(mine, now, today);
@@ -175,8 +179,11 @@ void ITrade::SaveOrder() {
     }
 
     shared::ExecuteSQL(shared::FillTemplate(
-        "INSERT INTO $(Table) (StapleId,ContentId,Title,UserId,Name,Phone,Mobile,Address,Zipcode,Status,Intime,Outime) "
-        "VALUES ($(StapleId),$(ContentId),'$(Title)',$(UserId),'$(Name)','$(Phone)','$(Mobile)','$(Address)',"
+        "INSERT INTO $(Table) "
+        "(StapleId,ContentId,Title,UserId,Name,Phone,Mobile,Address,Zipcode,Status,Intime,Outime) "
+        "VALUES "
+        "($(StapleId),$(ContentId),'$(Title)',$(UserId),'$(Name)','$(Phone)','$(Mobile)','$("
+        "Address)',"
         "'$(Zipcode)',$(Status),$(Timeval),0)",
         {{"Table", "ZAVIO_TRADE"},
          {"StapleId", std::to_string(Lng(staple_, "SeqId"))},
@@ -194,19 +201,21 @@ void ITrade::SaveOrder() {
     const TradeCount next = NextCount(mine, now, today);
     if (!guest) {
         shared::ExecuteSQL(shared::FillTemplate(
-            "UPDATE $(Table) SET TradeTotal=$(TradeTotal),LastTrade=$(Timeval) WHERE SeqId=$(SeqId)",
+            "UPDATE $(Table) SET TradeTotal=$(TradeTotal),LastTrade=$(Timeval) WHERE "
+            "SeqId=$(SeqId)",
             {{"Table", "ZAVIO_USER"},
              {"TradeTotal", std::to_string(next.total)},
              {"Timeval", std::to_string(now)},
              {"SeqId", std::to_string(Lng(user_, "SeqId"))}}));
     } else {
         const TradeCount next_address = NextCount(by_address, now, today);
-        shared::SetAppCache(address_entry,
-                            Variant(platform::Array{Variant(next_address.last), Variant(next_address.total)}));
+        shared::SetAppCache(address_entry, Variant(platform::Array{Variant(next_address.last),
+                                                                   Variant(next_address.total)}));
     }
     memory.SetContent("TradeTotal", Variant(next.total));
     memory.SetContent("LastTrade", Variant(now));
-    xml_->Println(Variant("您已成功订购了[" + ShownColumn(*content_, "Title") + "]\r\n近期我们的销售人员将会联系您。"));
+    xml_->Println(Variant("您已成功订购了[" + ShownColumn(*content_, "Title") +
+                          "]\r\n近期我们的销售人员将会联系您。"));
 }
 
 }  // namespace zv::front

@@ -44,8 +44,8 @@ std::string Setting(std::string_view key) { return shared::ToStr(Kernel().Config
 
 // The section's address with the list page as it came.
 std::string StapleQuery(const std::shared_ptr<runtime::ITable>& staple) {
-    return "StapleId=" + std::to_string(Lng(staple, "SeqId")) + "&PageNo=" +
-           shared::Srv().URLEncode(shared::Req().QueryString().Get("PageNo"));
+    return "StapleId=" + std::to_string(Lng(staple, "SeqId")) +
+           "&PageNo=" + shared::Srv().URLEncode(shared::Req().QueryString().Get("PageNo"));
 }
 
 }  // namespace
@@ -82,7 +82,8 @@ void IUpload::main() {
         } else {
             ShowUploadForm();
         }
-        LinkLine(core, "staple.asp?" + StapleQuery(staple_), "返回" + Str(staple_, "Title"), "staple.gif");
+        LinkLine(core, "staple.asp?" + StapleQuery(staple_), "返回" + Str(staple_, "Title"),
+                 "staple.gif");
         core.ExportBackTheme("1", "返回$(ThemeName)");
         xml_->Println(Variant(""));
     }
@@ -92,8 +93,10 @@ void IUpload::main() {
 
 void IUpload::ShowUploadForm() {
     xml_->Println(Variant("图片或铃声等附件需要支持WAP 2.0的手机才可以上传"));
-    xml_->Println(Variant("支持如下格式的附件：" + platform::Replace(Setting("AllowAttach"), "|", "、")));
-    xml_->SetForm(core_->FormatURL("upload.asp?" + StapleQuery(staple_)), "post", "multipart/form-data", false);
+    xml_->Println(
+        Variant("支持如下格式的附件：" + platform::Replace(Setting("AllowAttach"), "|", "、")));
+    xml_->SetForm(core_->FormatURL("upload.asp?" + StapleQuery(staple_)), "post",
+                  "multipart/form-data", false);
     xml_->SetInput("Title", "text", "", "标题：", "", true);
     xml_->SetInput("Content", "text", "", "内容：", "", true);
     xml_->SetInput("Matter", "file", "", "附件：", "", true);
@@ -121,10 +124,14 @@ void IUpload::SaveUpload() {
             } else {
                 const bool examine = Lng(staple_, "Examine") == 1;
                 shared::ExecuteSQL(shared::FillTemplate(
-                    "INSERT INTO $(Table) (StapleId,StapleTitle,Category,Title,Content,Length,Place,Download,Templet,"
-                    "Commend,Hot,IsWML,Price,Matter,Mark,Hidden,Examine,Intime,UserId,UserName) VALUES "
-                    "($(StapleId),'$(StapleTitle)',$(Category),'$(Title)','$(Content)',$(Length),$(Place),"
-                    "$(Download),'$(Templet)',$(Commend),$(Hot),$(IsWML),'$(Price)',$(Matter),'$(Mark)',0,"
+                    "INSERT INTO $(Table) "
+                    "(StapleId,StapleTitle,Category,Title,Content,Length,Place,Download,Templet,"
+                    "Commend,Hot,IsWML,Price,Matter,Mark,Hidden,Examine,Intime,UserId,UserName) "
+                    "VALUES "
+                    "($(StapleId),'$(StapleTitle)',$(Category),'$(Title)','$(Content)',$(Length),$("
+                    "Place),"
+                    "$(Download),'$(Templet)',$(Commend),$(Hot),$(IsWML),'$(Price)',$(Matter),'$("
+                    "Mark)',0,"
                     "$(Examine),$(Intime),$(UserId),'$(UserName)')",
                     {{"Table", "ZAVIO_CONTENT"},
                      {"StapleId", std::to_string(Lng(staple_, "SeqId"))},
@@ -185,8 +192,8 @@ IUpload::Attachment IUpload::SaveAttachment(const std::shared_ptr<markup::IForm>
         return result;
     }
     if (category == 1) {
-        shared::ImageSize size =
-            shared::FitImage(path, shared::ToInt(Kernel().Config("KeepWidth")), shared::ToInt(Kernel().Config("KeepHeight")));
+        shared::ImageSize size = shared::FitImage(path, shared::ToInt(Kernel().Config("KeepWidth")),
+                                                  shared::ToInt(Kernel().Config("KeepHeight")));
         if (size.width == 0 || size.height == 0) size = shared::GetImageSize(path);
         matter->SetItem("Width", Variant(int32_t{size.width}));
         matter->SetItem("Height", Variant(int32_t{size.height}));
@@ -197,31 +204,39 @@ IUpload::Attachment IUpload::SaveAttachment(const std::shared_ptr<markup::IForm>
 }
 
 void IUpload::InsertMatterRow(runtime::ITable& matter) {
-    const auto text = [&](std::string_view column) { return shared::QuoteSQL(shared::ToStr(matter.Item(column))); };
-    const auto number = [&](std::string_view column) { return std::to_string(shared::ToLng(matter.Item(column))); };
-    shared::ExecuteSQL(shared::FillTemplate(
-        "INSERT INTO $(Table)(Category,Ext,Title,Content,Source,Width,Height,Mark,Preview,MD5,Hit,Download,Hidden,"
-        "Intime,UserId,UserName,GroupId) VALUES ($(Category),'$(Ext)','$(Title)','$(Content)','$(Source)',$(Width),"
-        "$(Height),$(Mark),'$(Preview)','$(MD5)',$(Hit),$(Download),$(Hidden),$(Timeval),$(UserId),'$(UserName)',"
-        "$(GroupId))",
-        {{"Table", "ZAVIO_MATTER"},
-         {"Category", number("Category")},
-         {"Ext", text("Ext")},
-         {"Title", text("Title")},
-         {"Content", text("Content")},
-         {"Source", text("Source")},
-         {"Width", number("Width")},
-         {"Height", number("Height")},
-         {"Mark", number("Mark")},
-         {"Preview", text("Preview")},
-         {"MD5", ""},
-         {"Hit", "0"},
-         {"Download", "0"},
-         {"Hidden", "0"},
-         {"Timeval", number("Intime")},
-         {"UserId", number("UserId")},
-         {"UserName", text("UserName")},
-         {"GroupId", number("GroupId")}}));
+    const auto text = [&](std::string_view column) {
+        return shared::QuoteSQL(shared::ToStr(matter.Item(column)));
+    };
+    const auto number = [&](std::string_view column) {
+        return std::to_string(shared::ToLng(matter.Item(column)));
+    };
+    shared::ExecuteSQL(
+        shared::FillTemplate("INSERT INTO "
+                             "$(Table)(Category,Ext,Title,Content,Source,Width,Height,Mark,Preview,"
+                             "MD5,Hit,Download,Hidden,"
+                             "Intime,UserId,UserName,GroupId) VALUES "
+                             "($(Category),'$(Ext)','$(Title)','$(Content)','$(Source)',$(Width),"
+                             "$(Height),$(Mark),'$(Preview)','$(MD5)',$(Hit),$(Download),$(Hidden),"
+                             "$(Timeval),$(UserId),'$(UserName)',"
+                             "$(GroupId))",
+                             {{"Table", "ZAVIO_MATTER"},
+                              {"Category", number("Category")},
+                              {"Ext", text("Ext")},
+                              {"Title", text("Title")},
+                              {"Content", text("Content")},
+                              {"Source", text("Source")},
+                              {"Width", number("Width")},
+                              {"Height", number("Height")},
+                              {"Mark", number("Mark")},
+                              {"Preview", text("Preview")},
+                              {"MD5", ""},
+                              {"Hit", "0"},
+                              {"Download", "0"},
+                              {"Hidden", "0"},
+                              {"Timeval", number("Intime")},
+                              {"UserId", number("UserId")},
+                              {"UserName", text("UserName")},
+                              {"GroupId", number("GroupId")}}));
 }
 
 }  // namespace zv::front

@@ -27,7 +27,8 @@ namespace {
 std::string StatisticsElement(std::string_view entry, int32_t index) {
     const Variant value = shared::GetAppCache(entry);
     if (!value.IsArray()) {
-        throw platform::ComError(platform::err::kTypeMismatch, "类型不匹配: '" + std::string(entry) + "'", "ICore");
+        throw platform::ComError(platform::err::kTypeMismatch,
+                                 "类型不匹配: '" + std::string(entry) + "'", "ICore");
     }
     return shared::ToStr(value.AsArray()(index));
 }
@@ -57,7 +58,8 @@ std::string ICore::FillSiteValues(std::string text) const {
 std::string ICore::FillVisitorValues(std::string text) const {
     const platform::Date now = platform::Now();
     for (const PageValue& v : ReadVisitorValues(false)) {
-        text = v.placeholder.empty() ? ReplaceTimeVariables(now, text) : Replace(text, v.placeholder, *v.value);
+        text = v.placeholder.empty() ? ReplaceTimeVariables(now, text)
+                                     : Replace(text, v.placeholder, *v.value);
     }
     return text;
 }
@@ -83,31 +85,35 @@ std::vector<ICore::PageValue> ICore::ReadVisitorValues(bool tolerant) const {
     read("$(VisitCount)", [&] { return std::to_string(std::max(0, GetVisitCount())); });
     read("$(OnlineCount)", [] { return StatisticsElement("Zavio.Env.Minute", 0); });
     values.push_back(PageValue{"", std::string()});
-    read("$(SMSCount)", [&] { return std::to_string(std::max(0, shared::ToLng(user_->Item("MsgNew")))); });
+    read("$(SMSCount)",
+         [&] { return std::to_string(std::max(0, shared::ToLng(user_->Item("MsgNew")))); });
     return values;
 }
 
 std::string ICore::ReplaceTimeVariables(platform::Date date, std::string_view text) {
-    return ReplaceTimeFormats(text, [&](std::string_view format) { return shared::FormatDate(date, format); });
+    return ReplaceTimeFormats(
+        text, [&](std::string_view format) { return shared::FormatDate(date, format); });
 }
 
-std::string ICore::ReplaceTimeFormats(std::string_view text,
-                                      const std::function<std::string(std::string_view)>& format_time) {
+std::string ICore::ReplaceTimeFormats(
+    std::string_view text, const std::function<std::string(std::string_view)>& format_time) {
     // Each "$(Time(" up to the first "))" after it, its inside the format. The format never runs
     // over a line feed, into markup or into another placeholder, so that one placeholder cannot
     // swallow the text that follows it.
     static const platform::RegExp kTime(R"re(\$\(Time\(((?:(?!\$\()[^\n<])*?)\)\))re",
                                         {.ignore_case = true, .global = true});
     if (text.find("$(") == std::string_view::npos) return std::string(text);
-    return kTime.Replace(text, [&](const platform::RegExpMatch& m) { return format_time(m.SubMatches()[0]); });
+    return kTime.Replace(
+        text, [&](const platform::RegExpMatch& m) { return format_time(m.SubMatches()[0]); });
 }
 
-std::string ICore::BuildLinkMarkup(std::string_view address, std::string_view text, std::string_view image,
-                                   bool encode) {
+std::string ICore::BuildLinkMarkup(std::string_view address, std::string_view text,
+                                   std::string_view image, bool encode) {
     std::string out = R"html(<a href="$(Href)" title="确定">$(Image)$(Text)</a>)html";
     out = Replace(out, "$(Href)", encode ? platform::HtmlEncode(address) : std::string(address));
     out = Replace(out, "$(Text)", encode ? platform::HtmlEncode(text) : std::string(text));
-    return Replace(out, "$(Image)", image.empty() ? std::string() : BuildImageMarkup(image, "", encode));
+    return Replace(out, "$(Image)",
+                   image.empty() ? std::string() : BuildImageMarkup(image, "", encode));
 }
 
 std::string ICore::BuildImageMarkup(std::string_view address, std::string_view alt, bool encode) {

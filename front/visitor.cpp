@@ -27,16 +27,16 @@ constexpr const char* kGuestEntry = "Zavio.Guest";
 
 // The columns of the guest record, in the order of the record.
 constexpr std::array<const char*, 11> kGuestColumns = {
-    "SeqId",       "UserId",         "Nick",        "Status",     "FirstUsedTime", "FirstUsedIP",
-    "FirstUserAgent", "RemarkTotal", "LastRemark",  "BookTotal",  "LastBook"};
-
+    "SeqId",          "UserId",      "Nick",       "Status",    "FirstUsedTime", "FirstUsedIP",
+    "FirstUserAgent", "RemarkTotal", "LastRemark", "BookTotal", "LastBook"};
 
 }  // namespace
 
 void ICore::LoadVisitor() {
     runtime::IRuntime& kernel = Kernel();
     const std::shared_ptr<runtime::IMemroy> memory = kernel.Memory();
-    if (!memory) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Memory", "ICore");
+    if (!memory)
+        throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Memory", "ICore");
     if (shared::ToStr(memory->Content("UserId")).empty()) {
         LoadGuest();
         if (shared::ToLng(user_->Item("SeqId")) != 0) FillGuestFirstUse();
@@ -65,8 +65,10 @@ void ICore::LoadGuest() {
         return;
     }
     const platform::Array& values = record.AsArray();
-    const int32_t last = std::min<int32_t>(values.UBound(), static_cast<int32_t>(kGuestColumns.size()) - 1);
-    for (int32_t i = 0; i <= last; ++i) user_->SetItem(kGuestColumns[static_cast<std::size_t>(i)], values(i));
+    const int32_t last =
+        std::min<int32_t>(values.UBound(), static_cast<int32_t>(kGuestColumns.size()) - 1);
+    for (int32_t i = 0; i <= last; ++i)
+        user_->SetItem(kGuestColumns[static_cast<std::size_t>(i)], values(i));
 }
 
 void ICore::FillGuestFirstUse() {
@@ -113,7 +115,8 @@ void ICore::FindCoopRoot() {
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = staples.find(',', start);
-        const std::string item = staples.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string item =
+            staples.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (!ids.empty()) ids.push_back(',');
         ids += std::to_string(shared::ToLng(Variant(item)));
         if (comma == std::string::npos) break;
@@ -125,7 +128,8 @@ void ICore::FindCoopRoot() {
 
     // The ids of the current section and of all its ancestors.
     const std::string path = platform::Replace(shared::ToStr(staple_->Item("Mark")), "_", "|");
-    platform::db::RecordsetPtr rs = Kernel().Execute(sql, nullptr, platform::db::kOptionUnspecified);
+    platform::db::RecordsetPtr rs =
+        Kernel().Execute(sql, nullptr, platform::db::kOptionUnspecified);
     while (!rs->Eof()) {
         const Variant& id = rs->Field("SeqId");
         if (shared::InList(path, shared::ToStr(id), true)) {

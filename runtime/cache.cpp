@@ -18,7 +18,8 @@ std::string CompanionOf(std::string_view name) { return std::string(name) + ".Ex
 // The expiry as a local date-time; a companion that is no date raises the type-mismatch error.
 platform::Date ExpiryOf(const Variant& v) {
     if (v.Type() == platform::VarType::kDate) return v.AsDate();
-    throw platform::ComError(platform::err::kTypeMismatch, "类型不匹配: 过期时间不是日期", "ICache");
+    throw platform::ComError(platform::err::kTypeMismatch, "类型不匹配: 过期时间不是日期",
+                             "ICache");
 }
 }  // namespace
 

@@ -23,8 +23,9 @@ thread_local ModuleState t_state;
 
 // The letters of the escape table; entry i has the token "Jn<i>;".
 constexpr std::array<char32_t, 26> kKatakana = {
-    0x30B4, 0x30AC, 0x30AE, 0x30B0, 0x30B2, 0x30B6, 0x30B8, 0x30BA, 0x30C5, 0x30C7, 0x30C9, 0x30DD, 0x30D9,
-    0x30D7, 0x30D3, 0x30D1, 0x30F4, 0x30DC, 0x30DA, 0x30D6, 0x30D4, 0x30D0, 0x30C2, 0x30C0, 0x30BE, 0x30BC,
+    0x30B4, 0x30AC, 0x30AE, 0x30B0, 0x30B2, 0x30B6, 0x30B8, 0x30BA, 0x30C5,
+    0x30C7, 0x30C9, 0x30DD, 0x30D9, 0x30D7, 0x30D3, 0x30D1, 0x30F4, 0x30DC,
+    0x30DA, 0x30D6, 0x30D4, 0x30D0, 0x30C2, 0x30C0, 0x30BE, 0x30BC,
 };
 
 int KatakanaIndex(char32_t cp) noexcept {
@@ -113,7 +114,8 @@ void OpenConnection() {
     // closed object, so that the statement fails with the closed object's error and the page's
     // next query tries again cleanly.
     try {
-        st.connection = db::ConnectionPool::Shared().Take(shared::ToStr(shared::GetAppCache("Zavio.Connection")));
+        st.connection = db::ConnectionPool::Shared().Take(
+            shared::ToStr(shared::GetAppCache("Zavio.Connection")));
         st.connected = true;
     } catch (const std::exception& e) {
         st.connection = std::make_shared<db::Connection>();
@@ -125,7 +127,8 @@ void OpenConnection() {
 db::Connection& PageConnection() {
     OpenConnection();
     ModuleState& st = State();
-    if (!st.connection) throw platform::ComError(db::err::kObjectClosed, "对象关闭时，不允许操作。", "IRuntime");
+    if (!st.connection)
+        throw platform::ComError(db::err::kObjectClosed, "对象关闭时，不允许操作。", "IRuntime");
     return *st.connection;
 }
 
@@ -136,7 +139,9 @@ db::RecordsetPtr ExecuteQuery(std::string_view sql, Variant* affected, int32_t o
 
 const db::ConnectionPtr& IRuntime::ActiveConnection() const noexcept { return State().connection; }
 
-void IRuntime::SetActiveConnection(db::ConnectionPtr connection) { State().connection = std::move(connection); }
+void IRuntime::SetActiveConnection(db::ConnectionPtr connection) {
+    State().connection = std::move(connection);
+}
 
 bool IRuntime::Connect() const noexcept { return State().connected; }
 

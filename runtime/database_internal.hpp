@@ -13,7 +13,8 @@ namespace zv::runtime {
 void OpenConnection();
 
 // OpenConnection, the katakana escape, then the connection's execute.
-platform::db::RecordsetPtr ExecuteQuery(std::string_view sql, platform::Variant* affected, int32_t options);
+platform::db::RecordsetPtr ExecuteQuery(std::string_view sql, platform::Variant* affected,
+                                        int32_t options);
 
 // The page's connection (opened), for the paged query that opens its own recordset on it.
 platform::db::Connection& PageConnection();

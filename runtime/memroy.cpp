@@ -92,7 +92,9 @@ int64_t MinuteBoundaries(platform::Date a, platform::Date b) {
     return minute(b.seconds) - minute(a.seconds);
 }
 
-bool IsEmptyValue(const Variant& v) { return v.IsEmpty() || v.IsNull() || (v.IsString() && v.AsString().empty()); }
+bool IsEmptyValue(const Variant& v) {
+    return v.IsEmpty() || v.IsNull() || (v.IsString() && v.AsString().empty());
+}
 
 }  // namespace
 
@@ -210,7 +212,8 @@ void IMemroy::FreeMemory() {
     if (!shared::FileExists(path_)) return;
     const std::error_code ec = platform::fs::RemoveFile(path_);
     // Another page of the visitor may have removed it first; the file is gone either way.
-    if (ec && ec != std::errc::no_such_file_or_directory) throw platform::fs::FileError(ec, "访客记忆文件");
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw platform::fs::FileError(ec, "访客记忆文件");
 }
 
 void IMemroy::Renew() {
@@ -220,8 +223,9 @@ void IMemroy::Renew() {
     ip_addr_ = shared::Req().ServerVariables("REMOTE_ADDR");
     found_by_cookie_ = true;  // the cookie now names it
     changed_ = true;
-    SendCookie(expires_ > 0 ? std::optional(platform::Date{platform::Now().seconds + int64_t{expires_} * 60})
-                            : std::nullopt);
+    SendCookie(expires_ > 0
+                   ? std::optional(platform::Date{platform::Now().seconds + int64_t{expires_} * 60})
+                   : std::nullopt);
 }
 
 bool IMemroy::SaveMemory() const {
@@ -241,7 +245,8 @@ void IMemroy::Finish() noexcept {
     // The id is a session key, so neither it nor the file's path goes into the log.
     try {
         if (!entries_.empty() && expires_ >= 0) {
-            if (!SaveMemory()) platform::LogWarning("visitor memory not saved: the file could not be written");
+            if (!SaveMemory())
+                platform::LogWarning("visitor memory not saved: the file could not be written");
         } else {
             FreeMemory();
         }

@@ -47,8 +47,8 @@ bool SortsBy(std::string_view order, std::string_view column) {
     std::size_t start = 0;
     while (start <= order.size()) {
         const std::size_t comma = order.find(',', start);
-        const std::string item = platform::Trim(
-            order.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        const std::string item = platform::Trim(order.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (platform::IEquals(item.substr(0, item.find(' ')), column)) return true;
         if (comma == std::string_view::npos) break;
         start = comma + 1;
@@ -105,9 +105,11 @@ std::string IPage::PageStatement(int64_t size, int64_t offset) const {
             if (offset == 0) {
                 sql = "SELECT TOP $(LimitRow(0)) $(Column) FROM $(Table)$(Where)$(Order)";
             } else {
-                sql = "SELECT TOP $(LimitRow(0)) $(Column) FROM $(Table)$(Where) $(Where|And) "
-                      "$(Increment)$(Operator)(SELECT $(MaxMin)($(Increment)) FROM (SELECT TOP $(LimitRow(1)) "
-                      "$(Increment) FROM $(Table)$(Where)$(Order)) X)$(Order)";
+                sql =
+                    "SELECT TOP $(LimitRow(0)) $(Column) FROM $(Table)$(Where) $(Where|And) "
+                    "$(Increment)$(Operator)(SELECT $(MaxMin)($(Increment)) FROM (SELECT TOP "
+                    "$(LimitRow(1)) "
+                    "$(Increment) FROM $(Table)$(Where)$(Order)) X)$(Order)";
             }
             sql = Replace(sql, "$(Column)", column_);
             sql = Replace(sql, "$(Table)", table_);
@@ -123,12 +125,18 @@ std::string IPage::PageStatement(int64_t size, int64_t offset) const {
             // A bare "*" may not be followed by further columns: the inner rows are then taken
             // through an alias, and the outer star already carries RowNumber.
             if (platform::Trim(column_) == "*") {
-                sql = "SELECT * FROM (SELECT X.*,ROWNUM RowNumber FROM (SELECT $(Column) FROM $(Table) "
-                      "$(Where)$(Order)) X) WHERE RowNumber BETWEEN $(LimitRow(0)) AND $(LimitRow(1))";
+                sql =
+                    "SELECT * FROM (SELECT X.*,ROWNUM RowNumber FROM (SELECT $(Column) FROM "
+                    "$(Table) "
+                    "$(Where)$(Order)) X) WHERE RowNumber BETWEEN $(LimitRow(0)) AND "
+                    "$(LimitRow(1))";
             } else {
-                sql = "SELECT $(Column),RowNumber FROM (SELECT $(Column),ROWNUM RowNumber FROM (SELECT "
-                      "$(Column) FROM $(Table) $(Where)$(Order))) WHERE RowNumber BETWEEN $(LimitRow(0)) AND "
-                      "$(LimitRow(1))";
+                sql =
+                    "SELECT $(Column),RowNumber FROM (SELECT $(Column),ROWNUM RowNumber FROM "
+                    "(SELECT "
+                    "$(Column) FROM $(Table) $(Where)$(Order))) WHERE RowNumber BETWEEN "
+                    "$(LimitRow(0)) AND "
+                    "$(LimitRow(1))";
             }
             sql = Replace(sql, "$(Column)", column_);
             sql = Replace(sql, "$(Table)", table_);
@@ -138,7 +146,9 @@ std::string IPage::PageStatement(int64_t size, int64_t offset) const {
             return Replace(sql, "$(Order)", order_);
         case 3: {
             // "LIMIT offset,count" is not understood by PostgreSQL; this form runs on both engines.
-            sql = "SELECT $(Column) FROM $(Table)$(Where)$(Order) LIMIT $(LimitRow(0)) OFFSET $(LimitRow(1))";
+            sql =
+                "SELECT $(Column) FROM $(Table)$(Where)$(Order) LIMIT $(LimitRow(0)) OFFSET "
+                "$(LimitRow(1))";
             sql = Replace(sql, "$(Column)", column_);
             sql = Replace(sql, "$(Table)", table_);
             sql = Replace(sql, "$(LimitRow(0))", std::to_string(size));
@@ -148,7 +158,8 @@ std::string IPage::PageStatement(int64_t size, int64_t offset) const {
             // ties out anew for every LIMIT, so that a row would show on two pages and another on
             // none, and the engines would order them differently.
             std::string order = order_;
-            if (!order.empty() && !increment_.empty() && !SortsBy(std::string_view(order).substr(10), increment_)) {
+            if (!order.empty() && !increment_.empty() &&
+                !SortsBy(std::string_view(order).substr(10), increment_)) {
                 order += "," + increment_ + (sort_type_ ? " DESC" : " ASC");
             }
             return Replace(sql, "$(Order)", order);

@@ -24,7 +24,8 @@ constexpr const char* kConfigPath = "config/config.xml";
 
 }  // namespace
 
-std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
+std::string ReplaceAll(std::string_view text, std::string_view search,
+                       std::string_view replacement) {
     std::string out = platform::Replace(text, search, replacement);
     if (search.empty()) return out;
     while (out.find(search) != std::string::npos) out = platform::Replace(out, search, replacement);
@@ -64,7 +65,8 @@ void IRuntime::LoadConfig() {
     doc->Load(path);
     if (doc->ParseErrorCode() != 0 || !doc->HasRoot()) {
         if (platform::fs::Exists(path)) {
-            platform::LogError("settings file " + path + " did not parse: " + doc->ParseErrorReason());
+            platform::LogError("settings file " + path +
+                               " did not parse: " + doc->ParseErrorReason());
         }
         doc->Reset("Zavio", "utf-8");
     }
@@ -96,7 +98,8 @@ void IRuntime::SaveConfig() noexcept {
         // A broken file is set aside first, so that an operator's settings that failed to parse
         // are never lost to a document holding only the keys written since.
         shared::KeepUnparsableXml(path, "settings file");
-        if (!config_->Save(path)) platform::LogError("settings file " + path + " could not be written");
+        if (!config_->Save(path))
+            platform::LogError("settings file " + path + " could not be written");
     } catch (const std::exception& e) {
         platform::LogError(std::string("settings not saved: ") + e.what());
     }
@@ -119,26 +122,33 @@ std::string IRuntime::PathName(std::string_view path) const {
     return shared::ToStr(shared::GetAppCache("Zavio.Home")) + std::string(path);
 }
 
-std::string IRuntime::MapPath(std::string_view path) const { return shared::Srv().MapPath(PathName(path)); }
+std::string IRuntime::MapPath(std::string_view path) const {
+    return shared::Srv().MapPath(PathName(path));
+}
 
 Variant IRuntime::Cache(std::string_view name) const { return shared::GetAppCache(name); }
 
-void IRuntime::SetCache(std::string_view name, Variant value) { shared::SetAppCache(name, std::move(value)); }
+void IRuntime::SetCache(std::string_view name, Variant value) {
+    shared::SetAppCache(name, std::move(value));
+}
 
 Variant IRuntime::Config(std::string_view key) const {
     if (key == "AllowAttach") {
-        const std::string joined = shared::ToStr(Config("AllowImage")) + "|" + shared::ToStr(Config("AllowRing")) + "|" +
-                                   shared::ToStr(Config("AllowVideo")) + "|" + shared::ToStr(Config("AllowSoft"));
+        const std::string joined =
+            shared::ToStr(Config("AllowImage")) + "|" + shared::ToStr(Config("AllowRing")) + "|" +
+            shared::ToStr(Config("AllowVideo")) + "|" + shared::ToStr(Config("AllowSoft"));
         return Variant(ReplaceAll(joined, "||", "|"));
     }
-    if (!config_) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: 设置文档", "IRuntime");
+    if (!config_)
+        throw platform::ComError(platform::err::kObjectRequired, "缺少对象: 设置文档", "IRuntime");
     auto text = config_->ChildText(key);
     if (!text) return Variant();
     return Variant(std::move(*text));
 }
 
 void IRuntime::SetConfig(std::string_view key, const Variant& value) {
-    if (!config_) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: 设置文档", "IRuntime");
+    if (!config_)
+        throw platform::ComError(platform::err::kObjectRequired, "缺少对象: 设置文档", "IRuntime");
     config_->SetChildText(key, shared::ToStr(value));
     config_changed_ = true;
 }

@@ -37,7 +37,8 @@ bool IsIdentifier(std::string_view s) noexcept {
 }
 
 [[noreturn]] void Bad(int line, const std::string& what) {
-    throw ComError(platform::err::kInvalidCall, std::string(kSchemaFile) + " line " + std::to_string(line) + ": " + what,
+    throw ComError(platform::err::kInvalidCall,
+                   std::string(kSchemaFile) + " line " + std::to_string(line) + ": " + what,
                    kSource);
 }
 
@@ -46,7 +47,8 @@ struct Token {
     bool quoted = false;
 };
 
-// Splits a line at blanks; a quoted text ('' inside for a quote) is one token; "#" starts a comment.
+// Splits a line at blanks; a quoted text ('' inside for a quote) is one token; "#" starts a
+// comment.
 std::vector<Token> Tokenize(std::string_view line, int line_no) {
     std::vector<Token> out;
     std::size_t i = 0;
@@ -75,7 +77,8 @@ std::vector<Token> Tokenize(std::string_view line, int line_no) {
             out.push_back(std::move(t));
         } else {
             Token t;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+                   line[i] != '#') {
                 t.text.push_back(line[i++]);
             }
             out.push_back(std::move(t));
@@ -89,7 +92,8 @@ std::vector<std::string> SplitColumns(const std::string& list) {
     std::size_t pos = 0;
     for (;;) {
         const std::size_t comma = list.find(',', pos);
-        out.push_back(list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        out.push_back(
+            list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
         if (comma == std::string::npos) return out;
         pos = comma + 1;
     }
@@ -99,12 +103,15 @@ std::string Quote(std::string_view text) { return "'" + platform::Replace(text, 
 
 std::string DefaultLiteral(const ColumnDef& c) {
     if (IsWholeNumberType(c.type)) return std::to_string(c.default_value.AsInt32());
-    if (c.default_value.Type() == platform::VarType::kDouble) return platform::DoubleToText(c.default_value.AsDouble());
+    if (c.default_value.Type() == platform::VarType::kDouble)
+        return platform::DoubleToText(c.default_value.AsDouble());
     return Quote(c.default_value.AsString());
 }
 
 std::string SqliteType(int32_t type) {
-    if (IsWholeNumberType(type) || type == 11 || type == 17 || type == 18 || type == 19 || type == 21) return "INTEGER";
+    if (IsWholeNumberType(type) || type == 11 || type == 17 || type == 18 || type == 19 ||
+        type == 21)
+        return "INTEGER";
     if (type == 4 || type == 5) return "REAL";
     return "TEXT";
 }
@@ -179,7 +186,8 @@ Schema ParseSchema(std::string_view text) {
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const std::size_t nl = text.find('\n', pos);
-        const std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        const std::string_view line =
+            text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++line_no;
         const std::vector<Token> t = Tokenize(line, line_no);
@@ -223,7 +231,8 @@ Schema ParseSchema(std::string_view text) {
         c.type = static_cast<int32_t>(*type);
         if (t[1].text.find('(') != std::string::npos) {
             const auto length = platform::ParseNumber(length_text);
-            if (IsWholeNumberType(c.type) || c.type == kAdoDouble) Bad(line_no, "only a text column has a length");
+            if (IsWholeNumberType(c.type) || c.type == kAdoDouble)
+                Bad(line_no, "only a text column has a length");
             if (!length || *length < 1 || *length > 10485760 ||
                 *length != static_cast<double>(static_cast<int32_t>(*length))) {
                 Bad(line_no, "the length must be a whole number from 1 to 10485760");
@@ -239,12 +248,14 @@ Schema ParseSchema(std::string_view text) {
                 c.default_value = Variant(*number);
             }
         } else {
-            if (!t[2].quoted) Bad(line_no, "the default of a text column must be quoted ('' for none)");
+            if (!t[2].quoted)
+                Bad(line_no, "the default of a text column must be quoted ('' for none)");
             c.default_value = Variant(t[2].text);
         }
         if (t.size() == 4) {
             if (t[3].quoted || t[3].text != "identity") Bad(line_no, "unknown word " + t[3].text);
-            if (!IsWholeNumberType(c.type)) Bad(line_no, "only a whole-number column can be numbered");
+            if (!IsWholeNumberType(c.type))
+                Bad(line_no, "only a whole-number column can be numbered");
             for (const auto& other : table->columns) {
                 if (other.identity) Bad(line_no, "a table has one numbered key");
             }
@@ -253,14 +264,17 @@ Schema ParseSchema(std::string_view text) {
         table->columns.push_back(std::move(c));
     }
     for (const auto& t : schema.tables) {
-        if (t.columns.empty()) throw ComError(platform::err::kInvalidCall, "table " + t.name + " has no columns", kSource);
+        if (t.columns.empty())
+            throw ComError(platform::err::kInvalidCall, "table " + t.name + " has no columns",
+                           kSource);
     }
     return schema;
 }
 
 Schema LoadSchema(const std::string& path) {
     const auto text = platform::fs::ReadFile(path);
-    if (!text) throw ComError(platform::err::kFileNotFound, "schema file not found: " + path, kSource);
+    if (!text)
+        throw ComError(platform::err::kFileNotFound, "schema file not found: " + path, kSource);
     return ParseSchema(*text);
 }
 
@@ -271,7 +285,8 @@ platform::Array BuildTableArray(const Schema& schema) {
         const TableDef& t = schema.tables[static_cast<std::size_t>(i)];
         platform::Array columns;
         for (const auto& c : t.columns) {
-            columns.Push(Variant(platform::Array{Variant(platform::UCase(c.name)), Variant(c.type), c.default_value}));
+            columns.Push(Variant(platform::Array{Variant(platform::UCase(c.name)), Variant(c.type),
+                                                 c.default_value}));
         }
         tables(i, 0) = Variant(t.name);
         tables(i, 1) = Variant(std::move(columns));
@@ -281,7 +296,8 @@ platform::Array BuildTableArray(const Schema& schema) {
 
 std::vector<std::string> CreateStatements(const Schema& schema, db::Engine engine) {
     if (engine == db::Engine::kNone) {
-        throw ComError(platform::err::kInvalidCall, "no database engine to create the tables for", kSource);
+        throw ComError(platform::err::kInvalidCall, "no database engine to create the tables for",
+                       kSource);
     }
     const bool pg = engine == db::Engine::kPostgresql;
     std::vector<std::string> out;
@@ -300,8 +316,10 @@ std::vector<std::string> CreateStatements(const Schema& schema, db::Engine engin
                 if (c.length > 0 && pg) {
                     sql += "varchar(" + length + ") DEFAULT " + DefaultLiteral(c);
                 } else {
-                    sql += (pg ? PostgresType(c.type) : SqliteType(c.type)) + " DEFAULT " + DefaultLiteral(c);
-                    // SQLite keeps any length in a TEXT column; the check refuses what PostgreSQL refuses.
+                    sql += (pg ? PostgresType(c.type) : SqliteType(c.type)) + " DEFAULT " +
+                           DefaultLiteral(c);
+                    // SQLite keeps any length in a TEXT column; the check refuses what PostgreSQL
+                    // refuses.
                     if (c.length > 0) sql += " CHECK (length(" + c.name + ") <= " + length + ")";
                 }
             }
@@ -311,8 +329,9 @@ std::vector<std::string> CreateStatements(const Schema& schema, db::Engine engin
         for (const auto& ix : t.indexes) {
             std::string list;
             for (const auto& c : ix.columns) list += (list.empty() ? "" : ",") + c;
-            out.push_back(std::string(ix.unique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS " +
-                          IndexName(t, ix) + " ON " + t.name + " (" + list + ")");
+            out.push_back(std::string(ix.unique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") +
+                          " IF NOT EXISTS " + IndexName(t, ix) + " ON " + t.name + " (" + list +
+                          ")");
         }
     }
     return out;
@@ -321,7 +340,8 @@ std::vector<std::string> CreateStatements(const Schema& schema, db::Engine engin
 std::string CheckDialect(int32_t data_type, std::string_view connection_string) {
     const db::Engine engine = db::EngineOf(connection_string);
     if (engine == db::Engine::kNone) {
-        return "Zavio.Connection names no database: it must be sqlite:PATH or a postgresql:// address";
+        return "Zavio.Connection names no database: it must be sqlite:PATH or a postgresql:// "
+               "address";
     }
     const std::string engine_name(db::EngineName(engine));
     const std::string code = std::to_string(data_type);
@@ -341,12 +361,17 @@ std::string CheckDialect(int32_t data_type, std::string_view connection_string) 
     }
 }
 
-InitResult CreateDatabase(std::string_view connection_string, const Schema& schema, const FirstAdmin& admin) {
+InitResult CreateDatabase(std::string_view connection_string, const Schema& schema,
+                          const FirstAdmin& admin) {
     const std::string admin_name = platform::Trim(admin.name);
-    if (admin_name.empty()) throw ComError(platform::err::kInvalidCall, "the first administrator needs a name", kSource);
+    if (admin_name.empty())
+        throw ComError(platform::err::kInvalidCall, "the first administrator needs a name",
+                       kSource);
     if (!ValidPasswordDigest(admin.passwd)) {
-        throw ComError(platform::err::kInvalidCall,
-                       "the first administrator's password must be given in its stored form (32 hex digits)", kSource);
+        throw ComError(
+            platform::err::kInvalidCall,
+            "the first administrator's password must be given in its stored form (32 hex digits)",
+            kSource);
     }
     InitResult result;
     db::Connection c;
@@ -359,22 +384,25 @@ InitResult CreateDatabase(std::string_view connection_string, const Schema& sche
 
     const int64_t now = platform::Now().seconds - 8 * 3600;  // Timeval: from 1970-01-01 08:00:00
     if (schema.Table("ZAVIO_USER") &&
-        FirstInteger(c, "SELECT COUNT(*) FROM ZAVIO_USER WHERE UserId=" + std::to_string(kGuestUserId)) == 0) {
-        run("INSERT INTO ZAVIO_USER (UserId,Nick,Mobile,Status) VALUES (" + std::to_string(kGuestUserId) +
-            ",'游客','99910000000',999)");
+        FirstInteger(c, "SELECT COUNT(*) FROM ZAVIO_USER WHERE UserId=" +
+                            std::to_string(kGuestUserId)) == 0) {
+        run("INSERT INTO ZAVIO_USER (UserId,Nick,Mobile,Status) VALUES (" +
+            std::to_string(kGuestUserId) + ",'游客','99910000000',999)");
         result.guest_created = true;
     }
     if (schema.Table("ZAVIO_ADMIN") && schema.Table("ZAVIO_ADMIN_GROUP") &&
         FirstInteger(c, "SELECT COUNT(*) FROM ZAVIO_ADMIN") == 0) {
-        const std::string group_where = " FROM ZAVIO_ADMIN_GROUP WHERE Name=" + Quote(kSuperGroupName);
+        const std::string group_where =
+            " FROM ZAVIO_ADMIN_GROUP WHERE Name=" + Quote(kSuperGroupName);
         if (FirstInteger(c, "SELECT COUNT(*)" + group_where) == 0) {
-            run("INSERT INTO ZAVIO_ADMIN_GROUP (Name,Intro,Power) VALUES (" + Quote(kSuperGroupName) + ",''," +
-                Quote(kSuperPower) + ")");
+            run("INSERT INTO ZAVIO_ADMIN_GROUP (Name,Intro,Power) VALUES (" +
+                Quote(kSuperGroupName) + ",''," + Quote(kSuperPower) + ")");
         }
         const int64_t group_id = FirstInteger(c, "SELECT MIN(SeqId)" + group_where);
-        run("INSERT INTO ZAVIO_ADMIN (Name,Passwd,Power,LoginCount,GroupId,Forbid,Intime,Outime) VALUES (" +
-            Quote(admin_name) + "," + Quote(admin.passwd) + "," + Quote(kSuperPower) + ",0," + std::to_string(group_id) +
-            ",0," + std::to_string(now) + ",0)");
+        run("INSERT INTO ZAVIO_ADMIN (Name,Passwd,Power,LoginCount,GroupId,Forbid,Intime,Outime) "
+            "VALUES (" +
+            Quote(admin_name) + "," + Quote(admin.passwd) + "," + Quote(kSuperPower) + ",0," +
+            std::to_string(group_id) + ",0," + std::to_string(now) + ",0)");
         result.admin_created = true;
     }
     c.Close();

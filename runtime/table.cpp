@@ -38,8 +38,11 @@ namespace {
 
 // Looks names up without making a string of each.
 struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    using is_transparent =
+        void;  // NOLINT(readability-identifier-naming): the name the standard library looks for
+    std::size_t operator()(std::string_view s) const noexcept {
+        return std::hash<std::string_view>{}(s);
+    }
 };
 
 }  // namespace
@@ -91,7 +94,8 @@ void ITable::SetName(std::string_view name) {
 void ITable::Clear() {
     const Variant schema = GetTableSchema(name_);
     if (!schema.IsArray()) {
-        throw platform::ComError(platform::err::kObjectRequired, "表结构中没有该表: " + name_, "ITable");
+        throw platform::ComError(platform::err::kObjectRequired, "表结构中没有该表: " + name_,
+                                 "ITable");
     }
     layout_ = LayoutFor(name_, schema);
     values_ = layout_->defaults;

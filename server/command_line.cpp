@@ -51,7 +51,8 @@ struct UsageError : std::runtime_error {
 // The "--name VALUE" and "--name=VALUE" options after the command; every option takes a value.
 using Options = std::vector<std::pair<std::string, std::string>>;
 
-Options ReadOptions(const std::vector<std::string>& args, const std::vector<std::string_view>& known) {
+Options ReadOptions(const std::vector<std::string>& args,
+                    const std::vector<std::string_view>& known) {
     Options out;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -62,7 +63,8 @@ Options ReadOptions(const std::vector<std::string>& args, const std::vector<std:
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        if (std::find(known.begin(), known.end(), name) == known.end()) throw UsageError("unknown option --" + name);
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            throw UsageError("unknown option --" + name);
         if (!value) {
             if (i + 1 >= args.size()) throw UsageError("--" + name + " needs a value");
             value = args[++i];
@@ -86,9 +88,10 @@ std::optional<std::string> Single(const Options& options, std::string_view name)
 std::optional<int> Number(const Options& options, std::string_view name, int low, int high) {
     const auto text = Single(options, name);
     if (!text) return std::nullopt;
-    const std::string wants =
-        "--" + std::string(name) + " wants a number from " + std::to_string(low) + " to " + std::to_string(high);
-    if (text->empty() || text->size() > 9 || text->find_first_not_of("0123456789") != std::string::npos) {
+    const std::string wants = "--" + std::string(name) + " wants a number from " +
+                              std::to_string(low) + " to " + std::to_string(high);
+    if (text->empty() || text->size() > 9 ||
+        text->find_first_not_of("0123456789") != std::string::npos) {
         throw UsageError(wants);
     }
     const int n = std::stoi(*text);
@@ -121,8 +124,8 @@ void ParseListen(const std::string& text, ServerOptions& out) {
     boost::system::error_code ec;
     boost::asio::ip::make_address(host, ec);
     if (ec) throw UsageError("--listen: " + host + " is no IP address");
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(port) > 65535) {
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) > 65535) {
         throw UsageError("--listen: " + port + " is no port number");
     }
     out.address = host;
@@ -134,7 +137,8 @@ std::string ParseHome(std::string home) {
     if (home.empty() || home.front() != '/') throw UsageError("--home must begin with /");
     if (home.back() != '/') home.push_back('/');
     for (char c : home) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '?' || c == '#' || c == '%' || c == '\\') {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '?' || c == '#' ||
+            c == '%' || c == '\\') {
             throw UsageError("--home holds a character that cannot stand in a URL path");
         }
     }
@@ -165,8 +169,9 @@ void RegisterComponents() {
 }
 
 int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages) {
-    const Options options = ReadOptions(args, {"root", "listen", "threads", "timezone", "trusted-proxy", "connection",
-                                               "home", "max-connections", "body-deadline"});
+    const Options options =
+        ReadOptions(args, {"root", "listen", "threads", "timezone", "trusted-proxy", "connection",
+                           "home", "max-connections", "body-deadline"});
     SetTimeZone(Single(options, "timezone").value_or("Asia/Shanghai"));
 
     ServerOptions server_options;
@@ -186,7 +191,8 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     std::error_code ec;
     const fs::path root = fs::canonical(Required(options, "root"), ec);
     if (ec || !fs::is_directory(root)) {
-        throw std::runtime_error("site root " + Required(options, "root") + " is not a folder (make one with zavio init)");
+        throw std::runtime_error("site root " + Required(options, "root") +
+                                 " is not a folder (make one with zavio init)");
     }
 
     // Large request bodies wait in the site's private data folder, never in a public one.
@@ -218,18 +224,26 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     auto pages = std::make_shared<PageTable>();
     RegisterSitePages(*pages);
     if (extra_pages) extra_pages(*pages);
-    auto dispatcher = std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application, pages),
-                                                   std::make_shared<StaticFiles>(site->root));
+    auto dispatcher =
+        std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application, pages),
+                                     std::make_shared<StaticFiles>(site->root));
 
     HttpServer server(
-        server_options, [dispatcher](platform::HttpRequest request) { return dispatcher->Handle(std::move(request)); },
+        server_options,
+        [dispatcher](platform::HttpRequest request) {
+            return dispatcher->Handle(std::move(request));
+        },
         [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); },
-        [dispatcher](const platform::HttpRequest& request) { return dispatcher->HandleWithoutPage(request); });
+        [dispatcher](const platform::HttpRequest& request) {
+            return dispatcher->HandleWithoutPage(request);
+        });
     server.StopOnSignals();
-    const std::string shown_host =
-        server_options.address.find(':') != std::string::npos ? "[" + server_options.address + "]" : server_options.address;
-    platform::LogInfo("serving " + site->root + " at http://" + shown_host + ":" + std::to_string(server.Port()) +
-                      site->virtual_root + " with " + std::to_string(server_options.threads) + " page workers");
+    const std::string shown_host = server_options.address.find(':') != std::string::npos
+                                       ? "[" + server_options.address + "]"
+                                       : server_options.address;
+    platform::LogInfo("serving " + site->root + " at http://" + shown_host + ":" +
+                      std::to_string(server.Port()) + site->virtual_root + " with " +
+                      std::to_string(server_options.threads) + " page workers");
     server.Run();
     // Every request in flight has been answered: the last hits can be written.
     hits->Stop();
@@ -237,13 +251,15 @@ int Serve(const std::vector<std::string>& args, const PageRegistrar& extra_pages
     return 0;
 }
 
-// The default site folder: site/ of the checkout, found above the executable, else where it was built.
+// The default site folder: site/ of the checkout, found above the executable, else where it was
+// built.
 std::string DefaultSource() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-            if (fs::is_regular_file(dir / "site" / "config" / "config.xml")) return (dir / "site").string();
+            if (fs::is_regular_file(dir / "site" / "config" / "config.xml"))
+                return (dir / "site").string();
             if (dir == dir.root_path()) break;
         }
     }
@@ -263,9 +279,11 @@ int Init(std::vector<std::string> args) {
     init.admin_password = Single(options, "admin-password").value_or("");
     init.connection = Single(options, "connection").value_or("");
     InitSite(init);
-    std::cout << "zavio: new site root " << fs::absolute(init.root).lexically_normal().string() << "\n";
+    std::cout << "zavio: new site root " << fs::absolute(init.root).lexically_normal().string()
+              << "\n";
     if (!init.connection.empty()) {
-        std::cout << "zavio: its tables are in the " << platform::db::EngineName(platform::db::EngineOf(init.connection))
+        std::cout << "zavio: its tables are in the "
+                  << platform::db::EngineName(platform::db::EngineOf(init.connection))
                   << " database given; serve it with the same --connection\n";
     }
     return 0;

@@ -27,7 +27,8 @@ std::optional<std::string> DecodeTargetPath(std::string_view target) {
     std::string_view path = target.substr(0, target.find('?'));
     // The absolute form that clients send to a proxy: the path starts after the authority.
     for (std::string_view scheme : {"http://", "https://"}) {
-        if (path.size() >= scheme.size() && platform::IEquals(path.substr(0, scheme.size()), scheme)) {
+        if (path.size() >= scheme.size() &&
+            platform::IEquals(path.substr(0, scheme.size()), scheme)) {
             const std::size_t slash = path.find('/', scheme.size());
             path = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
             break;
@@ -41,14 +42,18 @@ std::optional<std::string> DecodeTargetPath(std::string_view target) {
             out.push_back(path[i]);
             continue;
         }
-        if (i + 2 >= path.size() || platform::HexDigitValue(path[i + 1]) < 0 || platform::HexDigitValue(path[i + 2]) < 0) return std::nullopt;
-        out.push_back(static_cast<char>(platform::HexDigitValue(path[i + 1]) * 16 + platform::HexDigitValue(path[i + 2])));
+        if (i + 2 >= path.size() || platform::HexDigitValue(path[i + 1]) < 0 ||
+            platform::HexDigitValue(path[i + 2]) < 0)
+            return std::nullopt;
+        out.push_back(static_cast<char>(platform::HexDigitValue(path[i + 1]) * 16 +
+                                        platform::HexDigitValue(path[i + 2])));
         i += 2;
     }
     return out;
 }
 
-Dispatcher::Dispatcher(std::shared_ptr<const PageHost> pages, std::shared_ptr<const StaticFiles> files)
+Dispatcher::Dispatcher(std::shared_ptr<const PageHost> pages,
+                       std::shared_ptr<const StaticFiles> files)
     : pages_(std::move(pages)), files_(std::move(files)) {}
 
 std::optional<std::string> Dispatcher::PageNameOf(std::string_view path) const {
@@ -57,7 +62,8 @@ std::optional<std::string> Dispatcher::PageNameOf(std::string_view path) const {
     if (path.compare(0, home.size(), home) != 0) return std::nullopt;
     const std::string_view rest = path.substr(home.size());
     // The path form of media links is answered by the media page.
-    if (rest.starts_with(kViewFolder) || rest.starts_with(kDownloadFolder)) return std::string(kMediaPage);
+    if (rest.starts_with(kViewFolder) || rest.starts_with(kDownloadFolder))
+        return std::string(kMediaPage);
     const std::size_t slash = rest.find('/');
     if (slash == std::string_view::npos) return std::string(rest);
     // One folder down only the site's own pages there ("coop/index.asp", or "coop/" for its index
@@ -89,11 +95,13 @@ std::size_t Dispatcher::BodyLimit(std::string_view target) const noexcept {
     }
 }
 
-std::optional<Reply> Dispatcher::Answer(const platform::HttpRequest& request, platform::HttpRequest* run) const {
+std::optional<Reply> Dispatcher::Answer(const platform::HttpRequest& request,
+                                        platform::HttpRequest* run) const {
     const std::optional<std::string> path = DecodeTargetPath(request.target);
     if (!path) return StatusReply(400);
     // A NUL or a backslash never names a file or page of the site.
-    if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos) return StatusReply(404);
+    if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos)
+        return StatusReply(404);
 
     const std::string& home = pages_->Site().virtual_root;
     if (*path + "/" == home || IsPageFolder(*path)) {
@@ -101,13 +109,14 @@ std::optional<Reply> Dispatcher::Answer(const platform::HttpRequest& request, pl
         // links need the slash.
         Reply r = StatusReply(301);
         const std::size_t q = request.target.find('?');
-        r.response.headers.emplace_back("Location",
-                                        *path + "/" + (q == std::string::npos ? "" : request.target.substr(q)));
+        r.response.headers.emplace_back(
+            "Location", *path + "/" + (q == std::string::npos ? "" : request.target.substr(q)));
         return r;
     }
     const std::optional<std::string> name = PageNameOf(*path);
     // A body left unread reaches only a page that reads bodies: it refuses it in its own words.
-    if (request.unread_body_length && (!name || pages_->Pages().BodyLimit(*name) == 0)) return StatusReply(413);
+    if (request.unread_body_length && (!name || pages_->Pages().BodyLimit(*name) == 0))
+        return StatusReply(413);
     if (name) {
         const Page* page = pages_->Pages().Find(*name);
         if (!page) return StatusReply(404);

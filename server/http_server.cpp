@@ -39,7 +39,7 @@ namespace zv::server {
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
 namespace {
 
@@ -74,10 +74,11 @@ const std::string& CurrentHttpDate() {
     return text;
 }
 
-std::string AddressText(const tcp::endpoint& endpoint) {
+std::string AddressText(const Tcp::endpoint& endpoint) {
     net::ip::address a = endpoint.address();
     // A dual-stack listener sees IPv4 visitors as ::ffff:a.b.c.d; pages expect a.b.c.d.
-    if (a.is_v6() && a.to_v6().is_v4_mapped()) a = net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6());
+    if (a.is_v6() && a.to_v6().is_v4_mapped())
+        a = net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6());
     return a.to_string();
 }
 
@@ -108,7 +109,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     // Pages run here, never on the network threads, so that a slow page does not hold up the
     // connections of others and no more pages run at once than there are cores to run them.
     net::thread_pool workers;
-    tcp::acceptor acceptor;
+    Tcp::acceptor acceptor;
     net::signal_set signals;
     net::steady_timer retry_timer;
     std::atomic<bool> stopping{false};
@@ -122,13 +123,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     // A counted session holds one of the server's max_connections until it ends.
-    Session(tcp::socket socket, std::shared_ptr<HttpServer::Impl> server, bool counted)
+    Session(Tcp::socket socket, std::shared_ptr<HttpServer::Impl> server, bool counted)
         : stream_(std::move(socket)), server_(std::move(server)), counted_(counted) {
         beast::error_code ec;
-        stream_.socket().set_option(tcp::no_delay(true), ec);
-        const tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
+        stream_.socket().set_option(Tcp::no_delay(true), ec);
+        const Tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
         if (!ec) remote_addr_ = AddressText(remote);
-        const tcp::endpoint local = stream_.socket().local_endpoint(ec);
+        const Tcp::endpoint local = stream_.socket().local_endpoint(ec);
         if (!ec) {
             local_addr_ = AddressText(local);
             local_port_ = local.port();
@@ -146,7 +147,8 @@ public:
             std::lock_guard lock(server_->sessions_mu);
             server_->sessions.emplace(this, weak_from_this());
         }
-        net::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::ReadHeader, shared_from_this()));
+        net::dispatch(stream_.get_executor(),
+                      beast::bind_front_handler(&Session::ReadHeader, shared_from_this()));
     }
 
     // A connection over the server's limit: told so at once, then closed.
@@ -158,7 +160,8 @@ public:
         });
     }
 
-    // On stop: a connection waiting for a request closes now; one with a request in hand finishes it.
+    // On stop: a connection waiting for a request closes now; one with a request in hand finishes
+    // it.
     void StopIfIdle() {
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
             if (self->state_ == State::kReadingHeader) self->stream_.cancel();
@@ -202,7 +205,8 @@ private:
         parser_->body_limit(body_cap_);
         body_deadline_ = std::chrono::steady_clock::now() + Options().body_deadline;
         const auto expect = req[http::field::expect];
-        if (req.version() >= 11 && platform::IEquals({expect.data(), expect.size()}, "100-continue")) {
+        if (req.version() >= 11 &&
+            platform::IEquals({expect.data(), expect.size()}, "100-continue")) {
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             stream_.expires_after(Options().write_timeout);
             net::async_write(stream_, net::buffer(kContinue),
@@ -226,7 +230,8 @@ private:
         // Each read gets the idle time-out, but never beyond the body's deadline.
         const auto now = std::chrono::steady_clock::now();
         if (now >= body_deadline_) return Close();
-        stream_.expires_after(std::min<std::chrono::steady_clock::duration>(Options().body_timeout, body_deadline_ - now));
+        stream_.expires_after(std::min<std::chrono::steady_clock::duration>(Options().body_timeout,
+                                                                            body_deadline_ - now));
         http::async_read_some(stream_, buffer_, *parser_,
                               beast::bind_front_handler(&Session::OnBody, shared_from_this()));
     }
@@ -251,7 +256,8 @@ private:
             return Refuse(503);
         }
         // A broken message is answered; a closed, reset, timed-out or cancelled connection is not.
-        if (IsHttpError(ec) && ec != http::error::end_of_stream && ec != http::error::partial_message) {
+        if (IsHttpError(ec) && ec != http::error::end_of_stream &&
+            ec != http::error::partial_message) {
             return Refuse(400);
         }
         Close();
@@ -263,7 +269,8 @@ private:
         request.method = std::string(req.method_string());
         request.target = std::string(req.target());
         for (const auto& field : req) {
-            request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+            request.headers.emplace_back(std::string(field.name_string()),
+                                         std::string(field.value()));
         }
         if (unread_) {
             request.unread_body_length = *unread_;
@@ -291,19 +298,24 @@ private:
             if (quick) return Answer(std::move(*quick), version, head, keep_alive, unread);
         }
         // The guard keeps the network threads running while the page is away on a worker.
-        net::post(server_->workers, [self = shared_from_this(), request = std::move(request), head, version,
-                                     keep_alive, unread, guard = net::make_work_guard(server_->ioc)]() mutable {
-            Reply reply = self->RunPage(std::move(request));
-            net::post(self->stream_.get_executor(), [self, reply = std::move(reply), head, version, keep_alive,
-                                                     unread, guard = std::move(guard)]() mutable {
-                self->Answer(std::move(reply), version, head, keep_alive, unread);
-            });
-        });
+        net::post(server_->workers,
+                  [self = shared_from_this(), request = std::move(request), head, version,
+                   keep_alive, unread, guard = net::make_work_guard(server_->ioc)]() mutable {
+                      Reply reply = self->RunPage(std::move(request));
+                      net::post(self->stream_.get_executor(), [self, reply = std::move(reply), head,
+                                                               version, keep_alive, unread,
+                                                               guard = std::move(guard)]() mutable {
+                          self->Answer(std::move(reply), version, head, keep_alive, unread);
+                      });
+                  });
     }
 
     void Answer(Reply reply, unsigned version, bool head, bool keep_alive, bool unread) {
         const bool keep = keep_alive && !server_->stopping && !unread;
-        Send(std::move(reply), version, head, keep ? After::kNextRequest : unread ? After::kLinger : After::kClose);
+        Send(std::move(reply), version, head,
+             keep     ? After::kNextRequest
+             : unread ? After::kLinger
+                      : After::kClose);
     }
 
     Reply RunPage(platform::HttpRequest request) noexcept {
@@ -321,7 +333,8 @@ private:
     void Refuse(int status) { Send(Reply{StatusPage(status), {}, 0}, 11, false, After::kLinger); }
 
     template <class Body>
-    void FillHead(http::response<Body>& res, const platform::HttpResponse& from, unsigned version, bool keep) {
+    void FillHead(http::response<Body>& res, const platform::HttpResponse& from, unsigned version,
+                  bool keep) {
         res.version(version);
         res.result(static_cast<unsigned>(from.status));
         for (const auto& [name, value] : from.headers) {
@@ -371,24 +384,28 @@ private:
 
     // Writes part by part, so that the time-out bounds a stalled client, not a long download.
     template <class Body>
-    void WriteSome(std::shared_ptr<http::response<Body>> res, std::shared_ptr<http::response_serializer<Body>> sr,
-                   After after) {
+    void WriteSome(std::shared_ptr<http::response<Body>> res,
+                   std::shared_ptr<http::response_serializer<Body>> sr, After after) {
         stream_.expires_after(Options().write_timeout);
         auto& serializer = *sr;
         http::async_write_some(stream_, serializer,
-                               [self = shared_from_this(), res = std::move(res), sr = std::move(sr), after](
-                                   beast::error_code ec, std::size_t) mutable {
+                               [self = shared_from_this(), res = std::move(res), sr = std::move(sr),
+                                after](beast::error_code ec, std::size_t) mutable {
                                    if (ec) return self->Close();
-                                   if (!sr->is_done()) return self->WriteSome(std::move(res), std::move(sr), after);
+                                   if (!sr->is_done())
+                                       return self->WriteSome(std::move(res), std::move(sr), after);
                                    self->AfterWrite(after);
                                });
     }
 
     void AfterWrite(After after) {
         switch (after) {
-            case After::kNextRequest: return ReadHeader();
-            case After::kClose: return Close();
-            case After::kLinger: return Linger();
+            case After::kNextRequest:
+                return ReadHeader();
+            case After::kClose:
+                return Close();
+            case After::kLinger:
+                return Linger();
         }
     }
 
@@ -396,7 +413,7 @@ private:
     // client still sending its body reads the answer instead of a reset connection.
     void Linger() {
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.socket().shutdown(Tcp::socket::shutdown_send, ec);
         if (ec) return Close();
         discarded_ = 0;
         Discard();
@@ -404,17 +421,18 @@ private:
 
     void Discard() {
         stream_.expires_after(Options().linger_timeout);
-        stream_.async_read_some(net::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-            self->discarded_ += n;
-            if (ec || self->discarded_ > kMaxDiscard) return self->Close();
-            self->Discard();
-        });
+        stream_.async_read_some(net::buffer(discard_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->discarded_ += n;
+                                    if (ec || self->discarded_ > kMaxDiscard) return self->Close();
+                                    self->Discard();
+                                });
     }
 
     void Close() {
         state_ = State::kClosed;
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.socket().shutdown(Tcp::socket::shutdown_send, ec);
         stream_.close();
     }
 
@@ -435,7 +453,8 @@ private:
 };
 
 void HttpServer::Impl::Accept() {
-    acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec,
+                                                                             Tcp::socket socket) {
         if (self->stopping || ec == net::error::operation_aborted) return;
         if (ec) {
             // Out of descriptors or a similar fault: try again shortly instead of spinning.
@@ -474,12 +493,14 @@ void HttpServer::Impl::Stop() {
     });
 }
 
-HttpServer::HttpServer(ServerOptions options, RequestHandler handler, BodyLimitFor body_limit_for, QuickHandler quick)
-    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler), std::move(body_limit_for),
-                                   std::move(quick))) {
+HttpServer::HttpServer(ServerOptions options, RequestHandler handler, BodyLimitFor body_limit_for,
+                       QuickHandler quick)
+    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler),
+                                   std::move(body_limit_for), std::move(quick))) {
     if (impl_->options.threads < 1) impl_->options.threads = 1;
     if (impl_->options.network_threads < 1) impl_->options.network_threads = 1;
-    const tcp::endpoint endpoint(net::ip::make_address(impl_->options.address), impl_->options.port);
+    const Tcp::endpoint endpoint(net::ip::make_address(impl_->options.address),
+                                 impl_->options.port);
     auto& acceptor = impl_->acceptor;
     acceptor.open(endpoint.protocol());
     acceptor.set_option(net::socket_base::reuse_address(true));
@@ -499,7 +520,8 @@ void HttpServer::StopOnSignals() {
     impl_->signals.add(SIGTERM);
     impl_->signals.async_wait([impl = impl_](beast::error_code ec, int signal_number) {
         if (ec) return;
-        platform::LogInfo("signal " + std::to_string(signal_number) + ": finishing the requests in flight");
+        platform::LogInfo("signal " + std::to_string(signal_number) +
+                          ": finishing the requests in flight");
         impl->Stop();
     });
 }

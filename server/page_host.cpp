@@ -23,13 +23,15 @@ std::size_t PageTable::BodyLimit(std::string_view name) const {
     return it == pages_.end() ? 0 : it->second.body_limit;
 }
 
-PageHost::PageHost(std::shared_ptr<const platform::SiteInfo> site, std::shared_ptr<platform::Application> application,
+PageHost::PageHost(std::shared_ptr<const platform::SiteInfo> site,
+                   std::shared_ptr<platform::Application> application,
                    std::shared_ptr<const PageTable> pages)
     : site_(std::move(site)), application_(std::move(application)), pages_(std::move(pages)) {}
 
-platform::HttpResponse PageHost::Run(const Page& page, std::string_view page_name, platform::HttpRequest request,
-                                     std::string script_name) const {
-    platform::ScriptingContext context(std::move(request), application_, site_, std::move(script_name));
+platform::HttpResponse PageHost::Run(const Page& page, std::string_view page_name,
+                                     platform::HttpRequest request, std::string script_name) const {
+    platform::ScriptingContext context(std::move(request), application_, site_,
+                                       std::move(script_name));
     std::string error;
     try {
         page(context);
@@ -54,22 +56,43 @@ platform::HttpResponse PageHost::Run(const Page& page, std::string_view page_nam
 platform::HttpResponse StatusPage(int status) {
     std::string text;
     switch (status) {
-        case 301: text = "301 Moved Permanently"; break;
-        case 400: text = "400 Bad Request"; break;
-        case 404: text = "404 Not Found"; break;
-        case 405: text = "405 Method Not Allowed"; break;
-        case 408: text = "408 Request Timeout"; break;
-        case 413: text = "413 Payload Too Large"; break;
-        case 431: text = "431 Request Header Fields Too Large"; break;
-        case 500: text = "500 Internal Server Error"; break;
-        case 503: text = "503 Service Unavailable"; break;
-        default: text = std::to_string(status); break;
+        case 301:
+            text = "301 Moved Permanently";
+            break;
+        case 400:
+            text = "400 Bad Request";
+            break;
+        case 404:
+            text = "404 Not Found";
+            break;
+        case 405:
+            text = "405 Method Not Allowed";
+            break;
+        case 408:
+            text = "408 Request Timeout";
+            break;
+        case 413:
+            text = "413 Payload Too Large";
+            break;
+        case 431:
+            text = "431 Request Header Fields Too Large";
+            break;
+        case 500:
+            text = "500 Internal Server Error";
+            break;
+        case 503:
+            text = "503 Service Unavailable";
+            break;
+        default:
+            text = std::to_string(status);
+            break;
     }
     platform::HttpResponse out;
     out.status = status;
     out.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
     out.headers.emplace_back("Cache-Control", "no-cache");
-    out.body = "<html><head><title>" + text + "</title></head><body><h1>" + text + "</h1></body></html>\n";
+    out.body =
+        "<html><head><title>" + text + "</title></head><body><h1>" + text + "</h1></body></html>\n";
     return out;
 }
 

@@ -37,7 +37,8 @@ struct SpoolBody {
         template <bool IsRequest, class Fields>
         reader(boost::beast::http::header<IsRequest, Fields>&, value_type& body) : body_(body) {}
 
-        // NOLINTNEXTLINE(readability-identifier-naming): init, put and finish are named by Beast's reader
+        // NOLINTNEXTLINE(readability-identifier-naming): init, put and finish are named by Beast's
+        // reader
         void init(const boost::optional<std::uint64_t>& length, boost::beast::error_code& ec) {
             ec = {};
             if (length && !body_.Expect(*length)) ec = NoSpace();
@@ -58,7 +59,9 @@ struct SpoolBody {
             return taken;
         }
 
-        void finish(boost::beast::error_code& ec) { ec = {}; }  // NOLINT(readability-identifier-naming): see init
+        void finish(boost::beast::error_code& ec) {
+            ec = {};
+        }  // NOLINT(readability-identifier-naming): see init
 
     private:
         static boost::beast::error_code NoSpace() {

@@ -45,7 +45,8 @@ void PlaceStartupSettings(platform::Application& application, const StartupOptio
         if (doc->Load(templet)) {
             Place(application, "Zavio.Templet", platform::Variant(doc));
         } else {
-            platform::LogError("template registry " + templet + " did not parse: " + doc->ParseErrorReason());
+            platform::LogError("template registry " + templet +
+                               " did not parse: " + doc->ParseErrorReason());
         }
     }
 
@@ -56,7 +57,8 @@ void PlaceStartupSettings(platform::Application& application, const StartupOptio
     // The server refuses to start on a database it cannot open or whose engine cannot run the
     // dialect, rather than failing on every page.
     const std::string connection = ConnectionFor(options);
-    if (std::string why = runtime::CheckDialect(3, connection); !why.empty()) throw std::runtime_error(why);
+    if (std::string why = runtime::CheckDialect(3, connection); !why.empty())
+        throw std::runtime_error(why);
     platform::db::Connection db;
     try {
         db.Open(connection);
@@ -68,19 +70,23 @@ void PlaceStartupSettings(platform::Application& application, const StartupOptio
     // "Zavio.Env.Minute" (element 0: members online). Members online are not tracked; 0.
     int32_t members = 0;
     try {
-        auto rs = db.Execute("SELECT COUNT(*) FROM ZAVIO_USER WHERE UserId<>" + std::to_string(runtime::kGuestUserId));
+        auto rs = db.Execute("SELECT COUNT(*) FROM ZAVIO_USER WHERE UserId<>" +
+                             std::to_string(runtime::kGuestUserId));
         if (rs && rs->IsOpen() && !rs->Eof()) members = shared::ToLng(rs->Field(0));
     } catch (const platform::ComError& e) {
         throw std::runtime_error("the database has no member table: " + std::string(e.what()));
     }
     Place(application, "Zavio.Env.Day",
-          platform::Variant(platform::Array{platform::Variant(0), platform::Variant(0), platform::Variant(members)}));
-    Place(application, "Zavio.Env.Minute", platform::Variant(platform::Array{platform::Variant(0)}));
+          platform::Variant(platform::Array{platform::Variant(0), platform::Variant(0),
+                                            platform::Variant(members)}));
+    Place(application, "Zavio.Env.Minute",
+          platform::Variant(platform::Array{platform::Variant(0)}));
 }
 
 void RemoveLeftoverTempFiles(const std::string& root) {
     if (const std::size_t removed = platform::fs::RemoveTempFiles(root); removed > 0) {
-        platform::LogInfo("removed " + std::to_string(removed) + " temporary files left by an earlier stop");
+        platform::LogInfo("removed " + std::to_string(removed) +
+                          " temporary files left by an earlier stop");
     }
 }
 

@@ -55,7 +55,8 @@ constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool IsPublicFolder(std::string_view name) {
-    return std::find(std::begin(kPublicFolders), std::end(kPublicFolders), name) != std::end(kPublicFolders);
+    return std::find(std::begin(kPublicFolders), std::end(kPublicFolders), name) !=
+           std::end(kPublicFolders);
 }
 
 Reply Status(int status) {
@@ -127,13 +128,15 @@ std::string FormatHttpDate(int64_t unix_seconds) {
     gmtime_r(&t, &tm);
     static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
-                  kMonths[tm.tm_mon].data(), tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday],
+                  tm.tm_mday, kMonths[tm.tm_mon].data(), tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec);
     return buf;
 }
 
 std::optional<int64_t> ParseHttpDate(std::string_view text) {
-    // "Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT" or "Sun Nov  6 08:49:37 1994".
+    // "Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT" or "Sun Nov  6 08:49:37
+    // 1994".
     std::string_view s = text;
     const std::size_t comma = s.find(',');
     std::tm tm{};
@@ -144,8 +147,8 @@ std::optional<int64_t> ParseHttpDate(std::string_view text) {
         const char sep = s.empty() ? '\0' : s.front();
         if (sep != ' ' && sep != '-') return std::nullopt;
         s.remove_prefix(1);
-        if (!ReadMonth(s, tm.tm_mon) || !Skip(s, sep) || !ReadNumber(s, year) || !Skip(s, ' ') || !ReadTime(s, tm) ||
-            s != " GMT") {
+        if (!ReadMonth(s, tm.tm_mon) || !Skip(s, sep) || !ReadNumber(s, year) || !Skip(s, ' ') ||
+            !ReadTime(s, tm) || s != " GMT") {
             return std::nullopt;
         }
         if (sep == '-') year += year < 70 ? 2000 : 1900;
@@ -154,12 +157,13 @@ std::optional<int64_t> ParseHttpDate(std::string_view text) {
         s.remove_prefix(4);
         if (!ReadMonth(s, tm.tm_mon) || !Skip(s, ' ')) return std::nullopt;
         Skip(s, ' ');
-        if (!ReadNumber(s, tm.tm_mday) || !Skip(s, ' ') || !ReadTime(s, tm) || !Skip(s, ' ') || !ReadNumber(s, year) ||
-            !s.empty()) {
+        if (!ReadNumber(s, tm.tm_mday) || !Skip(s, ' ') || !ReadTime(s, tm) || !Skip(s, ' ') ||
+            !ReadNumber(s, year) || !s.empty()) {
             return std::nullopt;
         }
     }
-    if (tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 60) return std::nullopt;
+    if (tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 60)
+        return std::nullopt;
     tm.tm_year = year - 1900;
     return static_cast<int64_t>(timegm(&tm));
 }
@@ -175,20 +179,25 @@ UniqueFd StaticFiles::OpenBeneath(std::string_view relative_path) const {
     std::size_t pos = 0;
     while (dir) {
         const std::size_t slash = relative_path.find('/', pos);
-        const std::string name(relative_path.substr(pos, slash == std::string_view::npos ? slash : slash - pos));
+        const std::string name(
+            relative_path.substr(pos, slash == std::string_view::npos ? slash : slash - pos));
         if (slash == std::string_view::npos) {
-            return UniqueFd(::openat(dir.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+            return UniqueFd(
+                ::openat(dir.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         }
-        dir = UniqueFd(::openat(dir.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        dir = UniqueFd(
+            ::openat(dir.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
         pos = slash + 1;
     }
     return UniqueFd();
 }
 
-Reply StaticFiles::Serve(std::string_view relative_path, const platform::HttpRequest& request) const {
+Reply StaticFiles::Serve(std::string_view relative_path,
+                         const platform::HttpRequest& request) const {
     // Every segment must be a plain name: no empty, "." or ".." parts, no hidden files.
     const std::size_t first_slash = relative_path.find('/');
-    if (first_slash == std::string_view::npos || !IsPublicFolder(relative_path.substr(0, first_slash))) {
+    if (first_slash == std::string_view::npos ||
+        !IsPublicFolder(relative_path.substr(0, first_slash))) {
         return Status(404);
     }
     for (std::size_t pos = 0; pos <= relative_path.size();) {
@@ -196,7 +205,8 @@ Reply StaticFiles::Serve(std::string_view relative_path, const platform::HttpReq
         if (slash == std::string_view::npos) slash = relative_path.size();
         const std::string_view seg = relative_path.substr(pos, slash - pos);
         if (seg.empty() || seg.front() == '.') return Status(404);
-        if (seg.find('\0') != std::string_view::npos || seg.find('\\') != std::string_view::npos) return Status(404);
+        if (seg.find('\0') != std::string_view::npos || seg.find('\\') != std::string_view::npos)
+            return Status(404);
         pos = slash + 1;
     }
     if (request.method != "GET" && request.method != "HEAD") {
@@ -213,7 +223,8 @@ Reply StaticFiles::Serve(std::string_view relative_path, const platform::HttpReq
         std::error_code ec;
         const std::string wanted = root_ + "/" + std::string(relative_path);
         const std::string real = std::filesystem::canonical(wanted, ec).string();
-        const std::string folder = root_ + "/" + std::string(relative_path.substr(0, first_slash)) + "/";
+        const std::string folder =
+            root_ + "/" + std::string(relative_path.substr(0, first_slash)) + "/";
         if (ec || real.compare(0, folder.size(), folder) != 0) return Status(404);
         fd = UniqueFd(::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     }
@@ -221,7 +232,7 @@ Reply StaticFiles::Serve(std::string_view relative_path, const platform::HttpReq
     if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Status(404);
 
     Reply r;
-    const int64_t mtime = static_cast<int64_t>(st.st_mtime);
+    const auto mtime = static_cast<int64_t>(st.st_mtime);
     const std::string since = request.Header("If-Modified-Since");
     if (!since.empty()) {
         const auto t = ParseHttpDate(since);

@@ -36,7 +36,8 @@ bool InList(std::string_view list, std::string_view item, bool exact) {
     std::size_t pos = 0;
     for (;;) {
         std::size_t bar = list.find('|', pos);
-        const std::string_view entry = list.substr(pos, bar == std::string_view::npos ? std::string_view::npos : bar - pos);
+        const std::string_view entry =
+            list.substr(pos, bar == std::string_view::npos ? std::string_view::npos : bar - pos);
         if (exact ? entry == wanted : platform::LCase(entry) == wanted) return true;
         if (bar == std::string_view::npos) return false;
         pos = bar + 1;

@@ -43,7 +43,8 @@ std::string ReadTextFile(const std::string& path, std::string_view charset) {
     return platform::FromCodePage(view, *code_page);
 }
 
-bool WriteTextFile(const std::string& path, std::string_view text, std::string_view charset, bool overwrite) {
+bool WriteTextFile(const std::string& path, std::string_view text, std::string_view charset,
+                   bool overwrite) {
     const std::optional<int> code_page = platform::CodePageOfCharset(charset);
     if (!code_page) return false;
     return Replace(path, platform::ToCodePage(text, *code_page), overwrite);
@@ -102,10 +103,11 @@ void KeepUnparsableXml(const std::string& path, std::string_view what) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
     const std::string aside = path + ".broken-" + stamp;
     if (std::rename(path.c_str(), aside.c_str()) == 0) {
-        platform::LogError(std::string(what) + " " + path + " did not parse (" + probe.ParseErrorReason() +
-                           "); kept as " + aside);
+        platform::LogError(std::string(what) + " " + path + " did not parse (" +
+                           probe.ParseErrorReason() + "); kept as " + aside);
     } else {
-        platform::LogError(std::string(what) + " " + path + " did not parse and could not be kept aside");
+        platform::LogError(std::string(what) + " " + path +
+                           " did not parse and could not be kept aside");
     }
 }
 

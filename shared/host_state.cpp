@@ -10,7 +10,8 @@ thread_local HostObjects t_host;
 
 template <class T>
 T& Required(const std::shared_ptr<T>& p, const char* name) {
-    if (!p) throw platform::ComError(platform::err::kObjectRequired, std::string("缺少对象: ") + name);
+    if (!p)
+        throw platform::ComError(platform::err::kObjectRequired, std::string("缺少对象: ") + name);
     return *p;
 }
 }  // namespace

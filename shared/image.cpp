@@ -59,7 +59,9 @@ std::optional<uint32_t> Field(std::optional<std::string_view> bytes, bool little
 // that ends before both dimensions are read gives no size at all.
 ImageSize MakeSize(std::optional<uint32_t> width, std::optional<uint32_t> height) noexcept {
     if (!width || !height) return {};
-    auto dim = [](uint32_t v) -> int16_t { return v <= 32767 ? static_cast<int16_t>(v) : int16_t{0}; };
+    auto dim = [](uint32_t v) -> int16_t {
+        return v <= 32767 ? static_cast<int16_t>(v) : int16_t{0};
+    };
     return {dim(*width), dim(*height)};
 }
 

@@ -12,10 +12,13 @@ thread_local KernelState t_kernel;
 
 KernelState& KernelEnv() noexcept { return t_kernel; }
 
-void SetKernel(std::shared_ptr<runtime::IRuntime> kernel) noexcept { t_kernel.kernel = std::move(kernel); }
+void SetKernel(std::shared_ptr<runtime::IRuntime> kernel) noexcept {
+    t_kernel.kernel = std::move(kernel);
+}
 
 runtime::IRuntime& Kernel() {
-    if (!t_kernel.kernel) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Kernel");
+    if (!t_kernel.kernel)
+        throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Kernel");
     return *t_kernel.kernel;
 }
 

@@ -1,7 +1,6 @@
 // Media numbering, categories, folders and paths, and the stored picture size of an item.
 #include "zv/shared/matter.hpp"
 
-
 #include <cstdio>
 
 #include "zv/platform/clock.hpp"
@@ -50,7 +49,6 @@ std::string Hex(int32_t mark) {
 }
 
 std::string DayFolder(Timeval intime) { return FormatDate(StampToDate(intime), "YYYYMMDD"); }
-
 
 }  // namespace
 

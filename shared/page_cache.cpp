@@ -31,7 +31,7 @@ void DeleteFilesStartingWith(const std::string& folder, const std::string& prefi
     if (!FileExists(folder)) return;
     for (const std::string& name : ListFolder(folder).files) {
         if (platform::fs::IsTempName(name) || platform::LCase(name).rfind(prefix, 0) != 0) continue;
-        DeleteStoredFile(folder + "/" + name, name);
+        DeleteStoredFile(std::string(folder).append("/").append(name), name);
     }
 }
 
@@ -44,7 +44,7 @@ std::vector<std::string> SectionFolders() {
         const std::string lower = platform::LCase(name);
         if (lower.size() <= 6 || lower.rfind("staple", 0) != 0) continue;
         if (lower.find_first_not_of("0123456789", 6) != std::string::npos) continue;
-        out.push_back(cache + "/" + name);
+        out.push_back(std::string(cache).append("/").append(name));
     }
     return out;
 }
@@ -91,11 +91,13 @@ bool ClearCacheOfKind(std::string_view kind) {
         ClearCache(k, 0, 0, 0);
     } else if (k == "staple") {
         RemoveAppCacheFamily("Zavio.Staple");
-        for (const std::string& folder : SectionFolders()) DeleteFilesStartingWith(folder, "index_");
+        for (const std::string& folder : SectionFolders())
+            DeleteFilesStartingWith(folder, "index_");
     } else if (k == "content") {
         RemoveAppCacheFamily("Zavio.Content");
         for (const std::string& folder : SectionFolders()) {
-            for (const std::string& day : ListFolder(folder).folders) DeleteFilesStartingWith(folder + "/" + day, "content_");
+            for (const std::string& day : ListFolder(folder).folders)
+                DeleteFilesStartingWith(std::string(folder).append("/").append(day), "content_");
         }
     } else {
         return false;

@@ -16,7 +16,9 @@ namespace zv::shared {
 using platform::Replace;
 namespace db = platform::db;
 
-void ExecuteSQL(std::string_view sql) { Kernel().Execute(sql, nullptr, db::kCmdText | db::kExecuteNoRecords); }
+void ExecuteSQL(std::string_view sql) {
+    Kernel().Execute(sql, nullptr, db::kCmdText | db::kExecuteNoRecords);
+}
 
 std::string FillTemplate(std::string_view text,
                          std::initializer_list<std::pair<std::string_view, std::string>> values) {
@@ -29,7 +31,8 @@ std::string FillTemplate(std::string_view text,
         if (end == std::string_view::npos) break;
         const std::string_view name = text.substr(start + 2, end - start - 2);
         out.append(text.substr(pos, start - pos));
-        const auto* found = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+        const auto* found = std::find_if(values.begin(), values.end(),
+                                         [&](const auto& v) { return v.first == name; });
         if (found != values.end()) {
             out += found->second;
         } else {
@@ -58,8 +61,8 @@ std::string GetFirstValue(std::string_view sql) {
     return value;
 }
 
-std::string BuildSelect(int16_t count, std::string_view column, std::string_view table, std::string_view where,
-                        std::string_view group, std::string_view order) {
+std::string BuildSelect(int16_t count, std::string_view column, std::string_view table,
+                        std::string_view where, std::string_view group, std::string_view order) {
     std::string sql;
     switch (KernelEnv().data_type) {
         case 0:
@@ -67,7 +70,9 @@ std::string BuildSelect(int16_t count, std::string_view column, std::string_view
             sql = "SELECT TOP $(Count) $(Column) FROM $(Table)$(Where)$(Group)$(Order)";
             break;
         case 2:
-            sql = "SELECT $(Column) FROM (SELECT $(Column) FROM $(Table)$(Where)$(Group)$(Order)) WHERE ROWNUM<=$(Count)";
+            sql =
+                "SELECT $(Column) FROM (SELECT $(Column) FROM $(Table)$(Where)$(Group)$(Order)) "
+                "WHERE ROWNUM<=$(Count)";
             break;
         case 3:
             sql = "SELECT $(Column) FROM $(Table)$(Where)$(Group)$(Order) LIMIT $(Count)";
@@ -79,11 +84,14 @@ std::string BuildSelect(int16_t count, std::string_view column, std::string_view
     sql = Replace(sql, "$(Column)", column);
     sql = Replace(sql, "$(Table)", table);
     sql = Replace(sql, "$(Where)", where.empty() ? std::string() : " WHERE " + std::string(where));
-    sql = Replace(sql, "$(Group)", group.empty() ? std::string() : " GROUP BY " + std::string(group));
-    return Replace(sql, "$(Order)", order.empty() ? std::string() : " ORDER BY " + std::string(order));
+    sql =
+        Replace(sql, "$(Group)", group.empty() ? std::string() : " GROUP BY " + std::string(group));
+    return Replace(sql, "$(Order)",
+                   order.empty() ? std::string() : " ORDER BY " + std::string(order));
 }
 
-std::shared_ptr<runtime::ITable> GetStaple(const platform::Variant& key, int32_t follow, int16_t mode) {
+std::shared_ptr<runtime::ITable> GetStaple(const platform::Variant& key, int32_t follow,
+                                           int16_t mode) {
     std::string where;
     if (mode == 1) {
         where = "Title='" + QuoteSQL(ToStr(key)) + "' AND Follow=" + std::to_string(follow);
@@ -92,8 +100,8 @@ std::shared_ptr<runtime::ITable> GetStaple(const platform::Variant& key, int32_t
         where = "SeqId=" + std::to_string(ToLng(key));
     }
     runtime::IRuntime& kernel = Kernel();
-    db::RecordsetPtr rs = kernel.Execute(BuildSelect(1, "*", "ZAVIO_STAPLE", where, "", ""), nullptr,
-                                         db::kOptionUnspecified);
+    db::RecordsetPtr rs = kernel.Execute(BuildSelect(1, "*", "ZAVIO_STAPLE", where, "", ""),
+                                         nullptr, db::kOptionUnspecified);
     std::shared_ptr<runtime::ITable> row = kernel.Table("ZAVIO_STAPLE");
     if (!rs->Eof()) row->SetSource(*rs);
     rs->Close();

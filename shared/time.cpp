@@ -28,9 +28,13 @@ Civil Split(int64_t seconds_since_1970) {
     const sys_days day = floor<days>(t);
     const year_month_day ymd{day};
     const hh_mm_ss hms{t - day};
-    return Civil{static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                 static_cast<unsigned>(ymd.day()), weekday{day}.c_encoding(),
-                 hms.hours().count(), hms.minutes().count(), hms.seconds().count()};
+    return Civil{static_cast<int>(ymd.year()),
+                 static_cast<unsigned>(ymd.month()),
+                 static_cast<unsigned>(ymd.day()),
+                 weekday{day}.c_encoding(),
+                 hms.hours().count(),
+                 hms.minutes().count(),
+                 hms.seconds().count()};
 }
 
 std::string Two(int64_t n) { return TwoDigits(static_cast<int16_t>(n)); }
@@ -39,7 +43,8 @@ std::string Two(int64_t n) { return TwoDigits(static_cast<int16_t>(n)); }
 
 Timeval DateToStamp(platform::Date date) {
     const int64_t stamp = date.seconds - kOrigin;
-    if (stamp < std::numeric_limits<Timeval>::min() || stamp > std::numeric_limits<Timeval>::max()) {
+    if (stamp < std::numeric_limits<Timeval>::min() ||
+        stamp > std::numeric_limits<Timeval>::max()) {
         throw platform::ComError(platform::err::kOverflow, "溢出");
     }
     return static_cast<Timeval>(stamp);
@@ -54,12 +59,14 @@ std::string FormatDate(platform::Date date, std::string_view format) {
     if (upper == "GMT" || upper == "UTC") {
         // Universal time through the server's own zone rather than a fixed UTC+8, so that the
         // text stays true under any --timezone.
-        static constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        static constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed",
+                                                    "Thu", "Fri", "Sat"};
         static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         const Civil c = Split(platform::LocalToUnix(date));
-        return std::string(kWeekdays[c.weekday]) + ", " + Two(c.day) + "-" + kMonths[c.month - 1] + "-" +
-               std::to_string(c.year) + " " + Two(c.hour) + ":" + Two(c.minute) + ":" + Two(c.second) + " " + upper;
+        return std::string(kWeekdays[c.weekday]) + ", " + Two(c.day) + "-" + kMonths[c.month - 1] +
+               "-" + std::to_string(c.year) + " " + Two(c.hour) + ":" + Two(c.minute) + ":" +
+               Two(c.second) + " " + upper;
     }
     static constexpr const char* kChineseWeekdays[] = {"日", "一", "二", "三", "四", "五", "六"};
     const Civil c = Split(date.seconds);

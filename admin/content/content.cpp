@@ -46,7 +46,8 @@ std::vector<int32_t> PostedIds(std::string_view name) {
 // The front pages that show a content: its own pages, its section's lists and the home page.
 void ClearContentPages(const runtime::ITable& content) {
     const int32_t staple = ToLng(content.Item("StapleId"));
-    shared::ClearCache("content", ToLng(content.Item("SeqId")), staple, ToLng(content.Item("Intime")));
+    shared::ClearCache("content", ToLng(content.Item("SeqId")), staple,
+                       ToLng(content.Item("Intime")));
     shared::ClearCache("staple", staple, 0, 0);
 }
 
@@ -71,12 +72,9 @@ void IContent::DispatchGet() {
 
 void IContent::DispatchPost() {
     static constexpr HandleRow<IContent> kRows[] = {
-        {"add", &IContent::SaveAdd, true},
-        {"change", &IContent::ChangeSelected, false},
-        {"move", &IContent::MoveSelected, false},
-        {"remove", &IContent::RemoveSelected, false},
-        {"modify", &IContent::SaveModify, true},
-        {"examine", &IContent::ExamineSelected, false},
+        {"add", &IContent::SaveAdd, true},         {"change", &IContent::ChangeSelected, false},
+        {"move", &IContent::MoveSelected, false},  {"remove", &IContent::RemoveSelected, false},
+        {"modify", &IContent::SaveModify, true},   {"examine", &IContent::ExamineSelected, false},
         {"preview", &IContent::ShowPreview, true},
     };
     if (!RunHandle(*this, kRows)) WriteUnmatched();
@@ -86,7 +84,8 @@ void IContent::ChangeSelected() {
     if (!HasRight("ModifyContent")) return WriteTextReply("您没有编辑内容的权限");
     const bool hide = shared::RequestLong(Posted("Type")) == 0;
     const std::vector<int32_t> ids = PostedIds("SeqId");
-    if (ids.empty()) return WriteTextReply(std::string("请指定您要") + (hide ? "隐藏" : "恢复") + "的栏目");
+    if (ids.empty())
+        return WriteTextReply(std::string("请指定您要") + (hide ? "隐藏" : "恢复") + "的栏目");
     for (int32_t id : ids) {
         const auto row = LoadContent(id, "SeqId,StapleId,Intime");
         if (!row) continue;
@@ -110,9 +109,10 @@ void IContent::MoveSelected() {
     for (int32_t id : ids) {
         const auto row = LoadContent(id, "SeqId,StapleId,Intime");
         if (!row) continue;
-        shared::ExecuteSQL("UPDATE ZAVIO_CONTENT SET StapleId=" + std::to_string(target_id) + ",StapleTitle='" +
-                           shared::QuoteSQL(ToStr(target->Item("Title"))) + "',Mark='" +
-                           shared::QuoteSQL(ToStr(target->Item("Mark"))) + "' WHERE SeqId=" + std::to_string(id));
+        shared::ExecuteSQL("UPDATE ZAVIO_CONTENT SET StapleId=" + std::to_string(target_id) +
+                           ",StapleTitle='" + shared::QuoteSQL(ToStr(target->Item("Title"))) +
+                           "',Mark='" + shared::QuoteSQL(ToStr(target->Item("Mark"))) +
+                           "' WHERE SeqId=" + std::to_string(id));
         // The former section's lists no longer hold it.
         ClearContentPages(*row);
     }
@@ -157,9 +157,10 @@ void IContent::RemoveMatterByMark(int32_t mark) {
         ToLng(m->Item("GroupId")) != ToLng(Admin().Item("GroupId")))
         return;
     const int16_t category = shared::ToInt(m->Item("Category"));
-    const std::string base = shared::GetMatterFolder(category) + "/" +
-                             shared::FormatDate(shared::StampToDate(ToLng(m->Item("Intime"))), "YYYYMMDD") + "/" +
-                             MarkHex(mark);
+    const std::string base =
+        shared::GetMatterFolder(category) + "/" +
+        shared::FormatDate(shared::StampToDate(ToLng(m->Item("Intime"))), "YYYYMMDD") + "/" +
+        MarkHex(mark);
     if (category == 1) {
         for (const char* suffix : {"D", "P", "F", ""}) DeleteImageSet(base + suffix);
     } else if (category == 3 || category == 4) {
@@ -168,7 +169,8 @@ void IContent::RemoveMatterByMark(int32_t mark) {
     } else {
         DeleteFileSet(base, "AllowRing");
     }
-    shared::ExecuteSQL("DELETE FROM ZAVIO_MATTER WHERE SeqId=" + std::to_string(ToLng(m->Item("SeqId"))));
+    shared::ExecuteSQL("DELETE FROM ZAVIO_MATTER WHERE SeqId=" +
+                       std::to_string(ToLng(m->Item("SeqId"))));
     // No other content keeps naming an item that is gone.
     shared::ExecuteSQL("UPDATE ZAVIO_CONTENT SET Matter=0 WHERE Matter=" + std::to_string(mark));
 }

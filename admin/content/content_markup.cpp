@@ -35,8 +35,9 @@ const platform::RegExp& TagPattern() {
 }
 
 const platform::RegExp& ReferencePattern() {
-    static const platform::RegExp pattern(R"(\[(image|ring|video|soft),id=([A-Fa-f0-9]{8})(?![A-Fa-f0-9])[^\[\]\r\n]+\])",
-                                          {.ignore_case = true, .global = true});
+    static const platform::RegExp pattern(
+        R"(\[(image|ring|video|soft),id=([A-Fa-f0-9]{8})(?![A-Fa-f0-9])[^\[\]\r\n]+\])",
+        {.ignore_case = true, .global = true});
     return pattern;
 }
 
@@ -83,13 +84,15 @@ TagAttributes ParseTagAttributes(std::string_view list) {
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t comma = list.find(',', start);
-        const std::string_view part = list.substr(start, comma == std::string_view::npos ? list.npos : comma - start);
+        const std::string_view part =
+            list.substr(start, comma == std::string_view::npos ? list.npos : comma - start);
         if (!part.empty()) {
             const std::size_t eq = part.find('=');
             if (eq == std::string_view::npos) {
                 pairs.push_back({std::string(part)});
             } else {
-                pairs.push_back({std::string(part.substr(0, eq)), std::string(part.substr(eq + 1))});
+                pairs.push_back(
+                    {std::string(part.substr(0, eq)), std::string(part.substr(eq + 1))});
             }
         }
         if (comma == std::string_view::npos) break;
@@ -118,7 +121,8 @@ int32_t TagMark(std::string_view id) {
 
 std::vector<int32_t> ReferencedMarks(std::string_view body) {
     std::vector<int32_t> marks;
-    for (const platform::RegExpMatch& m : ReferencePattern().Execute(body)) marks.push_back(TagMark(m.SubMatches()[1]));
+    for (const platform::RegExpMatch& m : ReferencePattern().Execute(body))
+        marks.push_back(TagMark(m.SubMatches()[1]));
     return marks;
 }
 
@@ -150,11 +154,13 @@ std::string IContent::RenderTag(std::string_view kind, const TagAttributes& pair
                "\" title=\"确定\" target=\"_blank\">" + value("text") + "</a>";
     }
     if (kind == "img") {
-        const std::string image = "<img src=\"" + HtmlEncode(SafeAddress(GetTagAttribute(pairs, "src"))) +
+        const std::string image = "<img src=\"" +
+                                  HtmlEncode(SafeAddress(GetTagAttribute(pairs, "src"))) +
                                   "\" alt=\"" + value("text") + "\" />";
         const std::string href = SafeAddress(GetTagAttribute(pairs, "href"));
         if (href.empty()) return image;
-        return "<a href=\"" + HtmlEncode(href) + "\" title=\"确定\" target=\"_blank\">" + image + "</a>";
+        return "<a href=\"" + HtmlEncode(href) + "\" title=\"确定\" target=\"_blank\">" + image +
+               "</a>";
     }
     if (kind != "image" && kind != "ring" && kind != "video" && kind != "soft") return {};
 
@@ -175,7 +181,8 @@ std::string IContent::RenderTag(std::string_view kind, const TagAttributes& pair
     std::string out;
     if (category == 1) {
         shared::UpdateMatterSize(*m);
-        out = Picture(shared::GetMatterURL(category, intime, mark, ext), ToStr(m->Item("Title")), ToLng(m->Item("Width")));
+        out = Picture(shared::GetMatterURL(category, intime, mark, ext), ToStr(m->Item("Title")),
+                      ToLng(m->Item("Width")));
         if (on("download")) {
             if (on("name")) out += "图片名称：" + title + "<br/>";
             if (on("imageSize"))
@@ -191,8 +198,10 @@ std::string IContent::RenderTag(std::string_view kind, const TagAttributes& pair
     const std::string preview = ToStr(m->Item("Preview"));
     if ((category == 3 || category == 4) && !preview.empty() &&
         shared::InList(ToStr(Kernel().Config("AllowImage")), preview, false)) {
-        const shared::ImageSize s = shared::GetImageSize(shared::GetMatterPath(category, intime, mark, preview));
-        out += Picture(shared::GetMatterURL(category, intime, mark, preview), ToStr(m->Item("Title")), s.width);
+        const shared::ImageSize s =
+            shared::GetImageSize(shared::GetMatterPath(category, intime, mark, preview));
+        out += Picture(shared::GetMatterURL(category, intime, mark, preview),
+                       ToStr(m->Item("Title")), s.width);
     }
     if (on("name")) out += "文件名称：" + title + "<br/>";
     if (on("fileSize")) out += "文件大小：" + size + " KB<br/>";

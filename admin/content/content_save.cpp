@@ -41,11 +41,12 @@ constexpr int32_t kModifyLimit = 3145728;
 constexpr int64_t kRemoteLimit = 10 * 1024 * 1024;
 constexpr int32_t kRemoteRedirects = 5;
 
-constexpr std::string_view kAddFields[] = {"StapleId", "StapleTitle", "Category", "Title",  "Content", "Length",
-                                           "Place",    "Download",    "Templet",  "Commend", "Hot",    "IsWML",
-                                           "Price",    "Matter",      "Mark",     "Intime"};
-constexpr std::string_view kModifyFields[] = {"Category", "Title",   "Content", "Length", "Place", "Download",
-                                              "Templet",  "Commend", "Hot",     "IsWML",  "Price"};
+constexpr std::string_view kAddFields[] = {
+    "StapleId", "StapleTitle", "Category", "Title", "Content", "Length", "Place", "Download",
+    "Templet",  "Commend",     "Hot",      "IsWML", "Price",   "Matter", "Mark",  "Intime"};
+constexpr std::string_view kModifyFields[] = {"Category", "Title",    "Content", "Length",
+                                              "Place",    "Download", "Templet", "Commend",
+                                              "Hot",      "IsWML",    "Price"};
 
 std::string Setting(std::string_view key) { return ToStr(Kernel().Config(key)); }
 std::string Text(const runtime::ITable& row, std::string_view column) {
@@ -57,7 +58,8 @@ std::string Number(const runtime::ITable& row, std::string_view column) {
 
 bool IsPicture(std::string_view ext) { return shared::InList(Setting("AllowImage"), ext, false); }
 
-// A picture fitted into the box of the settings; its size, or the size read when fitting gives none.
+// A picture fitted into the box of the settings; its size, or the size read when fitting gives
+// none.
 shared::ImageSize FitIntoBox(const std::string& path) {
     shared::ImageSize size = shared::FitImage(path, shared::ToInt(Kernel().Config("KeepWidth")),
                                               shared::ToInt(Kernel().Config("KeepHeight")));
@@ -79,11 +81,13 @@ std::optional<platform::Bytes> FetchRemote(std::string_view address) {
 
 // The file was written whole: it exists with the expected length.
 bool Written(const std::string& path, std::size_t size) {
-    return shared::FileExists(path) && static_cast<std::size_t>(shared::GetFileLength(path)) == size;
+    return shared::FileExists(path) &&
+           static_cast<std::size_t>(shared::GetFileLength(path)) == size;
 }
 
 // A new media row: the columns from the file, a mark drawn under the lock and the current time.
-std::shared_ptr<runtime::ITable> NewMatter(std::string_view ext, std::string_view title, std::string_view source) {
+std::shared_ptr<runtime::ITable> NewMatter(std::string_view ext, std::string_view title,
+                                           std::string_view source) {
     std::shared_ptr<runtime::ITable> m = Kernel().Table("ZAVIO_MATTER");
     m->SetItem("Ext", Variant(std::string(ext)));
     m->SetItem("Category", Variant(int32_t{shared::GetMatterCategory(ext)}));
@@ -92,7 +96,9 @@ std::shared_ptr<runtime::ITable> NewMatter(std::string_view ext, std::string_vie
     return m;
 }
 
-void Number(runtime::ITable& row, std::string_view column, int32_t value) { row.SetItem(column, Variant(value)); }
+void Number(runtime::ITable& row, std::string_view column, int32_t value) {
+    row.SetItem(column, Variant(value));
+}
 
 // The day folder of a new item; false when it cannot be made (the write then fails and says so).
 bool MakeFolderFor(int16_t category, shared::Timeval intime) {
@@ -109,10 +115,15 @@ bool MakeFolderFor(int16_t category, shared::Timeval intime) {
 bool IContent::Attach(runtime::ITable& content) {
     Number(content, "Matter", 0);
     switch (shared::ToInt(Variant(Reader().Form("Attach", 936)))) {
-        case 0: return AttachUploadedFile(content);
-        case 1: return AttachRemoteFile(content);
-        case 2: Number(content, "Matter", shared::RequestLong(Reader().Form("Attach2", 936))); return true;
-        default: return true;
+        case 0:
+            return AttachUploadedFile(content);
+        case 1:
+            return AttachRemoteFile(content);
+        case 2:
+            Number(content, "Matter", shared::RequestLong(Reader().Form("Attach2", 936)));
+            return true;
+        default:
+            return true;
     }
 }
 
@@ -120,7 +131,8 @@ bool IContent::AttachUploadedFile(runtime::ITable& content) {
     const std::shared_ptr<markup::IForm> file = Reader().File("Attach0", 0);
     if (!file || file->FileSize() <= 0) return true;
     const std::string ext = file->FileExt();
-    std::shared_ptr<runtime::ITable> m = NewMatter(ext, shared::GetFileName(file->FileName()), file->FileName());
+    std::shared_ptr<runtime::ITable> m =
+        NewMatter(ext, shared::GetFileName(file->FileName()), file->FileName());
     const int16_t category = shared::ToInt(m->Item("Category"));
     if (category == 0) return true;
     const int32_t mark = shared::NextMark();
@@ -128,7 +140,8 @@ bool IContent::AttachUploadedFile(runtime::ITable& content) {
     Number(*m, "Mark", mark);
     Number(*m, "Intime", now);
     const std::string path = shared::GetMatterPath(category, now, mark, ext);
-    if (!MakeFolderFor(category, now) || !file->Save(path) || !Written(path, static_cast<std::size_t>(file->FileSize()))) {
+    if (!MakeFolderFor(category, now) || !file->Save(path) ||
+        !Written(path, static_cast<std::size_t>(file->FileSize()))) {
         message_ = "附件保存失败：" + file->FileName();
         return false;
     }
@@ -170,7 +183,8 @@ bool IContent::AttachRemoteFile(runtime::ITable& content) {
     Number(*m, "Mark", mark);
     Number(*m, "Intime", now);
     const std::string path = shared::GetMatterPath(category, now, mark, ext);
-    if (!MakeFolderFor(category, now) || !shared::WriteBinaryFile(path, *data, true) || !Written(path, data->size())) {
+    if (!MakeFolderFor(category, now) || !shared::WriteBinaryFile(path, *data, true) ||
+        !Written(path, data->size())) {
         message_ = "附件保存失败：" + address;
         return false;
     }
@@ -184,7 +198,8 @@ bool IContent::AttachRemoteFile(runtime::ITable& content) {
             const std::string jad_ext = shared::GetFileExt(jad);
             if (platform::UCase(jad_ext) == "JAD") {
                 if (const auto got = FetchRemote(jad))
-                    shared::WriteBinaryFile(shared::GetMatterPath(category, now, mark, jad_ext), *got, true);
+                    shared::WriteBinaryFile(shared::GetMatterPath(category, now, mark, jad_ext),
+                                            *got, true);
             }
         }
         const std::string pre = Reader().Form("PRE1", 936);
@@ -214,7 +229,8 @@ void IContent::SaveAdd() {
     } else if (Reader().Parse(kAddLimit) != markup::IIO::kParsed) {
         message_ = "超过最大数据请求长度：" + std::to_string(kAddLimit);
     } else {
-        for (std::string_view field : kAddFields) row->SetItem(field, Variant(Reader().Form(field, 936)));
+        for (std::string_view field : kAddFields)
+            row->SetItem(field, Variant(Reader().Form(field, 936)));
         const int32_t staple_id = ToLng(row->Item("StapleId"));
         const std::shared_ptr<runtime::ITable> staple =
             staple_id == 0 ? nullptr : shared::GetStaple(Variant(staple_id), 0, 0);
@@ -232,13 +248,16 @@ void IContent::SaveAdd() {
             Number(*row, "Intime", shared::DateToStamp(platform::Now()));
             const runtime::ITable& r = *row;
             shared::ExecuteSQL(
-                "INSERT INTO ZAVIO_CONTENT (StapleId,StapleTitle,Category,Title,Content,Length,Place,Download,"
-                "Templet,Commend,Hot,IsWML,Price,Matter,Mark,Examine,Hidden,RemarkTotal,Intime) VALUES (" +
-                Number(r, "StapleId") + "," + Text(r, "StapleTitle") + "," + Number(r, "Category") + "," +
-                Text(r, "Title") + "," + Text(r, "Content") + "," + Number(r, "Length") + "," + Number(r, "Place") +
-                "," + Number(r, "Download") + "," + Text(r, "Templet") + "," + Number(r, "Commend") + "," +
-                Number(r, "Hot") + "," + Number(r, "IsWML") + "," + Text(r, "Price") + "," + Number(r, "Matter") +
-                "," + Text(r, "Mark") + ",1,0,0," + Number(r, "Intime") + ")");
+                "INSERT INTO ZAVIO_CONTENT "
+                "(StapleId,StapleTitle,Category,Title,Content,Length,Place,Download,"
+                "Templet,Commend,Hot,IsWML,Price,Matter,Mark,Examine,Hidden,RemarkTotal,Intime) "
+                "VALUES (" +
+                Number(r, "StapleId") + "," + Text(r, "StapleTitle") + "," + Number(r, "Category") +
+                "," + Text(r, "Title") + "," + Text(r, "Content") + "," + Number(r, "Length") +
+                "," + Number(r, "Place") + "," + Number(r, "Download") + "," + Text(r, "Templet") +
+                "," + Number(r, "Commend") + "," + Number(r, "Hot") + "," + Number(r, "IsWML") +
+                "," + Text(r, "Price") + "," + Number(r, "Matter") + "," + Text(r, "Mark") +
+                ",1,0,0," + Number(r, "Intime") + ")");
             shared::ClearCache("index", 0, 0, 0);
             shared::ClearCache("staple", staple_id, 0, 0);
             error_ = false;
@@ -248,10 +267,12 @@ void IContent::SaveAdd() {
     std::vector<std::string> before;
     std::vector<std::string> after;
     if (!error_) {
-        before.push_back("    prt.jsnx.Simulator.open(\"staple.asp?StapleId=" + Number(*row, "StapleId") + "\");");
+        before.push_back("    prt.jsnx.Simulator.open(\"staple.asp?StapleId=" +
+                         Number(*row, "StapleId") + "\");");
         // The form is made ready for the next content of the same section only after a save.
         after = {"    prt.MsgBox.doAccept(function () {",
-                 "        var frm = prt.document.getElementById(\"frmMain_" + std::to_string(option) + "\");",
+                 "        var frm = prt.document.getElementById(\"frmMain_" +
+                     std::to_string(option) + "\");",
                  "        frm.SubmitButton.disabled = false;",
                  "        var staple = frm.StapleId.value;",
                  "        frm.reset();",
@@ -274,20 +295,22 @@ void IContent::SaveModify() {
     } else if (Reader().Parse(kModifyLimit) != markup::IIO::kParsed) {
         message_ = "超过最大数据请求长度：" + std::to_string(kModifyLimit);
     } else {
-        for (std::string_view field : kModifyFields) row->SetItem(field, Variant(Reader().Form(field, 936)));
+        for (std::string_view field : kModifyFields)
+            row->SetItem(field, Variant(Reader().Form(field, 936)));
         if (ToStr(row->Item("Title")).empty()) {
             message_ = "请输入内容标题";
         } else if (ToLng(row->Item("Category")) == 1 && ToStr(row->Item("Content")).empty()) {
             message_ = "请将连接地址填在内容文本中";
         } else if (Attach(*row)) {
             const runtime::ITable& r = *row;
-            shared::ExecuteSQL("UPDATE ZAVIO_CONTENT SET Category=" + Number(r, "Category") + ",Title=" +
-                               Text(r, "Title") + ",Content=" + Text(r, "Content") + ",Length=" +
-                               Number(r, "Length") + ",Place=" + Number(r, "Place") + ",Download=" +
-                               Number(r, "Download") + ",Templet=" + Text(r, "Templet") + ",Commend=" +
-                               Number(r, "Commend") + ",Hot=" + Number(r, "Hot") + ",IsWML=" + Number(r, "IsWML") +
-                               ",Price=" + Text(r, "Price") + ",Matter=" + Number(r, "Matter") +
-                               " WHERE SeqId=" + std::to_string(id));
+            shared::ExecuteSQL(
+                "UPDATE ZAVIO_CONTENT SET Category=" + Number(r, "Category") +
+                ",Title=" + Text(r, "Title") + ",Content=" + Text(r, "Content") +
+                ",Length=" + Number(r, "Length") + ",Place=" + Number(r, "Place") +
+                ",Download=" + Number(r, "Download") + ",Templet=" + Text(r, "Templet") +
+                ",Commend=" + Number(r, "Commend") + ",Hot=" + Number(r, "Hot") +
+                ",IsWML=" + Number(r, "IsWML") + ",Price=" + Text(r, "Price") +
+                ",Matter=" + Number(r, "Matter") + " WHERE SeqId=" + std::to_string(id));
             shared::ClearCache("index", 0, 0, 0);
             shared::ClearCache("staple", ToLng(r.Item("StapleId")), 0, 0);
             shared::ClearCache("content", id, ToLng(r.Item("StapleId")), ToLng(r.Item("Intime")));
@@ -297,10 +320,12 @@ void IContent::SaveModify() {
     }
     std::vector<std::string> before;
     if (!error_) {
-        before.push_back("    prt.Simulator.open(\"content.asp?StapleId=" + Number(*row, "StapleId") +
-                         "&ContentId=" + std::to_string(id) + "&Intime=" + Number(*row, "Intime") + "\");");
+        before.push_back(
+            "    prt.Simulator.open(\"content.asp?StapleId=" + Number(*row, "StapleId") +
+            "&ContentId=" + std::to_string(id) + "&Intime=" + Number(*row, "Intime") + "\");");
     }
-    WriteFrameAnswer("编辑内容", error_, message_, before, {FrameFormLine("frmMain"), std::string(kEnableSubmit)});
+    WriteFrameAnswer("编辑内容", error_, message_, before,
+                     {FrameFormLine("frmMain"), std::string(kEnableSubmit)});
 }
 
 }  // namespace zv::admin

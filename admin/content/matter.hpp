@@ -1,4 +1,5 @@
-// IMatter (ProgID "ZVAdmin.IMatter"): the media library: the list, import, editing, removal, making contents from media items.
+// IMatter (ProgID "ZVAdmin.IMatter"): the media library: the list, import, editing, removal, making
+// contents from media items.
 #pragma once
 
 #include <memory>
@@ -12,7 +13,7 @@ public:
     IMatter();
 
     // Stores a media item that the site's own pages made (the row's columns filled in).
-    void AddMatter(std::shared_ptr<runtime::ITable> matter);
+    void AddMatter(const std::shared_ptr<runtime::ITable>& matter);
 
 private:
     void DispatchGet() override;

@@ -14,14 +14,17 @@ using shared::ToLng;
 using shared::ToStr;
 
 void InsertMatterRow(const runtime::ITable& m) {
-    auto text = [&](const char* column) { return "'" + shared::QuoteSQL(ToStr(m.Item(column))) + "'"; };
+    auto text = [&](const char* column) {
+        return "'" + shared::QuoteSQL(ToStr(m.Item(column))) + "'";
+    };
     auto number = [&](const char* column) { return std::to_string(ToLng(m.Item(column))); };
     shared::ExecuteSQL(
-        "INSERT INTO ZAVIO_MATTER (Category,Ext,Title,Content,Source,Width,Height,Mark,Preview,MD5,Hit,"
+        "INSERT INTO ZAVIO_MATTER "
+        "(Category,Ext,Title,Content,Source,Width,Height,Mark,Preview,MD5,Hit,"
         "Download,Hidden,Intime,GroupId) VALUES (" +
         number("Category") + "," + text("Ext") + "," + text("Title") + "," + text("Content") + "," +
-        text("Source") + "," + number("Width") + "," + number("Height") + "," + number("Mark") + "," +
-        text("Preview") + ",'',0,0,0," + number("Intime") + "," +
+        text("Source") + "," + number("Width") + "," + number("Height") + "," + number("Mark") +
+        "," + text("Preview") + ",'',0,0,0," + number("Intime") + "," +
         std::to_string(ToLng(Admin().Item("GroupId"))) + ")");
 }
 

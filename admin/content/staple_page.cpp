@@ -63,9 +63,8 @@ private:
 };
 
 std::string Text(std::string_view name, std::string_view width, std::string_view value = {}) {
-    return "<input type=\"text\" name=\"" + std::string(name) +
-           "\" class=\"txt\" style=\"width:" + std::string(width) + "\" value=\"" +
-           HtmlEncode(value) + "\" />";
+    return R"(<input type="text" name=")" + std::string(name) + R"(" class="txt" style="width:)" +
+           std::string(width) + "\" value=\"" + HtmlEncode(value) + "\" />";
 }
 
 struct Choice {
@@ -76,7 +75,7 @@ struct Choice {
 std::string Select(std::string_view name, std::span<const Choice> choices,
                    std::string_view extra = {}) {
     std::string out =
-        "<select name=\"" + std::string(name) + "\" class=\"sel\"" + std::string(extra) + ">";
+        "<select name=\"" + std::string(name) + R"(" class="sel")" + std::string(extra) + ">";
     for (const Choice& c : choices) {
         out +=
             "<option value=\"" + std::string(c.value) + "\">" + std::string(c.label) + "</option>";
@@ -90,7 +89,7 @@ std::string Select(std::string_view name, std::initializer_list<Choice> choices,
 }
 
 std::string Checkbox(std::string_view name, std::string_view extra = {}) {
-    return "<input type=\"checkbox\" name=\"" + std::string(name) + "\" value=\"1\"" +
+    return R"(<input type="checkbox" name=")" + std::string(name) + R"(" value="1")" +
            std::string(extra) + " />";
 }
 
@@ -232,8 +231,8 @@ void IStaple::ShowListPanel() {
         "<input type=\"text\" name=\"Keyword\" class=\"txt\" /></td>");
     EchoLine("    </tr>");
     auto picture = [](std::string_view image, std::string_view text) {
-        return "<img src=\"images/" + std::string(image) +
-               "\" border=\"0\" align=\"absMiddle\" /> " + std::string(text);
+        return "<img src=\"images/" + std::string(image) + R"(" border="0" align="absMiddle" /> )" +
+               std::string(text);
     };
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td colspan=\"5\">图标：" + picture("qd_tree2.gif", "未打开的栏目") + " " +
@@ -255,9 +254,9 @@ void IStaple::ShowAddThemeForm() {
     rows.Row("主题名称", Text("Title", "200px") + std::string(kRequired));
     rows.Row(
         "主题说明",
-        "<textarea name=\"Content\" class=\"area\" style=\"width:500px;height:100px\"></textarea>");
-    rows.Row("主题横幅", "<input type=\"file\" name=\"Icon\" class=\"txt\" />" + ImageHint());
-    rows.Row("主题LOGO", "<input type=\"file\" name=\"Logo\" class=\"txt\" />" + ImageHint());
+        R"(<textarea name="Content" class="area" style="width:500px;height:100px"></textarea>)");
+    rows.Row("主题横幅", R"(<input type="file" name="Icon" class="txt" />)" + ImageHint());
+    rows.Row("主题LOGO", R"(<input type="file" name="Logo" class="txt" />)" + ImageHint());
     rows.RowWith("主题模版", [] { WriteTempletSelect("Templet", ""); });
     rows.RowWith("内容模版", [] { WriteTempletSelect("ContentTemplet", ""); });
     WriteLayoutRows(rows);
@@ -281,7 +280,7 @@ void IStaple::ShowAddStapleForm() {
     const std::string list_count = std::to_string(shared::RequestLong(Setting("StapleList")));
     BeginForm("frmMain_2", "admin_staple.asp?Handle=add&amp;Type=1&amp;Option=2", "新建栏目");
     FormRows rows;
-    rows.Row("所属栏目", "<select name=\"Follow\" class=\"sel\" style=\"width:200px\"></select>" +
+    rows.Row("所属栏目", R"(<select name="Follow" class="sel" style="width:200px"></select>)" +
                              std::string(kRequired));
     rows.Row("栏目类型",
              Select("Category", {{"0", "普通栏目"}, {"1", "HTTP连接"}, {"2", "栏目映射"}},
@@ -302,8 +301,8 @@ void IStaple::ShowAddStapleForm() {
             list_count +
             ", 1, 0)\" /> <img src=\"images/list0.gif\" border=\"0\" align=\"absMiddle\" /> "
             "表示不使用小图标");
-    rows.Row("栏目大图标", "<input type=\"file\" name=\"Icon\" class=\"txt\" />" + ImageHint());
-    rows.Row("栏目LOGO", "<input type=\"file\" name=\"Logo\" class=\"txt\" />" + ImageHint());
+    rows.Row("栏目大图标", R"(<input type="file" name="Icon" class="txt" />)" + ImageHint());
+    rows.Row("栏目LOGO", R"(<input type="file" name="Logo" class="txt" />)" + ImageHint());
     rows.RowWith("栏目模版", [] { WriteTempletSelect("Templet", ""); });
     rows.RowWith("内容模版", [] { WriteTempletSelect("ContentTemplet", ""); });
     rows.Row("订单功能", Checkbox("Trade") + " 选择该功能后，栏目下的内容将具有订单入口");
@@ -331,7 +330,7 @@ void IStaple::ShowAddStapleForm() {
              Select("MISC_Type", {{"0", "免费业务"}, {"1", "点播业务"}, {"2", "包月业务"}},
                     " disabled=\"true\""));
     rows.Row("MISC业务代码",
-             "<input type=\"text\" name=\"MISC_Code\" class=\"txt\" disabled=\"true\" />");
+             R"(<input type="text" name="MISC_Code" class="txt" disabled="true" />)");
     rows.Row("MISC二次确认", Checkbox("MISC_Confirm", " disabled=\"true\"") + " 是否需要二次确认");
     EndForm();
 }
@@ -340,7 +339,7 @@ void IStaple::ShowAddContentForm() {
     if (!HasRight("AddContent")) return;
     BeginForm("frmMain_3", "admin_content.asp?Handle=add&amp;Option=3", "新建内容");
     FormRows rows;
-    rows.Row("所属栏目", "<select name=\"StapleId\" class=\"sel\" style=\"width:200px\"></select>" +
+    rows.Row("所属栏目", R"(<select name="StapleId" class="sel" style="width:200px"></select>)" +
                              std::string(kRequired));
     rows.Row("内容类型", Select("Category", {{"0", "普通内容"}, {"1", "HTTP连接"}},
                                 " onchange=\"chkCategory(this, 'LinkParent', 'LinkChild')\"") +
@@ -364,7 +363,7 @@ void IStaple::ShowAddContentForm() {
              Text("Length", "50px", "512") + std::string(kRequired) + " 分页的字符长度");
     rows.RowWith("内容附件", [] {
         auto radio = [](int n, bool checked) {
-            return "<input type=\"radio\" name=\"Attach\" id=\"_attach_\" value=\"" +
+            return R"(<input type="radio" name="Attach" id="_attach_" value=")" +
                    std::to_string(n) + "\"" + (checked ? " checked=\"true\"" : "") +
                    " onclick=\"setAttach(this)\" />";
         };
@@ -376,19 +375,18 @@ void IStaple::ShowAddContentForm() {
         };
         auto file = [](std::string_view label, std::string_view name, std::string_view id,
                        std::string_view extra) {
-            return std::string(label) + "<input type=\"file\" name=\"" + std::string(name) +
-                   "\" id=\"" + std::string(id) + "\" class=\"txt\" style=\"width:300px\"" +
+            return std::string(label) + R"(<input type="file" name=")" + std::string(name) +
+                   "\" id=\"" + std::string(id) + R"(" class="txt" style="width:300px")" +
                    std::string(extra) + " />";
         };
         auto text = [](std::string_view label, std::string_view name, std::string_view id,
                        std::string_view extra) {
-            return std::string(label) + "<input type=\"text\" name=\"" + std::string(name) +
+            return std::string(label) + R"(<input type="text" name=")" + std::string(name) +
                    "\" id=\"" + std::string(id) +
-                   "\" class=\"txt\" style=\"width:300px\" disabled=\"true\"" + std::string(extra) +
+                   R"(" class="txt" style="width:300px" disabled="true")" + std::string(extra) +
                    " />";
         };
-        EchoLine(
-            "            <table width=\"100%\" border=\"0\" cellpadding=\"2\" cellspacing=\"0\">");
+        EchoLine(R"(            <table width="100%" border="0" cellpadding="2" cellspacing="0">)");
         line(radio(0, true),
              file("本地文件：", "Attach0", "_attach0_", " onchange=\"chkAttach(this, 0)\""));
         line("&nbsp;", file("JAD 文件：", "JAD0", "_jad0_", " disabled=\"true\""));

@@ -1,4 +1,5 @@
-// ITemplet: the page-template registry: the template manager, saving, renaming and removing templates.
+// ITemplet: the page-template registry: the template manager, saving, renaming and removing
+// templates.
 #include "content/templet.hpp"
 
 namespace zv::admin {

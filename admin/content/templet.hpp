@@ -1,4 +1,5 @@
-// ITemplet (ProgID "ZVAdmin.ITemplet"): the page-template registry: the template manager, saving, renaming and removing templates.
+// ITemplet (ProgID "ZVAdmin.ITemplet"): the page-template registry: the template manager, saving,
+// renaming and removing templates.
 #pragma once
 
 #include <memory>

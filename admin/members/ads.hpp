@@ -1,4 +1,5 @@
-// IAds (ProgID "ZVAdmin.IAds"): advertisements: the list, the edit form, adding, saving and removal.
+// IAds (ProgID "ZVAdmin.IAds"): advertisements: the list, the edit form, adding, saving and
+// removal.
 #pragma once
 
 #include <memory>

@@ -29,13 +29,16 @@ std::string MessageLine(std::string_view box, bool error, std::string_view messa
 
 // Answer page of a page posted as a whole: the message, the product name as the box's title, and
 // the navigation line run when the message is accepted.
-void WriteTopAnswer(std::string_view title, bool error, std::string_view message, std::string_view navigation);
+void WriteTopAnswer(std::string_view title, bool error, std::string_view message,
+                    std::string_view navigation);
 // Answer page of a form posted into the hidden frame: "var prt = window.parent;", the handler's
 // lines before the message, the message line, the handler's closing lines.
 void WriteFrameAnswer(std::string_view title, bool error, std::string_view message,
-                      std::initializer_list<std::string> before, std::initializer_list<std::string> after);
+                      std::initializer_list<std::string> before,
+                      std::initializer_list<std::string> after);
 void WriteFrameAnswer(std::string_view title, bool error, std::string_view message,
-                      const std::vector<std::string>& before, const std::vector<std::string>& after);
+                      const std::vector<std::string>& before,
+                      const std::vector<std::string>& after);
 // "    var frm = prt.document.getElementById("<id>");" and the line that enables its button again.
 std::string FrameFormLine(std::string_view form_id);
 inline constexpr std::string_view kEnableSubmit = "    frm.SubmitButton.disabled = false;";

@@ -31,18 +31,18 @@ constexpr int32_t kBodyLimit = 1048576;
 std::string FileField(std::string_view field, std::string_view id, std::string_view file,
                       std::string_view key) {
     std::string out =
-        "<input type=\"file\" name=\"" + std::string(field) + "\" size=\"30\" class=\"txt\" />";
+        R"(<input type="file" name=")" + std::string(field) + R"(" size="30" class="txt" />)";
     const std::string ext = base::Setting(key);
     if (ext.empty()) return out;
     const std::string filter =
         " onmouseover=\"ImageBox.filter(this, 1)\" onmouseout=\"ImageBox.filter(this, 0)\"";
     const std::string show =
         "ImageBox.show(" + base::ScriptQuoted("images/" + std::string(file) + "." + ext) + ")";
-    out += " <img src=\"images/qd_view0.gif\" id=\"ID_" + std::string(id) +
+    out += R"( <img src="images/qd_view0.gif" id="ID_)" + std::string(id) +
            "_IMG\" title=\"预览\" align=\"absMiddle\" "
            "style=\"cursor:pointer\" onclick=\"" +
            HtmlEncode(show) + "\"" + filter + " />";
-    out += " <img src=\"images/qd_del0.gif\" id=\"ID_" + std::string(id) +
+    out += R"( <img src="images/qd_del0.gif" id="ID_)" + std::string(id) +
            "_BTN\" title=\"删除\" align=\"absMiddle\" "
            "style=\"cursor:pointer\" onclick=\"rpc_call_remove_file('site','" +
            std::string(file) + "',0,'ID_" + std::string(id) + "_IMG','ID_" + std::string(id) +
@@ -75,7 +75,7 @@ std::string Select(std::string_view name,
                    std::string_view extra) {
     const std::string current = base::Setting(name);
     std::string out =
-        "<select name=\"" + std::string(name) + "\" class=\"sel\"" + std::string(extra) + ">";
+        "<select name=\"" + std::string(name) + R"(" class="sel")" + std::string(extra) + ">";
     for (const auto& [value, text] : options) {
         out += "<option value=\"" + std::string(value) + "\"" +
                std::string(SelectedAttr(current == value)) + ">" + std::string(text) + "</option>";

@@ -37,7 +37,12 @@ void WriteOptions(std::string_view list, std::string_view indent) {
     for (const std::string& entry : SplitAt(list, "|")) {
         if (entry.empty()) continue;
         const std::string shown = HtmlEncode(entry);
-        EchoLine(std::string(indent) + "<option value=\"" + shown + "\">" + shown + "</option>");
+        EchoLine(std::string(indent)
+                     .append("<option value=\"")
+                     .append(shown)
+                     .append("\">")
+                     .append(shown)
+                     .append("</option>"));
     }
 }
 
@@ -56,10 +61,16 @@ void IBase::ShowMimeTable(std::string_view category, std::string_view extensions
         for (const std::string& ext : SplitAt(extensions, "|")) {
             const std::string shown = HtmlEncode(ext);
             EchoLine("      <tr class=\"winT1\">");
-            EchoLine("          <td>" + shown + "<input type=\"hidden\" name=\"" + name +
-                     "_name\" value=\"" + shown + "\" /></td>");
-            EchoLine("          <td><input type=\"text\" name=\"" + name + "_mime\" value=\"" +
-                     HtmlEncode(mime_.Type(ext)) + "\" size=\"40\" class=\"txt\" /></td>");
+            std::string name_cell = "          <td>" + shown;
+            name_cell.append(R"(<input type="hidden" name=")")
+                .append(name)
+                .append("_name\" value=\"");
+            name_cell.append(shown).append("\" /></td>");
+            EchoLine(name_cell);
+            std::string mime_cell = R"(          <td><input type="text" name=")" + name;
+            mime_cell.append("_mime\" value=\"").append(HtmlEncode(mime_.Type(ext)));
+            mime_cell.append(R"(" size="40" class="txt" /></td>)");
+            EchoLine(mime_cell);
             EchoLine("      </tr>");
         }
     }
@@ -119,7 +130,7 @@ void IBase::ShowIPRuleList(int k) {
     WriteOptions(base::Setting("IPRule" + n), "            ");
     EchoLine("    </select><br/>");
     EchoLine("    IP地址：<input type=\"text\" name=\"IP" + n +
-             "\" class=\"txt\" style=\"width:135\" />");
+             R"(" class="txt" style="width:135" />)");
     EchoLine(
         "    <input type=\"button\" value=\"添  加\" class=\"btn\" "
         "onclick=\"AddIPRule(this.form.IPRule" +

@@ -17,19 +17,19 @@ std::string Setting(std::string_view key) { return shared::ToStr(Kernel().Config
 bool On(std::string_view key) { return Setting(key) == "1"; }
 
 std::string Text(std::string_view name, std::string_view sizing, std::string_view extra) {
-    return "<input type=\"text\" name=\"" + std::string(name) + "\" value=\"" +
+    return R"(<input type="text" name=")" + std::string(name) + "\" value=\"" +
            HtmlEncode(Setting(name)) + "\" " + std::string(sizing) + " class=\"txt\"" +
            std::string(extra) + " />";
 }
 
 std::string CheckBox(std::string_view name, std::string_view extra) {
-    return "<input type=\"checkbox\" name=\"" + std::string(name) + "\" value=\"1\"" +
+    return R"(<input type="checkbox" name=")" + std::string(name) + R"(" value="1")" +
            std::string(CheckedAttr(On(name))) + std::string(extra) + " />";
 }
 
 std::string TextArea(std::string_view name, int cols, int rows) {
     return "<textarea name=\"" + std::string(name) + "\" cols=\"" + std::to_string(cols) +
-           "\" rows=\"" + std::to_string(rows) + "\" class=\"area\">" + HtmlEncode(Setting(name)) +
+           "\" rows=\"" + std::to_string(rows) + R"(" class="area">)" + HtmlEncode(Setting(name)) +
            "</textarea>";
 }
 

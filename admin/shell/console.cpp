@@ -29,7 +29,9 @@ IConsoleFrame::IConsoleFrame(std::string_view class_name, std::string_view page_
 
 IConsoleFrame::~IConsoleFrame() = default;
 
-void IConsoleFrame::OnStartPage(const platform::ScriptingContext& context) { shared::TakeHost(context); }
+void IConsoleFrame::OnStartPage(const platform::ScriptingContext& context) {
+    shared::TakeHost(context);
+}
 
 void IConsoleFrame::OnEndPage() {
     // The page is over: nothing of its administrator may be found by the next page on this thread,
@@ -38,9 +40,12 @@ void IConsoleFrame::OnEndPage() {
     shared::ReleaseHost();
 }
 
-void IConsoleFrame::SetKernel(std::shared_ptr<runtime::IRuntime> kernel) { shared::SetKernel(std::move(kernel)); }
+void IConsoleFrame::SetKernel(std::shared_ptr<runtime::IRuntime> kernel) {
+    shared::SetKernel(std::move(kernel));
+}
 
-void IConsoleFrame::main() {  // NOLINT(bugprone-exception-escape): it raises the page's errors by design
+void IConsoleFrame::main() {  // NOLINT(bugprone-exception-escape): it raises the page's errors by
+                              // design
     // The references go however main ends, so that an error cannot leave this administrator in the
     // thread's state for the next page.
     struct DropOnExit {
@@ -88,7 +93,8 @@ void IConsoleFrame::ShowMainPage() {
     EchoLine(R"(<link rel="stylesheet" href="images/qd.css" />)");
     EchoLine("</head>");
     EchoLine("<body class=\"system2\">");
-    EchoLine("<p>" + (page_name_.empty() ? std::string() : HtmlEncode(page_name_) + "：") + "此页面尚未开放。</p>");
+    EchoLine("<p>" + (page_name_.empty() ? std::string() : HtmlEncode(page_name_) + "：") +
+             "此页面尚未开放。</p>");
     EchoLine("</body>");
     EchoLine("</html>");
 }
@@ -108,7 +114,9 @@ void IConsoleFrame::Unbuilt() {
 
 void IConsoleFrame::OpenReader() {
     io_ = shared::Srv().CreateObjectAs<markup::IIO>("ZVMarkup.IIO");
-    if (!io_) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象: ZVMarkup.IIO");
+    if (!io_)
+        throw platform::ComError(platform::err::kCannotCreateObject,
+                                 "ActiveX 部件不能创建对象: ZVMarkup.IIO");
 }
 
 markup::IIO& IConsoleFrame::Reader() {
@@ -116,11 +124,15 @@ markup::IIO& IConsoleFrame::Reader() {
     return *io_;
 }
 
-bool IConsoleFrame::IsPost() const { return shared::Req().ServerVariables("REQUEST_METHOD") == "POST"; }
+bool IConsoleFrame::IsPost() const {
+    return shared::Req().ServerVariables("REQUEST_METHOD") == "POST";
+}
 
 IConsole::~IConsole() = default;
 
-void IConsole::SetAdmin(std::shared_ptr<runtime::ITable> admin) { AdminEnv().admin = std::move(admin); }
+void IConsole::SetAdmin(std::shared_ptr<runtime::ITable> admin) {
+    AdminEnv().admin = std::move(admin);
+}
 
 void IConsole::SetPower(std::shared_ptr<IPower> power) { AdminEnv().power = std::move(power); }
 

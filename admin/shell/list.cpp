@@ -127,13 +127,13 @@ void WriteListHeading(std::span<const ListHeading> headings) {
 
 std::string ListCheckCell(std::string_view key_column, int32_t key) {
     const std::string name = HtmlEncode(key_column);
-    return "<td align=\"center\"><input type=\"checkbox\" id=\"" + name + "\" name=\"" + name +
+    return R"(<td align="center"><input type="checkbox" id=")" + name + "\" name=\"" + name +
            "\" value=\"" + std::to_string(key) + "\" /></td>";
 }
 
 std::string ListControlCell(std::string_view client, int32_t key,
                             std::span<const ListOption> options) {
-    std::string out = "<td align=\"center\"><select class=\"sel\" onchange=\"" +
+    std::string out = R"(<td align="center"><select class="sel" onchange=")" +
                       Call(client, "control(this, " + std::to_string(key) + ")") +
                       "\"><option value=\"0\">管理</option>";
     for (const ListOption& o : options) {
@@ -149,12 +149,12 @@ void WriteListToolbar(const ListLook& look, std::string_view typed_keyword) {
         "        <td align=\"center\"><input type=\"checkbox\" onclick=\"chkAll(this)\" /></td>");
     std::string cell = "        <td colspan=\"" + std::to_string(look.toolbar_span) + "\">";
     for (const ListButton& b : look.buttons) {
-        cell += "<input type=\"button\" class=\"btn\" value=\"" + std::string(b.label) +
+        cell += R"(<input type="button" class="btn" value=")" + std::string(b.label) +
                 "\" onclick=\"" + Call(look.client, b.call) + "\" /> ";
     }
-    cell += "<input type=\"text\" name=\"Keyword\"";
+    cell += R"(<input type="text" name="Keyword")";
     if (!look.keyword_id.empty()) cell += " id=\"" + HtmlEncode(look.keyword_id) + "\"";
-    cell += " class=\"txt\" value=\"" + HtmlEncode(typed_keyword) + "\" />";
+    cell += R"( class="txt" value=")" + HtmlEncode(typed_keyword) + "\" />";
     if (!look.toolbar_note.empty()) cell += " " + std::string(look.toolbar_note);
     cell += "</td>";
     EchoLine(cell);
@@ -165,7 +165,7 @@ void WriteListPager(const ListLook& look, const runtime::IPage& page) {
     const int32_t num = page.PageNum();
     const int32_t total = page.TotalPage();
     std::string cell =
-        "        <td colspan=\"" + std::to_string(look.pager_span) + "\" align=\"right\">";
+        "        <td colspan=\"" + std::to_string(look.pager_span) + R"(" align="right">)";
     cell += "共" + std::to_string(page.TotalRow()) + "条信息&nbsp;&nbsp;";
     cell += std::to_string(page.PageSize()) + "条/页&nbsp;&nbsp;";
     cell += std::to_string(num) + "/" + std::to_string(total) + "页&nbsp;&nbsp;";
@@ -201,19 +201,19 @@ void WriteListFramePage(std::string_view title_suffix, std::initializer_list<std
 }
 
 void WriteListPanel(const ListLook& look, std::string_view title, std::string_view refresh_text) {
-    EchoLine("<form id=\"frmMain_0\" onsubmit=\"return false\">");
+    EchoLine(R"(<form id="frmMain_0" onsubmit="return false">)");
     EchoLine(
         "<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
         "bordercolor=\"#000000\" "
         "style=\"border-collapse:collapse\">");
     EchoLine("    <tr>");
-    EchoLine("        <td class=\"winT0\" colspan=\"2\"><b>" + std::string(title) +
+    EchoLine(R"(        <td class="winT0" colspan="2"><b>)" + std::string(title) +
              "</b> <a href=\"javascript:void(0)\" class=\"a1\" onclick=\"" +
              Call(look.client, "doPage(" + std::string(look.client) + ".page)") + "\">" +
              std::string(refresh_text) + "</a></td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
-    EchoLine("        <td colspan=\"2\" id=\"_list_\"></td>");
+    EchoLine(R"(        <td colspan="2" id="_list_"></td>)");
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");

@@ -34,7 +34,7 @@ struct ListLook {
     std::string_view row_class;  // of the toolbar and pager rows
     int toolbar_span = 0;        // 0: the list has no toolbar row
     std::span<const ListButton> buttons;
-    std::string_view keyword_id;  // the keyword box's id; "" for none
+    std::string_view keyword_id;    // the keyword box's id; "" for none
     std::string_view toolbar_note;  // markup after the keyword box; "" for none
     int pager_span = 0;
     std::string_view empty_text;

@@ -91,7 +91,7 @@ void IManager::WritePopupHead(std::string_view caption, bool with_forms) {
         "    for (var i = 0; i < elements.length; i++)",
         "    {",
         "        var box = elements[i];",
-        "        if (box.type != \"checkbox\" || box.name == \"Grant\") continue;",
+        R"(        if (box.type != "checkbox" || box.name == "Grant") continue;)",
         "        box.checked = obj.checked;",
         "        box.disabled = obj.checked;",
         "    }",
@@ -150,7 +150,7 @@ void IManager::ShowMainPage() {
 }
 
 void IManager::ShowAdminList() {
-    EchoLine("<form id=\"frmMain_0\" onsubmit=\"return false\">");
+    EchoLine(R"(<form id="frmMain_0" onsubmit="return false">)");
     EchoLine(std::string(kListTable));
     EchoLine("    <tr class=\"winT0\">");
     EchoLine("        <td width=\"6%\">选择</td>");
@@ -174,7 +174,7 @@ void IManager::ShowAdminList() {
             outime == 0 ? "&nbsp;"
                         : shared::FormatDate(shared::StampToDate(outime), "YYYY-MM-DD HH24:MI");
         EchoLine("    <tr class=\"winT1\">");
-        EchoLine("        <td><input type=\"checkbox\" id=\"SeqId\" name=\"SeqId\" value=\"" + id +
+        EchoLine(R"(        <td><input type="checkbox" id="SeqId" name="SeqId" value=")" + id +
                  "\" /></td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(rs->Field("GroupName"))) + "</td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(row->Item("Name"))) + "</td>");
@@ -182,7 +182,7 @@ void IManager::ShowAdminList() {
         EchoLine("        <td align=\"right\">" + std::to_string(ToLng(row->Item("LoginCount"))) +
                  "</td>");
         EchoLine("        <td align=\"right\">" + last + "</td>");
-        EchoLine("        <td><select class=\"sel\" stat=\"" + std::to_string(forbid) +
+        EchoLine(R"(        <td><select class="sel" stat=")" + std::to_string(forbid) +
                  "\" onchange=\"jsnx.Manager.control(this, " + id + ")\">");
         EchoLine("            <option value=\"0\">管理</option>");
         EchoLine("            <option value=\"1\">编辑</option>");
@@ -221,13 +221,13 @@ void IManager::ShowGroupList() {
     for (; !rs->Eof(); rs->MoveNext()) {
         const std::string id = std::to_string(ToLng(rs->Field("SeqId")));
         EchoLine("    <tr class=\"winT1\">");
-        EchoLine("        <td><input type=\"checkbox\" id=\"SeqId\" name=\"SeqId\" value=\"" + id +
+        EchoLine(R"(        <td><input type="checkbox" id="SeqId" name="SeqId" value=")" + id +
                  "\" /></td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(rs->Field("Name"))) + "</td>");
         EchoLine("        <td>" +
                  platform::Replace(HtmlEncode(ToStr(rs->Field("Intro"))), "\r\n", "<br/>") +
                  "</td>");
-        EchoLine("        <td><select class=\"sel\" onchange=\"jsnx.Group.control(this, " + id +
+        EchoLine(R"(        <td><select class="sel" onchange="jsnx.Group.control(this, )" + id +
                  ")\">");
         EchoLine("            <option value=\"0\">管理</option>");
         EchoLine("            <option value=\"1\">编辑</option>");
@@ -258,22 +258,22 @@ void IManager::ShowAddAdminForm() {
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td width=\"20%\">管理员账号</td>");
-    EchoLine("        <td><input type=\"text\" name=\"Name\" class=\"txt\" size=\"20\" />" +
+    EchoLine(R"(        <td><input type="text" name="Name" class="txt" size="20" />)" +
              std::string(kRequired) + " 不要超过20个中英文字</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>管理员密码</td>");
-    EchoLine("        <td><input type=\"password\" name=\"Passwd\" class=\"txt\" size=\"20\" />" +
+    EchoLine(R"(        <td><input type="password" name="Passwd" class="txt" size="20" />)" +
              std::string(kRequired) + " 严格区分大小写</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>管理员密码确认</td>");
-    EchoLine("        <td><input type=\"password\" name=\"CfmPwd\" class=\"txt\" size=\"20\" />" +
+    EchoLine(R"(        <td><input type="password" name="CfmPwd" class="txt" size="20" />)" +
              std::string(kRequired) + " 再输入一遍，以便确认</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>所属管理员组</td>");
-    EchoLine("        <td><select name=\"Group\" class=\"sel\">");
+    EchoLine(R"(        <td><select name="Group" class="sel">)");
     WriteGroupOptions(0);
     EchoLine("        </select>" + std::string(kRequired) + "</td>");
     EchoLine("    </tr>");
@@ -311,8 +311,8 @@ void IManager::ShowModifyAdminForm() {
         return;
     }
     const std::string seq_id = std::to_string(ToLng(row->Item("SeqId")));
-    EchoLine("<form id=\"frmMain\" action=\"admin_manager.asp?Handle=Modify&SeqId=" + seq_id +
-             "\" method=\"post\" onsubmit=\"return false\" target=\"console\">");
+    EchoLine(R"(<form id="frmMain" action="admin_manager.asp?Handle=Modify&SeqId=)" + seq_id +
+             R"(" method="post" onsubmit="return false" target="console">)");
     EchoLine(std::string(kFormTable));
     EchoLine("    <tr class=\"winT0\">");
     EchoLine("        <td colspan=\"2\"><b>编辑管理员[" + HtmlEncode(ToStr(row->Item("Name"))) +
@@ -332,7 +332,7 @@ void IManager::ShowModifyAdminForm() {
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>所属管理员组</td>");
-    EchoLine("        <td><select name=\"Group\" class=\"sel\">");
+    EchoLine(R"(        <td><select name="Group" class="sel">)");
     WriteGroupOptions(ToLng(row->Item("GroupId")));
     EchoLine("        </select>" + std::string(kRequired) + "</td>");
     EchoLine("    </tr>");

@@ -115,7 +115,7 @@ void IManager::WritePermissionRows(const IPower* power) {
         const bool ticked = power && ToLng(power->Item(key)) == 1;
         EchoLine("    <tr class=\"winT1\">");
         EchoLine("        <td>" + std::string(kKeyTexts[i].label) + "</td>");
-        EchoLine("        <td><input type=\"checkbox\" name=\"" + key + "\" value=\"1\"" +
+        EchoLine(R"(        <td><input type="checkbox" name=")" + key + R"(" value="1")" +
                  std::string(CheckedAttr(ticked)) + " /> " + std::string(kKeyTexts[i].description) +
                  "</td>");
         EchoLine("    </tr>");
@@ -149,7 +149,7 @@ void IManager::ShowAddGroupForm() {
     Caption("新建管理员分组", true);
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td width=\"20%\">组名</td>");
-    EchoLine("        <td><input type=\"text\" name=\"Name\" class=\"txt\" size=\"20\" />" +
+    EchoLine(R"(        <td><input type="text" name="Name" class="txt" size="20" />)" +
              std::string(kRequired) + " 不要超过20个中英文字</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT1\">");
@@ -193,9 +193,9 @@ void IManager::ShowModifyGroupForm() {
         WritePopupEnd();
         return;
     }
-    EchoLine("<form id=\"frmMain\" action=\"admin_manager.asp?Handle=Group.Modify&GroupId=" +
+    EchoLine(R"(<form id="frmMain" action="admin_manager.asp?Handle=Group.Modify&GroupId=)" +
              std::to_string(ToLng(group->Item("SeqId"))) +
-             "\" method=\"post\" onsubmit=\"return false\" target=\"console\">");
+             R"(" method="post" onsubmit="return false" target="console">)");
     EchoLine(std::string(kFormTable));
     Caption("编辑管理员分组", false);
     EchoLine("    <tr class=\"winT4\">");
@@ -208,7 +208,7 @@ void IManager::ShowModifyGroupForm() {
     EchoLine("    <tr class=\"winT4\">");
     EchoLine("        <td>说明</td>");
     EchoLine(
-        "        <td><textarea name=\"Intro\" class=\"area\" style=\"width:300px;height:100px\">" +
+        R"(        <td><textarea name="Intro" class="area" style="width:300px;height:100px">)" +
         shared::Srv().HTMLEncode(ToStr(group->Item("Intro"))) + "</textarea></td>");
     EchoLine("    </tr>");
     Caption("设置组权限", false);

@@ -38,8 +38,8 @@ bool SameDigest(std::string_view a, std::string_view b) noexcept {
 void PasswordRow(std::string_view label, std::string_view name, std::string_view hint) {
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td width=\"20%\">" + std::string(label) + "</td>");
-    EchoLine("        <td><input type=\"password\" name=\"" + std::string(name) +
-             "\" class=\"txt\" size=\"20\" />" + std::string(kRequired) + std::string(hint) +
+    EchoLine(R"(        <td><input type="password" name=")" + std::string(name) +
+             R"(" class="txt" size="20" />)" + std::string(kRequired) + std::string(hint) +
              "</td>");
     EchoLine("    </tr>");
 }

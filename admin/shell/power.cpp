@@ -12,16 +12,53 @@ namespace zv::admin {
 namespace {
 
 constexpr std::string_view kKeys[IPower::kKeyCount] = {
-    "ConfigWeb",        "ConfigIndex",        "ConfigPlus",        "ConfigDownload",  "ConfigIPRule",
-    "ConfigUARule",     "ViewSpace",          "ChangePassword",    "AddStaple",       "DeleteStaple",
-    "ModifyStaple",     "AddContent",         "DeleteContent",     "ModifyContent",   "DeleteRemark",
-    "ViewUser",         "DeleteUser",         "ModifyUser",        "ViewUserRecord",  "ViewHitRecord",
-    "ViewStapleRecord", "ViewContentRecord",  "ViewDownloadRecord", "AddForum",       "DeleteForum",
-    "ModifyForum",      "DeleteArticle",      "ViewTrade",         "DeleteTrade",     "ViewGuestBook",
-    "ConfigGuestBook",  "DeleteGuestBook",    "ReplyGuestBook",    "AddMatter",       "DeleteMatter",
-    "ModifyMatter",     "AddTemplet",         "DeleteTemplet",     "ModifyTemplet",   "ViewCoop",
-    "DeleteCoop",       "ModifyCoop",         "AddAds",            "ViewAds",         "DeleteAds",
-    "ModifyAds",        "ViewMISCRecord",
+    "ConfigWeb",
+    "ConfigIndex",
+    "ConfigPlus",
+    "ConfigDownload",
+    "ConfigIPRule",
+    "ConfigUARule",
+    "ViewSpace",
+    "ChangePassword",
+    "AddStaple",
+    "DeleteStaple",
+    "ModifyStaple",
+    "AddContent",
+    "DeleteContent",
+    "ModifyContent",
+    "DeleteRemark",
+    "ViewUser",
+    "DeleteUser",
+    "ModifyUser",
+    "ViewUserRecord",
+    "ViewHitRecord",
+    "ViewStapleRecord",
+    "ViewContentRecord",
+    "ViewDownloadRecord",
+    "AddForum",
+    "DeleteForum",
+    "ModifyForum",
+    "DeleteArticle",
+    "ViewTrade",
+    "DeleteTrade",
+    "ViewGuestBook",
+    "ConfigGuestBook",
+    "DeleteGuestBook",
+    "ReplyGuestBook",
+    "AddMatter",
+    "DeleteMatter",
+    "ModifyMatter",
+    "AddTemplet",
+    "DeleteTemplet",
+    "ModifyTemplet",
+    "ViewCoop",
+    "DeleteCoop",
+    "ModifyCoop",
+    "AddAds",
+    "ViewAds",
+    "DeleteAds",
+    "ModifyAds",
+    "ViewMISCRecord",
 };
 
 // The flag characters before the keys: the string always reserves 64 places.
@@ -49,7 +86,9 @@ std::optional<std::size_t> IPower::KeyIndex(std::string_view key) noexcept {
     return std::nullopt;
 }
 
-std::string_view IPower::KeyName(std::size_t index) noexcept { return index < kKeyCount ? kKeys[index] : ""; }
+std::string_view IPower::KeyName(std::size_t index) noexcept {
+    return index < kKeyCount ? kKeys[index] : "";
+}
 
 platform::Variant IPower::Keys() const {
     std::vector<platform::Variant> keys;
@@ -82,7 +121,8 @@ std::string IPower::getPower() const {
 void IPower::setPower(std::string_view power) {
     const auto length = static_cast<int64_t>(platform::CodePointCount(power));
     for (std::size_t i = 0; i < kKeyCount; ++i) {
-        values_[i] = shared::ToInt(platform::Variant(SafeMid(power, length - static_cast<int64_t>(i))));
+        values_[i] =
+            shared::ToInt(platform::Variant(SafeMid(power, length - static_cast<int64_t>(i))));
     }
     status_ = shared::ToInt(platform::Variant(SafeMid(power, 2)));
 }

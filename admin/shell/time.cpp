@@ -45,12 +45,13 @@ void ITime::Rebuild() {
     using namespace std::chrono;
     const year_month_day ymd{year{FullYear(year_)}, month{static_cast<unsigned>(month_)},
                              std::chrono::day{static_cast<unsigned>(day_)}};
-    const bool time_ok = hour_ >= 0 && hour_ <= 23 && minute_ >= 0 && minute_ <= 59 && second_ >= 0 && second_ <= 59;
+    const bool time_ok =
+        hour_ >= 0 && hour_ <= 23 && minute_ >= 0 && minute_ <= 59 && second_ >= 0 && second_ <= 59;
     if (!ymd.ok() || static_cast<int>(ymd.year()) > 9999 || !time_ok) {
         throw platform::ComError(platform::err::kTypeMismatch, "类型不匹配", "ZVAdmin.ITime");
     }
-    date_ = platform::Date{int64_t{sys_days{ymd}.time_since_epoch().count()} * kDay + int64_t{hour_} * 3600 +
-                           int64_t{minute_} * 60 + second_};
+    date_ = platform::Date{int64_t{sys_days{ymd}.time_since_epoch().count()} * kDay +
+                           int64_t{hour_} * 3600 + int64_t{minute_} * 60 + second_};
 }
 
 void ITime::SettmYear(int16_t value) {

@@ -36,7 +36,8 @@ bool IsColor(std::string_view text) noexcept {
 void WriteTempletSelect(std::string_view name, std::string_view selected) {
     const platform::Variant entry = shared::GetAppCache("Zavio.Templet");
     const auto registry = entry.ObjectAs<platform::xml::Document>();
-    if (!registry) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Zavio.Templet");
+    if (!registry)
+        throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Zavio.Templet");
     EchoLine("<select name=\"" + HtmlEncode(name) + "\">");
     EchoLine("<option value=\"\">系统默认模版</option>");
     const std::string wanted = platform::LCase(selected);
@@ -46,12 +47,15 @@ void WriteTempletSelect(std::string_view name, std::string_view selected) {
             if (!element) continue;
             const std::string templet = element->Attribute("name").value_or("");
             const std::string shown = HtmlEncode(templet);
-            EchoLine("<option value=\"" + shown + "\"" + std::string(SelectedAttr(platform::LCase(templet) == wanted)) +
-                     ">" + shown + "</option>");
+            std::string option = "<option value=\"" + shown;
+            option.append("\"").append(SelectedAttr(platform::LCase(templet) == wanted));
+            option.append(">").append(shown).append("</option>");
+            EchoLine(option);
         }
     }
     EchoLine("</select>");
-    EchoLine("<input type=\"button\" class=\"btn\" value=\"模版管理\" onclick=\"callTemplet()\" />");
+    EchoLine(
+        "<input type=\"button\" class=\"btn\" value=\"模版管理\" onclick=\"callTemplet()\" />");
 }
 
 void DeleteFileSet(std::string_view base_path, std::string_view key, std::string_view keep) {
@@ -59,39 +63,56 @@ void DeleteFileSet(std::string_view base_path, std::string_view key, std::string
     if (list.empty()) return;
     // A base below a subfolder of images/ (a media item's day folder) is looked for in that folder.
     const std::size_t slash = base_path.rfind('/');
-    const std::string under = slash == std::string_view::npos ? "" : "/" + std::string(base_path.substr(0, slash));
-    const std::string_view base = slash == std::string_view::npos ? base_path : base_path.substr(slash + 1);
+    const std::string under =
+        slash == std::string_view::npos ? "" : "/" + std::string(base_path.substr(0, slash));
+    const std::string_view base =
+        slash == std::string_view::npos ? base_path : base_path.substr(slash + 1);
     std::set<std::string> doomed;
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = list.find('|', start);
-        const std::string ext = list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const std::string ext =
+            list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         if (!ext.empty()) doomed.insert(platform::LCase(std::string(base) + "." + ext));
         if (bar == std::string::npos) break;
         start = bar + 1;
     }
     const std::string folder = Kernel().MapPath("images" + under);
     for (const std::string& name : shared::ListFolder(folder).files) {
-        if (name == keep || platform::fs::IsTempName(name) || !doomed.contains(platform::LCase(name))) continue;
+        if (name == keep || platform::fs::IsTempName(name) ||
+            !doomed.contains(platform::LCase(name)))
+            continue;
+<<<<<<< HEAD
         const std::error_code ec = platform::fs::RemoveFile(folder + "/" + name);
         if (ec && ec != std::errc::no_such_file_or_directory) {
             throw platform::fs::FileError(ec, "images" + under + "/" + name);
         }
+=======
+        const std::error_code ec =
+            platform::fs::RemoveFile(std::string(folder).append("/").append(name));
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            throw platform::fs::FileError(ec, "images/" + name);
+>>>>>>> lint2
     }
 }
 
-void DeleteImageSet(std::string_view base, std::string_view keep) { DeleteFileSet(base, "AllowImage", keep); }
+void DeleteImageSet(std::string_view base, std::string_view keep) {
+    DeleteFileSet(base, "AllowImage", keep);
+}
 
 void WriteAdminHead(std::string_view title) {
     runtime::IRuntime& kernel = Kernel();
     EchoLine("<html>");
     EchoLine("<head>");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"no-cache\" />");
-    EchoLine("<meta http-equiv=\"cache-control\" content=\"max-age=0\" />");
-    EchoLine("<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />");
-    EchoLine("<title>" + HtmlEncode(kernel.Env("ProVName")) + " - " + HtmlEncode(title) + "</title>");
-    EchoLine("<link rel=\"stylesheet\" href=\"" + HtmlEncode(kernel.PathName("images/qd.css")) + "\" />");
-    EchoLine("<script language=\"javascript\" src=\"" + HtmlEncode(kernel.PathName("jsnx/jsnx.js")) + "\"></script>");
+    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
+    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
+    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
+    EchoLine("<title>" + HtmlEncode(kernel.Env("ProVName")) + " - " + HtmlEncode(title) +
+             "</title>");
+    EchoLine(R"(<link rel="stylesheet" href=")" + HtmlEncode(kernel.PathName("images/qd.css")) +
+             "\" />");
+    EchoLine(R"(<script language="javascript" src=")" +
+             HtmlEncode(kernel.PathName("jsnx/jsnx.js")) + "\"></script>");
     EchoLine("<script language=\"javascript\">");
     EchoLine("<!--");
     EchoLine("_import(\"kobix.Zavio.MessageBox\");");
@@ -113,16 +134,19 @@ void WriteAdminLoad() {
 }
 
 void WriteMessageWindow(std::string_view message) {
-    EchoLine("<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"width:100%;height:100%\">");
+    EchoLine(
+        R"(<table border="0" cellpadding="0" cellspacing="0" style="width:100%;height:100%">)");
     EchoLine("    <tr>");
-    EchoLine("        <td align=\"center\" valign=\"center\">");
-    EchoLine("            <table width=\"100%\" border=\"0\" cellpadding=\"2\" cellspacing=\"0\">");
+    EchoLine(R"(        <td align="center" valign="center">)");
+    EchoLine(R"(            <table width="100%" border="0" cellpadding="2" cellspacing="0">)");
     EchoLine("                <tr>");
-    EchoLine("                    <td align=\"center\"><font color=\"#FF0000\"><b>" + std::string(message) +
-             "</b></font></td>");
+    EchoLine(R"(                    <td align="center"><font color="#FF0000"><b>)" +
+             std::string(message) + "</b></font></td>");
     EchoLine("                </tr>");
     EchoLine("                <tr class=\"winT2\">");
-    EchoLine("                    <td><input type=\"button\" class=\"btn\" value=\"关闭窗口\" onclick=\"window.close()\" /></td>");
+    EchoLine(
+        "                    <td><input type=\"button\" class=\"btn\" value=\"关闭窗口\" "
+        "onclick=\"window.close()\" /></td>");
     EchoLine("                </tr>");
     EchoLine("            </table>");
     EchoLine("        </td>");
@@ -131,8 +155,10 @@ void WriteMessageWindow(std::string_view message) {
 }
 
 void WriteBox(std::string_view text) {
-    EchoLine("<table width=\"250\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-             "style=\"border-collapse:collapse\">");
+    EchoLine(
+        "<table width=\"250\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+        "bordercolor=\"#000000\" "
+        "style=\"border-collapse:collapse\">");
     EchoLine("    <tr class=\"winT4\">");
     EchoLine("        <td>" + shared::Srv().HTMLEncode(text) + "</td>");
     EchoLine("    </tr>");

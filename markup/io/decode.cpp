@@ -20,7 +20,9 @@ int32_t CodeUnitAt(std::string_view text, std::size_t pos) {
     return unit;
 }
 
-int CodePageOf(int32_t code) { return code == kCodeUtf8 ? platform::kCodePageUtf8 : platform::kCodePageGb; }
+int CodePageOf(int32_t code) {
+    return code == kCodeUtf8 ? platform::kCodePageUtf8 : platform::kCodePageGb;
+}
 
 }  // namespace
 
@@ -60,8 +62,10 @@ RawValue UrlDecode(std::string_view text) {
             }
             if (cp >= 0xD800 && cp <= 0xDFFF) cp = platform::kReplacementChar;
             if (cp != 0) out.named.emplace_back(out.bytes.size(), cp);
-        } else if (i + 2 < text.size() && platform::HexDigitValue(text[i + 1]) >= 0 && platform::HexDigitValue(text[i + 2]) >= 0) {
-            put(static_cast<char>(platform::HexDigitValue(text[i + 1]) * 16 + platform::HexDigitValue(text[i + 2])));
+        } else if (i + 2 < text.size() && platform::HexDigitValue(text[i + 1]) >= 0 &&
+                   platform::HexDigitValue(text[i + 2]) >= 0) {
+            put(static_cast<char>(platform::HexDigitValue(text[i + 1]) * 16 +
+                                  platform::HexDigitValue(text[i + 2])));
             i += 3;
         } else {
             break;
@@ -115,7 +119,8 @@ std::vector<Pair> ParsePairs(std::string_view text) {
         if (last) amp = text.size();
         const std::string_view piece = text.substr(pos, amp - pos);
         if (const std::size_t eq = piece.find('='); eq != std::string_view::npos) {
-            out.push_back({DecodeBytes(UrlDecode(piece.substr(0, eq)), 0), UrlDecode(piece.substr(eq + 1))});
+            out.push_back(
+                {DecodeBytes(UrlDecode(piece.substr(0, eq)), 0), UrlDecode(piece.substr(eq + 1))});
         }
         if (last) break;
         pos = amp + 1;

@@ -6,7 +6,8 @@
 namespace zv::markup {
 
 bool IForm::Save(const std::string& path) const {
-    if (types_ != kUploadedFile || file_size_ <= 0 || value_.Type() != platform::VarType::kBytes) return false;
+    if (types_ != kUploadedFile || file_size_ <= 0 || value_.Type() != platform::VarType::kBytes)
+        return false;
     const platform::Bytes& bytes = value_.AsBytes();
     if (bytes.empty()) return false;
     return shared::WriteBinaryFile(path, bytes, true);

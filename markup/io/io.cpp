@@ -31,7 +31,7 @@ struct Field {
 }  // namespace
 
 struct IIO::State {
-    std::vector<Field> fields;                  // types 0 and 1, one per name and type
+    std::vector<Field> fields;  // types 0 and 1, one per name and type
     // Where each field is in fields, by FieldKey: a repeated name finds its field at once, so
     // that a body of many names is split in time linear in its size.
     std::unordered_map<std::string, std::size_t> field_index;
@@ -132,7 +132,8 @@ int16_t IIO::Parse(int32_t max_length) {
     io::SplitBody split = io::Split(request.ServerVariables("CONTENT_TYPE"), s.body, s.allowed);
     if (split.no_boundary) return kNoBoundary;
     s.Reserve(split.pairs.size() + split.parts.size());
-    for (io::Pair& pair : split.pairs) s.AddField(std::move(pair.name), std::move(pair.value), IForm::kFormField);
+    for (io::Pair& pair : split.pairs)
+        s.AddField(std::move(pair.name), std::move(pair.value), IForm::kFormField);
     for (io::BodyPart& part : split.parts) {
         if (part.is_file) {
             s.AddFile(part);

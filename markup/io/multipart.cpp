@@ -20,7 +20,8 @@ uint8_t At(std::string_view data, std::size_t pos) { return static_cast<uint8_t>
 
 // The text between the start marker and the end marker after it: nullopt when the start marker
 // is absent, "" when the end marker is absent or right after the start marker.
-std::optional<std::string_view> GetBetween(std::string_view data, std::string_view start, std::string_view end) {
+std::optional<std::string_view> GetBetween(std::string_view data, std::string_view start,
+                                           std::string_view end) {
     const std::size_t s = data.find(start);
     if (s == std::string_view::npos) return std::nullopt;
     const std::size_t from = s + start.size();
@@ -45,7 +46,8 @@ int16_t BigEndian16(std::string_view data, std::size_t pos) {
 std::size_t FindBytes(std::string_view data, std::string_view what, std::size_t from) {
     if (from > data.size()) return std::string_view::npos;
     const void* hit = ::memmem(data.data() + from, data.size() - from, what.data(), what.size());
-    return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
 }
 
 // Text of a part header (a name, a client file name) in the system code page.
@@ -63,10 +65,12 @@ std::string ReadBody(int32_t total, const ReadPiece& read) {
     const auto want_total = static_cast<std::size_t>(total);
     body.reserve(want_total);
     while (body.size() < want_total) {
-        const auto want = static_cast<int32_t>(std::min<std::size_t>(kPieceSize, want_total - body.size()));
+        const auto want =
+            static_cast<int32_t>(std::min<std::size_t>(kPieceSize, want_total - body.size()));
         std::string piece = read(want);
         if (piece.empty()) break;
-        if (piece.size() > static_cast<std::size_t>(want)) piece.resize(static_cast<std::size_t>(want));
+        if (piece.size() > static_cast<std::size_t>(want))
+            piece.resize(static_cast<std::size_t>(want));
         body.append(piece);
     }
     return body;
@@ -88,7 +92,8 @@ std::string FindBoundary(std::string_view content_type, std::string_view body) {
     return std::string(GetBetween(body, "--", kCrLf).value_or(std::string_view{}));
 }
 
-std::vector<BodyPart> ParseMultipart(std::string_view body, std::string_view boundary, std::string_view allowed) {
+std::vector<BodyPart> ParseMultipart(std::string_view body, std::string_view boundary,
+                                     std::string_view allowed) {
     std::vector<BodyPart> parts;
     if (boundary.empty()) return parts;
     std::size_t p = FindBytes(body, boundary, 0);
@@ -96,7 +101,8 @@ std::vector<BodyPart> ParseMultipart(std::string_view body, std::string_view bou
         const std::size_t header_start = p + boundary.size() + kCrLf.size();
         if (header_start > body.size()) break;
         const std::size_t next = FindBytes(body, boundary, header_start);
-        if (next == std::string_view::npos) break;  // a part without a closing boundary is incomplete
+        if (next == std::string_view::npos)
+            break;  // a part without a closing boundary is incomplete
         // The blank line is looked for only up to the next boundary, so that every byte is
         // searched once. Headers that do not end there never ended: the part is skipped rather
         // than read with another part's name.
@@ -225,7 +231,8 @@ PictureSize GetJpegSize(std::string_view d) {
 
 std::string GetExtension(std::string_view file_name) {
     const std::size_t slash = file_name.find_last_of("/\\");
-    const std::string_view base = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+    const std::string_view base =
+        slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
     const std::size_t dot = base.rfind('.');
     return dot == std::string_view::npos ? std::string{} : std::string(base.substr(dot + 1));
 }
@@ -235,7 +242,8 @@ bool IsAllowedExt(std::string_view ext, std::string_view allowed) {
     std::size_t pos = 0;
     for (;;) {
         const std::size_t bar = allowed.find('|', pos);
-        const std::string_view entry = allowed.substr(pos, bar == std::string_view::npos ? std::string_view::npos : bar - pos);
+        const std::string_view entry =
+            allowed.substr(pos, bar == std::string_view::npos ? std::string_view::npos : bar - pos);
         if (!entry.empty() && platform::IEquals(entry, ext)) return true;
         if (bar == std::string_view::npos) return false;
         pos = bar + 1;

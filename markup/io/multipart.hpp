@@ -35,7 +35,7 @@ struct BodyPart {
     std::string ext;        // the file's type; "" for a refused or empty file
     int16_t width = 0;
     int16_t height = 0;
-    bool status = false;    // a file that was not refused (accepted, or the field left empty)
+    bool status = false;  // a file that was not refused (accepted, or the field left empty)
 };
 
 // The parts of a multipart body in request order. allowed is the "|"-separated list of file

@@ -23,12 +23,12 @@ constexpr const char* kLinkImageAlt = "loading...";
 // reason of a failure never learns where the site lives on the server.
 std::string WithoutPaths(std::string_view text) {
     auto opens = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '(' || c == '[' ||
-               c == '=' || c == ':' || c == ',';
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' ||
+               c == '(' || c == '[' || c == '=' || c == ':' || c == ',';
     };
     auto closes = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' || c == ')' || c == ']' ||
-               c == ',';
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' ||
+               c == ')' || c == ']' || c == ',';
     };
     std::string out;
     out.reserve(text.size());
@@ -85,13 +85,15 @@ IXML::ElementPtr IXML::Root() const {
 
 IXML::ElementPtr IXML::Head() const {
     Refresh();
-    if (!head_) throw platform::ComError(platform::err::kObjectRequired, "页面没有 head 元素", "IXML");
+    if (!head_)
+        throw platform::ComError(platform::err::kObjectRequired, "页面没有 head 元素", "IXML");
     return head_;
 }
 
 IXML::ElementPtr IXML::Body() const {
     Refresh();
-    if (!body_) throw platform::ComError(platform::err::kObjectRequired, "页面没有 body 元素", "IXML");
+    if (!body_)
+        throw platform::ComError(platform::err::kObjectRequired, "页面没有 body 元素", "IXML");
     return body_;
 }
 
@@ -103,7 +105,8 @@ void IXML::AppendText(const ElementPtr& element, std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t lf = lines.find('\n', start);
-        const std::string_view line = std::string_view(lines).substr(start, lf == std::string::npos ? lf : lf - start);
+        const std::string_view line =
+            std::string_view(lines).substr(start, lf == std::string::npos ? lf : lf - start);
         element->AppendChild(doc_->CreateTextNode(line));
         if (lf == std::string::npos) break;
         element->AppendChild(NewElement("br"));
@@ -161,7 +164,8 @@ void IXML::SetStyle(std::string_view key, std::string_view value) {
 
 void IXML::SetAlign(std::string_view align) {
     Refresh();
-    // Compared as given while stored lower-cased: a value with capitals opens a paragraph each time.
+    // Compared as given while stored lower-cased: a value with capitals opens a paragraph each
+    // time.
     if (paragraph_ && paragraph_->Attribute("align") == align) return;
     const ElementPtr p = NewElement("p");
     p->SetAttribute("align", platform::LCase(align));
@@ -190,7 +194,7 @@ void IXML::Println(const Variant& value) {
 }
 
 IXML::ElementPtr IXML::CreateA(std::string_view href, std::string_view text, const Variant& img) {
-    const ElementPtr a = NewElement("a");
+    ElementPtr a = NewElement("a");
     a->SetAttribute("href", href);
     a->SetAttribute("title", kLinkTitle);
     if (auto element = img.ObjectAs<Element>()) {
@@ -202,8 +206,9 @@ IXML::ElementPtr IXML::CreateA(std::string_view href, std::string_view text, con
     return a;
 }
 
-IXML::ElementPtr IXML::CreateImg(std::string_view src, std::string_view alt, int32_t width, int32_t height) {
-    const ElementPtr img = NewElement("img");
+IXML::ElementPtr IXML::CreateImg(std::string_view src, std::string_view alt, int32_t width,
+                                 int32_t height) {
+    ElementPtr img = NewElement("img");
     img->SetAttribute("src", src);
     img->SetAttribute("alt", alt);
     if (width != -1) img->SetAttribute("width", std::to_string(width));
@@ -213,12 +218,12 @@ IXML::ElementPtr IXML::CreateImg(std::string_view src, std::string_view alt, int
 
 IXML::ElementPtr IXML::CreateString(std::string_view format, const Variant& value) {
     if (const std::size_t bar = format.find('|'); bar != std::string_view::npos) {
-        const ElementPtr outer = NewElement(format.substr(0, bar));
+        ElementPtr outer = NewElement(format.substr(0, bar));
         outer->AppendChild(CreateString(format.substr(bar + 1), value));
         return outer;
     }
     if (!format.empty()) {
-        const ElementPtr element = NewElement(format);
+        ElementPtr element = NewElement(format);
         if (auto inner = value.ObjectAs<Element>()) {
             element->AppendChild(inner);
         } else {
@@ -231,12 +236,13 @@ IXML::ElementPtr IXML::CreateString(std::string_view format, const Variant& valu
 }
 
 IXML::ElementPtr IXML::CreateText(std::string_view text) {
-    const ElementPtr element = NewElement("text");
+    ElementPtr element = NewElement("text");
     AppendText(element, text);
     return element;
 }
 
-void IXML::SetForm(std::string_view action, std::string_view method, std::string_view enctype, bool crlf) {
+void IXML::SetForm(std::string_view action, std::string_view method, std::string_view enctype,
+                   bool crlf) {
     const ElementPtr p = CurrentParagraph();
     const ElementPtr form = NewElement("form");
     form->SetAttribute("action", action);
@@ -247,8 +253,9 @@ void IXML::SetForm(std::string_view action, std::string_view method, std::string
     if (crlf) p->AppendChild(NewElement("br"));
 }
 
-void IXML::SetInput(std::string_view name, std::string_view type, std::string_view value, std::string_view prefix,
-                    std::string_view suffix, bool crlf, int32_t max_length, int32_t size, std::string_view format) {
+void IXML::SetInput(std::string_view name, std::string_view type, std::string_view value,
+                    std::string_view prefix, std::string_view suffix, bool crlf, int32_t max_length,
+                    int32_t size, std::string_view format) {
     Refresh();
     if (!form_) throw platform::ComError(platform::err::kObjectRequired, "没有当前表单", "IXML");
     const ElementPtr input = NewElement("input");
@@ -264,7 +271,8 @@ void IXML::SetInput(std::string_view name, std::string_view type, std::string_vi
     if (crlf) form_->AppendChild(NewElement("br"));
 }
 
-void IXML::SetSelect(std::string_view name, std::string_view prefix, std::string_view suffix, bool crlf) {
+void IXML::SetSelect(std::string_view name, std::string_view prefix, std::string_view suffix,
+                     bool crlf) {
     Refresh();
     if (!form_) throw platform::ComError(platform::err::kObjectRequired, "没有当前表单", "IXML");
     const ElementPtr select = NewElement("select");
@@ -278,7 +286,8 @@ void IXML::SetSelect(std::string_view name, std::string_view prefix, std::string
 
 void IXML::SetOption(std::string_view value, std::string_view text) {
     Refresh();
-    if (!select_) throw platform::ComError(platform::err::kObjectRequired, "没有当前下拉列表", "IXML");
+    if (!select_)
+        throw platform::ComError(platform::err::kObjectRequired, "没有当前下拉列表", "IXML");
     const ElementPtr option = NewElement("option");
     option->SetAttribute("value", value);
     option->SetText(text);
@@ -354,7 +363,9 @@ bool IXML::LoadStoredFile(const std::string& path) {
 
 bool IXML::Adopt(std::shared_ptr<platform::xml::Document> doc) {
     const ElementPtr root = doc->DocumentElement();
-    if (!root || root->Name() != "xml" || !root->ChildElement("head") || !root->ChildElement("body")) return false;
+    if (!root || root->Name() != "xml" || !root->ChildElement("head") ||
+        !root->ChildElement("body"))
+        return false;
     // A new document rather than a reload of the old one, so that a text that fails leaves the
     // page as it was.
     doc_ = std::move(doc);

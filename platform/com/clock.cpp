@@ -29,7 +29,8 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
 }  // namespace
 
 int64_t UnixNow() {
-    if (!g_has_source.load(std::memory_order_acquire)) return static_cast<int64_t>(std::time(nullptr));
+    if (!g_has_source.load(std::memory_order_acquire))
+        return static_cast<int64_t>(std::time(nullptr));
     std::shared_ptr<std::function<int64_t()>> source;
     {
         std::lock_guard lock(g_source_mu);

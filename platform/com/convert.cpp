@@ -77,7 +77,8 @@ std::string DateToText(Date d) {
                           static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     if (hms.to_duration().count() != 0) {
         std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), " %d:%02d:%02d",
-                      static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                      static_cast<int>(hms.hours().count()),
+                      static_cast<int>(hms.minutes().count()),
                       static_cast<int>(hms.seconds().count()));
     }
     return buf;
@@ -154,7 +155,8 @@ int32_t CLng(const Variant& v) {
 
 int16_t CInt(const Variant& v) {
     const int32_t l = CLng(v);
-    if (l < std::numeric_limits<int16_t>::min() || l > std::numeric_limits<int16_t>::max()) Overflow();
+    if (l < std::numeric_limits<int16_t>::min() || l > std::numeric_limits<int16_t>::max())
+        Overflow();
     return static_cast<int16_t>(l);
 }
 

@@ -37,7 +37,8 @@ ObjectPtr CreateRegisteredObject(std::string_view prog_id) {
         if (it != r.classes.end()) factory = it->second;
     }
     if (!factory) {
-        throw ComError(err::kCannotCreateObject, "无效的 ProgID: " + std::string(prog_id), "Server.CreateObject");
+        throw ComError(err::kCannotCreateObject, "无效的 ProgID: " + std::string(prog_id),
+                       "Server.CreateObject");
     }
     return factory();
 }

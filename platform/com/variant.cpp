@@ -109,16 +109,16 @@ std::size_t Array::Index(int32_t i, int32_t j) const {
     if (Rank() != 2 || i < 0 || i > upper_[0] || j < 0 || j > upper_[1]) {
         throw ComError(err::kSubscriptOutOfRange, "下标越界");
     }
-    return static_cast<std::size_t>(i) + static_cast<std::size_t>(upper_[0] + 1) * static_cast<std::size_t>(j);
+    return static_cast<std::size_t>(i) +
+           static_cast<std::size_t>(upper_[0] + 1) * static_cast<std::size_t>(j);
 }
 
 const Variant& Array::operator()(int32_t i) const {
-    if (Rank() != 1 || i < 0 || i > upper_[0]) throw ComError(err::kSubscriptOutOfRange, "下标越界");
+    if (Rank() != 1 || i < 0 || i > upper_[0])
+        throw ComError(err::kSubscriptOutOfRange, "下标越界");
     return items_[static_cast<std::size_t>(i)];
 }
-Variant& Array::operator()(int32_t i) {
-    return const_cast<Variant&>(std::as_const(*this)(i));
-}
+Variant& Array::operator()(int32_t i) { return const_cast<Variant&>(std::as_const(*this)(i)); }
 const Variant& Array::operator()(int32_t i, int32_t j) const { return items_[Index(i, j)]; }
 Variant& Array::operator()(int32_t i, int32_t j) { return items_[Index(i, j)]; }
 

@@ -32,8 +32,10 @@ Engine EngineOf(std::string_view connection_string) noexcept {
         IEquals(connection_string.substr(0, kSqlitePrefix.size()), kSqlitePrefix)) {
         return Engine::kSqlite;
     }
-    for (std::string_view prefix : {std::string_view("postgresql://"), std::string_view("postgres://")}) {
-        if (connection_string.size() >= prefix.size() && IEquals(connection_string.substr(0, prefix.size()), prefix)) {
+    for (std::string_view prefix :
+         {std::string_view("postgresql://"), std::string_view("postgres://")}) {
+        if (connection_string.size() >= prefix.size() &&
+            IEquals(connection_string.substr(0, prefix.size()), prefix)) {
             return Engine::kPostgresql;
         }
     }
@@ -52,7 +54,8 @@ std::string_view EngineName(Engine engine) noexcept {
     return "none";
 }
 
-DbError::DbError(std::string message, std::string engine_code, std::string statement, std::string source)
+DbError::DbError(std::string message, std::string engine_code, std::string statement,
+                 std::string source)
     : ComError(platform::err::kUnspecified, std::move(message), std::move(source)),
       engine_code_(std::move(engine_code)),
       statement_(std::move(statement)) {}
@@ -71,14 +74,16 @@ void Connection::Open(std::string_view connection_string, OpenMode mode) {
     const Engine engine = EngineOf(connection_string);
     switch (engine) {
         case Engine::kSqlite:
-            impl_->backend = OpenSqlite(std::string(connection_string.substr(kSqlitePrefix.size())), mode);
+            impl_->backend =
+                OpenSqlite(std::string(connection_string.substr(kSqlitePrefix.size())), mode);
             break;
         case Engine::kPostgresql:
             impl_->backend = OpenPostgresql(std::string(connection_string));
             break;
         case Engine::kNone:
             throw ComError(platform::err::kUnspecified,
-                           "连接字符串没有指明数据库 (应为 sqlite:路径 或 postgresql://...)", kSource);
+                           "连接字符串没有指明数据库 (应为 sqlite:路径 或 postgresql://...)",
+                           kSource);
     }
     impl_->engine = engine;
     impl_->connection_string = std::string(connection_string);
@@ -94,15 +99,20 @@ void Connection::Close() noexcept {
     impl_->connection_string.clear();
 }
 
-const std::string& Connection::ConnectionString() const noexcept { return impl_->connection_string; }
+const std::string& Connection::ConnectionString() const noexcept {
+    return impl_->connection_string;
+}
 
-bool Connection::ResetForReuse() noexcept { return impl_->backend && impl_->backend->ResetForReuse(); }
+bool Connection::ResetForReuse() noexcept {
+    return impl_->backend && impl_->backend->ResetForReuse();
+}
 
 ResultData Connection::Run(std::string_view sql) {
     if (!impl_->backend) throw ComError(err::kObjectClosed, "对象关闭时，不允许操作。", kSource);
     // Both engines would stop reading the text at a NUL and run what came before it.
     if (sql.find('\0') != std::string_view::npos) {
-        throw DbError("语句中含有 NUL 字符", {}, std::string(sql), std::string(EngineName(impl_->engine)));
+        throw DbError("语句中含有 NUL 字符", {}, std::string(sql),
+                      std::string(EngineName(impl_->engine)));
     }
     std::string repaired;
     return impl_->backend->Run(WellFormed(sql, repaired));

@@ -44,8 +44,8 @@ std::string TrimMessage(const char* text) {
 
 bool IsWordByte(char c) noexcept {
     const auto b = static_cast<unsigned char>(c);
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == '$' ||
-           b >= 0x80;
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' ||
+           b == '$' || b >= 0x80;
 }
 
 // LIKE compares letters without regard to case in SQLite (ASCII letters) and with it here: the
@@ -117,7 +117,8 @@ Variant FieldValue(const PGresult* res, int row, int col, Oid type) {
             return Variant(len > 0 && text[0] == 't');
         case kByteaOid: {
             std::size_t size = 0;
-            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+            unsigned char* raw =
+                PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
             if (!raw) return Variant(Bytes{});
             Bytes bytes(raw, raw + size);
             PQfreemem(raw);
@@ -136,7 +137,8 @@ public:
         const std::string text = CaseBlindLike(sql);
         // The extended protocol takes exactly one statement: the server refuses text holding a
         // second one before any of it runs.
-        if (!PQsendQueryParams(conn_.get(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+        if (!PQsendQueryParams(conn_.get(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
+                               0)) {
             throw DbError(TrimMessage(PQerrorMessage(conn_.get())), {}, text, kSource);
         }
         ResultData result;
@@ -166,7 +168,8 @@ public:
                 default:
                     if (error.empty()) {
                         const char* primary = PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY);
-                        error = primary ? std::string(primary) : TrimMessage(PQresultErrorMessage(raw));
+                        error =
+                            primary ? std::string(primary) : TrimMessage(PQresultErrorMessage(raw));
                         const char* state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
                         error_code = state ? state : "";
                         if (error.empty()) error = TrimMessage(PQerrorMessage(conn_.get()));
@@ -209,7 +212,8 @@ private:
         for (int r = 0; r < rows; ++r) {
             std::vector<Variant> row;
             row.reserve(static_cast<std::size_t>(fields));
-            for (int c = 0; c < fields; ++c) row.push_back(FieldValue(res, r, c, types[static_cast<std::size_t>(c)]));
+            for (int c = 0; c < fields; ++c)
+                row.push_back(FieldValue(res, r, c, types[static_cast<std::size_t>(c)]));
             into.rows.push_back(std::move(row));
         }
     }

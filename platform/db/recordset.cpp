@@ -13,15 +13,20 @@ constexpr int32_t kPosBof = -2;
 constexpr int32_t kPosEof = -3;
 
 [[noreturn]] void NoCurrentRecord() {
-    throw ComError(err::kNoCurrentRecord,
-                   "BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，所需的操作要求一个当前的记录。", kSource);
+    throw ComError(
+        err::kNoCurrentRecord,
+        "BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，所需的操作要求一个当前的记录。",
+        kSource);
 }
 [[noreturn]] void ItemNotFound(std::string_view what) {
-    throw ComError(err::kItemNotFound, "在对应所需名称或序数的集合中，未找到项目: " + std::string(what), kSource);
+    throw ComError(err::kItemNotFound,
+                   "在对应所需名称或序数的集合中，未找到项目: " + std::string(what), kSource);
 }
 [[noreturn]] void InvalidArgument(std::string_view what) {
-    throw ComError(err::kInvalidArgument, "参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突: " + std::string(what),
-                   kSource);
+    throw ComError(
+        err::kInvalidArgument,
+        "参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突: " + std::string(what),
+        kSource);
 }
 }  // namespace
 
@@ -40,8 +45,8 @@ void Recordset::Hold(ResultData data) {
 
 Recordset::~Recordset() = default;
 
-void Recordset::Open(std::string_view sql, Connection& connection, CursorType /*cursor*/, LockType /*lock*/,
-                     int32_t /*options*/) {
+void Recordset::Open(std::string_view sql, Connection& connection, CursorType /*cursor*/,
+                     LockType /*lock*/, int32_t /*options*/) {
     if (open_) throw ComError(err::kObjectOpen, "对象打开时，不允许操作。", kSource);
     // A statement without rows leaves the recordset closed, as the old layer did.
     Hold(connection.Run(sql));
@@ -105,13 +110,15 @@ int32_t Recordset::FieldCount() const {
 
 const std::string& Recordset::FieldName(int32_t index) const {
     RequireOpen();
-    if (index < 0 || static_cast<std::size_t>(index) >= data_.names.size()) ItemNotFound(std::to_string(index));
+    if (index < 0 || static_cast<std::size_t>(index) >= data_.names.size())
+        ItemNotFound(std::to_string(index));
     return data_.names[static_cast<std::size_t>(index)];
 }
 
 const std::string& Recordset::UpperFieldName(int32_t index) const {
     RequireOpen();
-    if (index < 0 || static_cast<std::size_t>(index) >= data_.names.size()) ItemNotFound(std::to_string(index));
+    if (index < 0 || static_cast<std::size_t>(index) >= data_.names.size())
+        ItemNotFound(std::to_string(index));
     return upper_names_[static_cast<std::size_t>(index)];
 }
 
@@ -130,7 +137,8 @@ int32_t Recordset::FieldIndex(std::string_view name) const {
 
 const Variant& Recordset::Field(int32_t index) const {
     RequireOpen();
-    if (index < 0 || static_cast<std::size_t>(index) >= data_.names.size()) ItemNotFound(std::to_string(index));
+    if (index < 0 || static_cast<std::size_t>(index) >= data_.names.size())
+        ItemNotFound(std::to_string(index));
     return CurrentRow()[static_cast<std::size_t>(index)];
 }
 

@@ -61,7 +61,8 @@ Variant ColumnValue(sqlite3_stmt* stmt, int i) {
             return Variant(sqlite3_column_double(stmt, i));
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            return Variant(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+            return Variant(
+                std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
         }
         case SQLITE_BLOB: {
             const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, i));
@@ -95,13 +96,16 @@ public:
         while (!stmt && p < end) {
             sqlite3_stmt* raw = nullptr;
             const char* tail = nullptr;
-            if (sqlite3_prepare_v2(db_.get(), p, static_cast<int>(end - p), &raw, &tail) != SQLITE_OK) {
+            if (sqlite3_prepare_v2(db_.get(), p, static_cast<int>(end - p), &raw, &tail) !=
+                SQLITE_OK) {
                 Fail(db_.get(), sql);
             }
             stmt.reset(raw);  // none when only blanks, ";" or a comment came before tail
             p = tail;
         }
-        if (!stmt) throw DbError("没有要执行的语句", std::to_string(SQLITE_MISUSE), std::string(sql), kSource);
+        if (!stmt)
+            throw DbError("没有要执行的语句", std::to_string(SQLITE_MISUSE), std::string(sql),
+                          kSource);
         // One statement per call: a second one is refused before the first runs, so that a
         // literal left open by a quoting mistake can never end in a statement of its own.
         if (!OnlyBlanks(std::string_view(p, static_cast<std::size_t>(end - p)))) {

@@ -28,8 +28,10 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     // Named as std::unique_ptr's, like the other handle wrappers.
-    int get() const noexcept { return fd_; }              // NOLINT(readability-identifier-naming)
-    int release() noexcept { return std::exchange(fd_, -1); }  // NOLINT(readability-identifier-naming)
+    int get() const noexcept { return fd_; }  // NOLINT(readability-identifier-naming)
+    int release() noexcept {
+        return std::exchange(fd_, -1);
+    }  // NOLINT(readability-identifier-naming)
 
 private:
     int fd_;
@@ -73,8 +75,8 @@ std::string TempPathFor(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     const std::size_t slash = path.rfind('/');
     const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, name) + std::string(kTempPrefix) + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "~" +
-           path.substr(name);
+    return path.substr(0, name) + std::string(kTempPrefix) + std::to_string(::getpid()) + "_" +
+           std::to_string(counter++) + "~" + path.substr(name);
 }
 
 bool IsTempName(std::string_view name) {
@@ -90,13 +92,17 @@ bool IsTempName(std::string_view name) {
     return i < name.size();
 }
 
-bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+bool Rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 std::size_t RemoveTempFiles(const std::string& folder) {
     std::size_t removed = 0;
     std::error_code ec;
     // Links are listed, never followed: only the folder's own tree is swept.
-    stdfs::recursive_directory_iterator it(folder, stdfs::directory_options::skip_permission_denied, ec), end;
+    stdfs::recursive_directory_iterator it(folder, stdfs::directory_options::skip_permission_denied,
+                                           ec),
+        end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
         if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;

@@ -58,7 +58,8 @@ std::string BodyFile::Read(uint64_t offset, std::size_t count) const {
     std::string out(count, '\0');
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t n = ::pread(fd_, out.data() + got, count - got, static_cast<off_t>(offset + got));
+        const ssize_t n =
+            ::pread(fd_, out.data() + got, count - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);

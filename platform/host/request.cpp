@@ -22,7 +22,9 @@ std::string FindHeader(const HeaderList& headers, std::string_view name) {
 
 std::string HttpRequest::Header(std::string_view name) const { return FindHeader(headers, name); }
 
-uint64_t HttpRequest::BodySize() const noexcept { return body_file ? body_file->Size() : body.size(); }
+uint64_t HttpRequest::BodySize() const noexcept {
+    return body_file ? body_file->Size() : body.size();
+}
 
 std::string HttpRequest::BodyBytes(uint64_t offset, std::size_t count) const {
     if (body_file) return body_file->Read(offset, count);
@@ -31,10 +33,13 @@ std::string HttpRequest::BodyBytes(uint64_t offset, std::size_t count) const {
 }
 std::string HttpResponse::Header(std::string_view name) const { return FindHeader(headers, name); }
 
-void Collection::Add(std::string name, std::string value) { items_.emplace_back(std::move(name), std::move(value)); }
+void Collection::Add(std::string name, std::string value) {
+    items_.emplace_back(std::move(name), std::move(value));
+}
 
 bool Collection::Has(std::string_view name) const {
-    return std::any_of(items_.begin(), items_.end(), [&](const auto& kv) { return IEquals(kv.first, name); });
+    return std::any_of(items_.begin(), items_.end(),
+                       [&](const auto& kv) { return IEquals(kv.first, name); });
 }
 
 std::string Collection::Get(std::string_view name) const {
@@ -62,7 +67,8 @@ std::vector<std::string> Collection::Keys() const {
     for (const auto& item : items_) {
         // A named member, not a structured binding: clang before 16 cannot capture bindings.
         const std::string& k = item.first;
-        if (std::none_of(out.begin(), out.end(), [&](const std::string& seen) { return IEquals(seen, k); })) {
+        if (std::none_of(out.begin(), out.end(),
+                         [&](const std::string& seen) { return IEquals(seen, k); })) {
             out.push_back(k);
         }
     }
@@ -70,8 +76,8 @@ std::vector<std::string> Collection::Keys() const {
 }
 
 std::string UrlDecode(std::string_view text, int code_page) {
-    std::string out;        // UTF-8 result
-    std::string pending;    // bytes waiting for decoding in the code page
+    std::string out;      // UTF-8 result
+    std::string pending;  // bytes waiting for decoding in the code page
     auto flush = [&] {
         if (!pending.empty()) {
             out.append(FromCodePage(pending, code_page));
@@ -83,11 +89,13 @@ std::string UrlDecode(std::string_view text, int code_page) {
         if (c == '+') {
             pending.push_back(' ');
         } else if (c == '%' && i + 5 < text.size() && (text[i + 1] == 'u' || text[i + 1] == 'U') &&
-                   HexDigitValue(text[i + 2]) >= 0 && HexDigitValue(text[i + 3]) >= 0 && HexDigitValue(text[i + 4]) >= 0 &&
-                   HexDigitValue(text[i + 5]) >= 0) {
+                   HexDigitValue(text[i + 2]) >= 0 && HexDigitValue(text[i + 3]) >= 0 &&
+                   HexDigitValue(text[i + 4]) >= 0 && HexDigitValue(text[i + 5]) >= 0) {
             flush();
             char32_t cp = 0;
-            for (int k = 2; k <= 5; ++k) cp = cp * 16 + static_cast<char32_t>(HexDigitValue(text[i + static_cast<std::size_t>(k)]));
+            for (int k = 2; k <= 5; ++k)
+                cp = cp * 16 +
+                     static_cast<char32_t>(HexDigitValue(text[i + static_cast<std::size_t>(k)]));
             i += 5;
             // A surrogate pair written as two %u escapes.
             if (cp >= 0xD800 && cp <= 0xDBFF && i + 6 < text.size() && text[i + 1] == '%' &&
@@ -105,8 +113,10 @@ std::string UrlDecode(std::string_view text, int code_page) {
                 }
             }
             AppendUtf8(out, cp);
-        } else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
-            pending.push_back(static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
+        } else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+                   HexDigitValue(text[i + 2]) >= 0) {
+            pending.push_back(
+                static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
             i += 2;
         } else {
             pending.push_back(c);
@@ -129,7 +139,8 @@ void ParseUrlEncoded(std::string_view text, int code_page, Collection& into) {
             if (eq == std::string_view::npos) {
                 into.Add(UrlDecode(pair, code_page), {});
             } else {
-                into.Add(UrlDecode(pair.substr(0, eq), code_page), UrlDecode(pair.substr(eq + 1), code_page));
+                into.Add(UrlDecode(pair.substr(0, eq), code_page),
+                         UrlDecode(pair.substr(eq + 1), code_page));
             }
         }
         pos = amp + 1;
@@ -163,13 +174,15 @@ const Collection& Request::QueryString() const {
 const Collection& Request::Form() {
     if (!form_items_) {
         if (binary_read_used_) {
-            throw ComError(err::kUnspecified, "在调用 BinaryRead 之后不能使用 Request.Form 集合。", "Request");
+            throw ComError(err::kUnspecified, "在调用 BinaryRead 之后不能使用 Request.Form 集合。",
+                           "Request");
         }
         form_items_.emplace();
         const std::string type = LCase(http_.Header("Content-Type"));
         if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
             if (http_.body_file) {
-                ParseUrlEncoded(http_.BodyBytes(0, static_cast<std::size_t>(http_.BodySize())), code_page_, *form_items_);
+                ParseUrlEncoded(http_.BodyBytes(0, static_cast<std::size_t>(http_.BodySize())),
+                                code_page_, *form_items_);
             } else {
                 ParseUrlEncoded(http_.body, code_page_, *form_items_);
             }
@@ -207,7 +220,8 @@ std::string Request::ServerVariables(std::string_view name) const {
     if (n == "LOCAL_ADDR") return http_.local_addr;
     if (n == "SERVER_PORT") return std::to_string(http_.local_port);
     if (n == "CONTENT_TYPE") return http_.Header("Content-Type");
-    if (n == "CONTENT_LENGTH") return std::to_string(http_.unread_body_length.value_or(http_.BodySize()));
+    if (n == "CONTENT_LENGTH")
+        return std::to_string(http_.unread_body_length.value_or(http_.BodySize()));
     if (n == "SERVER_PROTOCOL") return "HTTP/1.1";
     if (n == "HTTPS") return "off";
     if (n == "SERVER_NAME") {
@@ -242,13 +256,15 @@ int32_t Request::TotalBytes() const noexcept {
 
 Bytes Request::BinaryRead(int32_t& count) {
     if (form_items_ && form_items_->Count() > 0) {
-        throw ComError(err::kUnspecified, "在使用 Request.Form 集合之后不能调用 BinaryRead。", "Request");
+        throw ComError(err::kUnspecified, "在使用 Request.Form 集合之后不能调用 BinaryRead。",
+                       "Request");
     }
     binary_read_used_ = true;
     const std::size_t want = count < 0 ? 0 : static_cast<std::size_t>(count);
     // An unread body has no bytes to give.
     const uint64_t size = http_.unread_body_length ? 0 : http_.BodySize();
-    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(want, size - std::min<uint64_t>(read_pos_, size)));
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<uint64_t>(want, size - std::min<uint64_t>(read_pos_, size)));
     const std::string piece = http_.BodyBytes(read_pos_, n);
     Bytes out(piece.begin(), piece.end());
     read_pos_ += out.size();

@@ -18,8 +18,8 @@ std::string EncodeCookieValue(std::string_view v) {
     std::string out;
     for (char ch : v) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-            c == '_' || c == '.' || c == '*' || c == '@') {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            c == '-' || c == '_' || c == '.' || c == '*' || c == '@') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -72,7 +72,8 @@ void Response::SetStatus(std::string_view status) {
 }
 
 void Response::AddHeader(std::string name, std::string value) {
-    if (HasControl(name) || HasControl(value)) throw ComError(err::kInvalidCall, "无效的头", "Response");
+    if (HasControl(name) || HasControl(value))
+        throw ComError(err::kInvalidCall, "无效的头", "Response");
     headers_.emplace_back(std::move(name), std::move(value));
 }
 
@@ -98,8 +99,10 @@ void Response::Redirect(std::string_view url) {
     status_ = 302;
     status_text_.clear();
     headers_.emplace_back("Location", std::string(url));
-    body_ = "<head><title>Object moved</title></head><body><h1>Object Moved</h1>This object may be found <a href=\"" +
-            HtmlEncode(url) + "\">here</a>.</body>";
+    body_ =
+        "<head><title>Object moved</title></head><body><h1>Object Moved</h1>This object may be "
+        "found <a href=\"" +
+        HtmlEncode(url) + "\">here</a>.</body>";
     content_type_ = "text/html";
     ended_ = true;
     throw ResponseEnded();
@@ -125,7 +128,8 @@ HttpResponse Response::Finish() const {
         if (!c.domain.empty() && !HasControl(c.domain) && c.domain.find(';') == std::string::npos) {
             line += "; domain=" + c.domain;
         }
-        if (!c.path.empty() && !HasControl(c.path) && c.path.find(';') == std::string::npos) line += "; path=" + c.path;
+        if (!c.path.empty() && !HasControl(c.path) && c.path.find(';') == std::string::npos)
+            line += "; path=" + c.path;
         if (c.secure) line += "; secure";
         if (c.http_only) line += "; HttpOnly";
         if (!c.same_site.empty()) line += "; SameSite=" + c.same_site;

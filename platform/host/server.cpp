@@ -33,11 +33,20 @@ std::string HtmlEncode(std::string_view text) {
     out.reserve(text.size() + 16);
     for (char c : text) {
         switch (c) {
-            case '&': out.append("&amp;"); break;
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
-            case '"': out.append("&quot;"); break;
-            default: out.push_back(c);
+            case '&':
+                out.append("&amp;");
+                break;
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            case '"':
+                out.append("&quot;");
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -49,12 +58,23 @@ std::string ScriptStringEncode(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         switch (c) {
-            case '\\': out.append("\\\\"); break;
-            case '"': out.append("\\\""); break;
-            case '\r': out.append("\\r"); break;
-            case '\n': out.append("\\n"); break;
-            // Every "<", so that neither "</script" nor "<!--" changes how the page reads the script.
-            case '<': out.append("\\u003C"); break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            // Every "<", so that neither "</script" nor "<!--" changes how the page reads the
+            // script.
+            case '<':
+                out.append("\\u003C");
+                break;
             default:
                 // U+2028 and U+2029 (E2 80 A8 / A9) end a line inside a script string.
                 if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
@@ -74,7 +94,8 @@ Server::Server(std::shared_ptr<const SiteInfo> site, ScriptingContext* context)
 
 std::string Server::MapPath(std::string_view path) const {
     auto refuse = [&]() -> std::string {
-        throw ComError(err::kUnspecified, "Server.MapPath() 错误：不允许的路径 " + std::string(path), "Server");
+        throw ComError(err::kUnspecified,
+                       "Server.MapPath() 错误：不允许的路径 " + std::string(path), "Server");
     };
     std::string p(path);
     for (char& c : p) {
@@ -84,10 +105,12 @@ std::string Server::MapPath(std::string_view path) const {
     std::string base;
     if (!p.empty() && p.front() == '/') {
         const std::string& vr = site_->virtual_root;
-        const std::string vr_bare = vr.size() > 1 && vr.back() == '/' ? vr.substr(0, vr.size() - 1) : vr;
-        if (vr == "/" ) {
+        const std::string vr_bare =
+            vr.size() > 1 && vr.back() == '/' ? vr.substr(0, vr.size() - 1) : vr;
+        if (vr == "/") {
             base = p;
-        } else if (IEquals(p, vr_bare) || (p.size() >= vr.size() && IEquals(p.substr(0, vr.size()), vr))) {
+        } else if (IEquals(p, vr_bare) ||
+                   (p.size() >= vr.size() && IEquals(p.substr(0, vr.size()), vr))) {
             base = "/" + (p.size() > vr.size() ? p.substr(vr.size()) : std::string());
         } else {
             refuse();
@@ -106,7 +129,8 @@ std::string Server::MapPath(std::string_view path) const {
             if (parts.empty()) refuse();
             parts.pop_back();
         } else if (!seg.empty() && seg != ".") {
-            // Names made only of dots and blanks are other spellings of "." and ".." on the old host.
+            // Names made only of dots and blanks are other spellings of "." and ".." on the old
+            // host.
             if (seg.find_first_not_of(". ") == std::string::npos) refuse();
             parts.push_back(seg);
         }
@@ -130,7 +154,8 @@ ObjectPtr Server::CreateObject(std::string_view prog_id) {
 std::string Server::URLEncode(std::string_view text) const { return UrlEncode(text); }
 std::string Server::HTMLEncode(std::string_view text) const { return HtmlEncode(text); }
 
-ScriptingContext::ScriptingContext(HttpRequest http, std::shared_ptr<platform::Application> application,
+ScriptingContext::ScriptingContext(HttpRequest http,
+                                   std::shared_ptr<platform::Application> application,
                                    std::shared_ptr<const SiteInfo> site, std::string script_name)
     : request_(std::make_shared<platform::Request>(std::move(http), std::move(script_name))),
       response_(std::make_shared<platform::Response>()),
@@ -152,7 +177,8 @@ void ScriptingContext::EndPage() noexcept {
             if (auto* events = dynamic_cast<PageObject*>(obj.get())) events->OnEndPage();
         } catch (const ResponseEnded&) {
         } catch (const ComError& e) {
-            LogError("OnEndPage: " + std::string(e.what()) + " (" + std::to_string(e.Number()) + ")");
+            LogError("OnEndPage: " + std::string(e.what()) + " (" + std::to_string(e.Number()) +
+                     ")");
         } catch (const std::exception& e) {
             LogError(std::string("OnEndPage: ") + e.what());
         } catch (...) {

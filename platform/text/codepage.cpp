@@ -13,7 +13,8 @@ namespace zv::platform {
 namespace {
 
 // What iconv_open gives when it cannot convert, as iconv defines it.
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr): iconv's own value
+const iconv_t kNoConverter =
+    reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr): iconv's own value
 
 struct IconvCloser {
     void operator()(void* cd) const noexcept { iconv_close(static_cast<iconv_t>(cd)); }
@@ -60,7 +61,8 @@ bool ConvertChunk(iconv_t cd, std::string_view in, std::string& out) {
 
 std::optional<int> CodePageOfCharset(std::string_view charset) {
     const std::string c = LCase(Trim(charset));
-    if (c == "gb2312" || c == "gbk" || c == "cp936" || c == "x-gbk" || c == "936" || c == "gb_2312-80") {
+    if (c == "gb2312" || c == "gbk" || c == "cp936" || c == "x-gbk" || c == "936" ||
+        c == "gb_2312-80") {
         return kCodePageGb;
     }
     if (c == "utf-8" || c == "utf8" || c == "65001") return kCodePageUtf8;
@@ -118,7 +120,8 @@ std::string FromCodePage(std::string_view bytes, int code_page) {
             ++pos;
             continue;
         }
-        // A lead byte and its trail byte form one character of code page 936 (0x80 is the euro sign).
+        // A lead byte and its trail byte form one character of code page 936 (0x80 is the euro
+        // sign).
         const std::size_t len = (b == 0x80 || pos + 1 >= bytes.size()) ? 1 : 2;
         if (cd == kNoConverter || !ConvertChunk(cd, bytes.substr(pos, len), out)) {
             AppendUtf8(out, kReplacementChar);

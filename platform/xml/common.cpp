@@ -31,7 +31,8 @@ void InitLibrary() {
         xmlInitParser();
         // The old platform read and wrote every GB2312 name as code page 936 (GBK); so do we,
         // through the same glibc converter that the rest of the program uses.
-        for (const char* alias : {"GB2312", "GBK", "X-GBK", "GB_2312-80"}) xmlAddEncodingAlias("CP936", alias);
+        for (const char* alias : {"GB2312", "GBK", "X-GBK", "GB_2312-80"})
+            xmlAddEncodingAlias("CP936", alias);
     });
 }
 
@@ -79,7 +80,8 @@ std::optional<std::string> SerialiseNode(xmlNode* node, const char* encoding) {
     const long written = xmlSaveTree(ctxt.get(), node);
     const int closed = xmlSaveClose(ctxt.release());
     if (written < 0 || closed < 0) return std::nullopt;
-    return std::string(C(xmlBufferContent(buf.get())), static_cast<std::size_t>(xmlBufferLength(buf.get())));
+    return std::string(C(xmlBufferContent(buf.get())),
+                       static_cast<std::size_t>(xmlBufferLength(buf.get())));
 }
 
 std::string Declaration(const DocState& state) {

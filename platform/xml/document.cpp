@@ -49,7 +49,8 @@ std::string TextOf(xmlNode* node) {
 bool StartsWithDeclaration(std::string_view bytes) {
     auto decl_at = [&](std::size_t pos) {
         return bytes.size() > pos + 5 && bytes.substr(pos, 5) == "<?xml" &&
-               (bytes[pos + 5] == ' ' || bytes[pos + 5] == '\t' || bytes[pos + 5] == '\r' || bytes[pos + 5] == '\n');
+               (bytes[pos + 5] == ' ' || bytes[pos + 5] == '\t' || bytes[pos + 5] == '\r' ||
+                bytes[pos + 5] == '\n');
     };
     if (decl_at(0)) return true;
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return decl_at(3);
@@ -68,10 +69,14 @@ std::string DeclaredEncoding(std::string_view text) {
     std::size_t pos = decl.find("encoding");
     if (pos == std::string_view::npos) return {};
     pos += 8;
-    while (pos < decl.size() && (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n')) ++pos;
+    while (pos < decl.size() &&
+           (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n'))
+        ++pos;
     if (pos >= decl.size() || decl[pos] != '=') return {};
     ++pos;
-    while (pos < decl.size() && (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n')) ++pos;
+    while (pos < decl.size() &&
+           (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n'))
+        ++pos;
     if (pos >= decl.size() || (decl[pos] != '"' && decl[pos] != '\'')) return {};
     const char quote = decl[pos++];
     const std::size_t close = decl.find(quote, pos);
@@ -90,7 +95,8 @@ xmlParserCtxt* ThreadParser(bool forced_utf8) {
 }
 
 // Parses the bytes into the state's tree; on failure the tree is emptied and the error kept.
-bool ParseInto(detail::DocState& state, std::string_view data, const char* forced_encoding, int extra_options) {
+bool ParseInto(detail::DocState& state, std::string_view data, const char* forced_encoding,
+               int extra_options) {
     xmlParserCtxt* ctxt = ThreadParser(forced_encoding != nullptr);
     if (ctxt == nullptr) {
         state.Replace(nullptr);
@@ -99,7 +105,8 @@ bool ParseInto(detail::DocState& state, std::string_view data, const char* force
         return false;
     }
     detail::ErrorCapture capture;
-    DocPtr d(xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), nullptr, forced_encoding,
+    DocPtr d(xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), nullptr,
+                               forced_encoding,
                                XML_PARSE_NONET | XML_PARSE_NODICT | extra_options));
     if (!d || capture.HasError()) {
         state.Replace(nullptr);
@@ -195,7 +202,8 @@ std::shared_ptr<Element> Document::CreateElement(std::string_view name) {
 std::shared_ptr<Node> Document::CreateTextNode(std::string_view text) {
     std::unique_lock lock(state_->mu);
     if (!state_->doc) state_->Replace(DocPtr(xmlNewDoc(X("1.0"))));
-    xmlNode* n = xmlNewDocTextLen(state_->doc.get(), X(std::string(text).c_str()), static_cast<int>(text.size()));
+    xmlNode* n = xmlNewDocTextLen(state_->doc.get(), X(std::string(text).c_str()),
+                                  static_cast<int>(text.size()));
     if (n == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
     state_->floating.insert(n);
     return std::make_shared<Node>(state_, n);
@@ -205,7 +213,8 @@ std::shared_ptr<Node> Document::SelectSingleNode(std::string_view xpath) const {
     // Evaluation reads only, but libxml2 makes no promise for concurrent readers of one tree.
     std::unique_lock lock(state_->mu);
     if (!state_->doc) return nullptr;
-    xmlNode* found = detail::SelectFirst(state_->doc.get(), reinterpret_cast<xmlNode*>(state_->doc.get()), xpath);
+    xmlNode* found = detail::SelectFirst(state_->doc.get(),
+                                         reinterpret_cast<xmlNode*>(state_->doc.get()), xpath);
     if (found == nullptr) return nullptr;
     if (found->type == XML_ELEMENT_NODE) return std::make_shared<Element>(state_, found);
     return std::make_shared<Node>(state_, found);
@@ -229,8 +238,8 @@ void Document::SetChildText(std::string_view name, std::string_view text) {
     const std::string t(text);
     // A setting is changed in place: its one text node takes the new text, so that a document
     // kept for the life of the process gathers no discarded nodes.
-    if (child->children != nullptr && child->children == child->last && child->children->type == XML_TEXT_NODE &&
-        !t.empty()) {
+    if (child->children != nullptr && child->children == child->last &&
+        child->children->type == XML_TEXT_NODE && !t.empty()) {
         xmlNodeSetContentLen(child->children, X(t.c_str()), static_cast<int>(t.size()));
         return;
     }
@@ -259,8 +268,9 @@ bool Document::Save(const std::string& path) const {
     {
         std::unique_lock lock(state_->mu);
         if (!state_->doc) return false;
-        const char* enc = state_->has_declaration && state_->doc->encoding != nullptr ? C(state_->doc->encoding)
-                                                                                      : "UTF-8";
+        const char* enc = state_->has_declaration && state_->doc->encoding != nullptr
+                              ? C(state_->doc->encoding)
+                              : "UTF-8";
         data = detail::Declaration(*state_);
         for (xmlNode* c = state_->doc->children; c != nullptr; c = c->next) {
             auto text = detail::SerialiseNode(c, enc);

@@ -157,7 +157,8 @@ std::string Node::Name() const {
                 break;
         }
         std::string name = n->name != nullptr ? C(n->name) : "";
-        if (n->ns != nullptr && n->ns->prefix != nullptr) name = std::string(C(n->ns->prefix)) + ":" + name;
+        if (n->ns != nullptr && n->ns->prefix != nullptr)
+            name = std::string(C(n->ns->prefix)) + ":" + name;
         return name;
     });
 }
@@ -186,12 +187,14 @@ void Node::SetText(std::string_view text) {
 }
 
 std::string Node::Xml() const {
-    return Write([](xmlNode* n) { return detail::SerialiseNode(n, "UTF-8").value_or(std::string()); });
+    return Write(
+        [](xmlNode* n) { return detail::SerialiseNode(n, "UTF-8").value_or(std::string()); });
 }
 
 std::shared_ptr<Element> Node::Parent() const {
     return Read([&](xmlNode* n) -> std::shared_ptr<Element> {
-        if (n->type == XML_ATTRIBUTE_NODE || n->parent == nullptr || n->parent->type != XML_ELEMENT_NODE) {
+        if (n->type == XML_ATTRIBUTE_NODE || n->parent == nullptr ||
+            n->parent->type != XML_ELEMENT_NODE) {
             return nullptr;
         }
         return std::make_shared<Element>(state_, n->parent);
@@ -213,7 +216,8 @@ std::shared_ptr<Node> Node::AppendChild(const std::shared_ptr<Node>& child) {
     if (!child) throw ComError(err::kObjectRequired, "缺少要加入的节点", "xml");
     if (child->state_ != state_) Fail("节点属于另一个文档");
     Write([&](xmlNode* parent) {
-        if (child->generation_ != generation_) throw ComError(err::kObjectRequired, "节点已不属于文档", "xml");
+        if (child->generation_ != generation_)
+            throw ComError(err::kObjectRequired, "节点已不属于文档", "xml");
         xmlNode* c = child->node_;
         if (parent->type != XML_ELEMENT_NODE) Fail("这种节点不能有子节点");
         if (c->type == XML_ATTRIBUTE_NODE) Fail("属性不能作为子节点");
@@ -244,7 +248,8 @@ std::shared_ptr<Node> Node::RemoveChild(const std::shared_ptr<Node>& child) {
 }
 
 std::shared_ptr<Node> Node::SelectSingleNode(std::string_view xpath) const {
-    return Write([&](xmlNode* n) { return Wrap(state_, detail::SelectFirst(state_->doc.get(), n, xpath)); });
+    return Write(
+        [&](xmlNode* n) { return Wrap(state_, detail::SelectFirst(state_->doc.get(), n, xpath)); });
 }
 
 std::optional<std::string> Element::Attribute(std::string_view name) const {
@@ -290,7 +295,8 @@ std::vector<std::pair<std::string, std::string>> Element::Attributes() const {
 std::shared_ptr<Element> Element::ChildElement(std::string_view name) const {
     return Read([&](xmlNode* e) -> std::shared_ptr<Element> {
         for (xmlNode* c = e->children; c != nullptr; c = c->next) {
-            if (c->type == XML_ELEMENT_NODE && name == C(c->name)) return std::make_shared<Element>(state_, c);
+            if (c->type == XML_ELEMENT_NODE && name == C(c->name))
+                return std::make_shared<Element>(state_, c);
         }
         return nullptr;
     });

@@ -72,7 +72,8 @@ void GenericError(void* /*ctx*/, const char* msg, ...) {
             return;
         }
         pending += text;
-        for (std::size_t nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+        for (std::size_t nl = pending.find('\n'); nl != std::string::npos;
+             nl = pending.find('\n')) {
             LogError("xslt: " + pending.substr(0, nl));
             pending.erase(0, nl + 1);
         }
@@ -83,7 +84,8 @@ void GenericError(void* /*ctx*/, const char* msg, ...) {
 
 // Documents that a stylesheet reads (imports, document()) are never fetched over the network,
 // not even for a DTD they name.
-xmlDoc* LocalOnlyLoader(const xmlChar* uri, xmlDict* dict, int options, void* ctxt, xsltLoadType type) {
+xmlDoc* LocalOnlyLoader(const xmlChar* uri, xmlDict* dict, int options, void* ctxt,
+                        xsltLoadType type) {
     return g_default_loader(uri, dict, options | XML_PARSE_NONET, ctxt, type);
 }
 
@@ -97,7 +99,8 @@ void InitXslt() {
         xsltSetGenericErrorFunc(nullptr, &GenericError);
         g_default_loader = xsltDocDefaultLoader;
         xsltSetLoaderFunc(&LocalOnlyLoader);
-        // Pages read stylesheets and local documents only: no file writes, no new folders, no network.
+        // Pages read stylesheets and local documents only: no file writes, no new folders, no
+        // network.
         g_prefs = xsltNewSecurityPrefs();
         xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
         xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
@@ -188,8 +191,8 @@ Stylesheet::Result Stylesheet::Compile(const std::string& path) {
     }
     detail::ErrorCapture capture;
     // The path is the base address of the stylesheet's own imports and documents.
-    DocPtr doc(xmlCtxtReadMemory(parser.get(), data->data(), static_cast<int>(data->size()), path.c_str(), nullptr,
-                                 XML_PARSE_NONET));
+    DocPtr doc(xmlCtxtReadMemory(parser.get(), data->data(), static_cast<int>(data->size()),
+                                 path.c_str(), nullptr, XML_PARSE_NONET));
     if (!doc || capture.HasError()) {
         result.reason = capture.Message();
         if (result.reason.empty()) result.reason = "parse error";
@@ -227,7 +230,8 @@ Stylesheet::Result Stylesheet::Cached(const std::string& path) {
     {
         std::lock_guard lock(mu);
         auto it = cache->find(path);
-        if (it != cache->end() && it->second.stamp == *stamp) return Result{it->second.stylesheet, {}};
+        if (it != cache->end() && it->second.stamp == *stamp)
+            return Result{it->second.stylesheet, {}};
     }
     // Compiled outside the lock: two pages that find the same file changed may both compile it,
     // and the later one is kept.
@@ -258,7 +262,8 @@ std::string Stylesheet::Transform(const Document& source) const {
         xsltSetCtxtSecurityPrefs(g_prefs, ctxt.get());
         xsltSetCtxtParseOptions(ctxt.get(), XSLT_PARSE_OPTIONS | XML_PARSE_NONET);
         output.reset(xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, ctxt.get()));
-        const bool failed = !output || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED;
+        const bool failed =
+            !output || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED;
         ClearElementOrder(doc);
         if (failed) {
             std::string reason = capture.Message();
@@ -267,8 +272,8 @@ std::string Stylesheet::Transform(const Document& source) const {
         }
     }
     StringSink sink;
-    OutputBufferPtr buffer(
-        xmlOutputBufferCreateIO(&WriteToString, nullptr, &sink, xmlFindCharEncodingHandler("UTF-8")));
+    OutputBufferPtr buffer(xmlOutputBufferCreateIO(&WriteToString, nullptr, &sink,
+                                                   xmlFindCharEncodingHandler("UTF-8")));
     if (!buffer) throw ComError(err::kOutOfMemory, "内存不足", "xml");
     const int written = xsltSaveResultTo(buffer.get(), output.get(), style);
     const int closed = xmlOutputBufferClose(buffer.release());

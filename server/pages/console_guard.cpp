@@ -36,7 +36,8 @@ std::optional<ConsoleLogin> FindLogin(runtime::IRuntime& kernel) {
     if (shared::ToLng(admin->Item("Forbid")) == 1) return std::nullopt;
 
     auto group = kernel.Table("ZAVIO_ADMIN_GROUP");
-    const bool has_group = group->Exec("Power", "SeqId=" + std::to_string(shared::ToLng(admin->Item("GroupId"))));
+    const bool has_group =
+        group->Exec("Power", "SeqId=" + std::to_string(shared::ToLng(admin->Item("GroupId"))));
     const std::string group_power = has_group ? shared::ToStr(group->Item("Power")) : std::string();
     return ConsoleLogin{admin, CombinePower(shared::ToStr(admin->Item("Power")), group_power)};
 }
@@ -53,8 +54,8 @@ std::shared_ptr<admin::IPower> CombinePower(std::string_view own, std::string_vi
     power->SetStatus(status);
     for (std::size_t i = 0; i < admin::IPower::kKeyCount; ++i) {
         const std::string_view key = admin::IPower::KeyName(i);
-        const bool granted =
-            status != 0 || shared::ToLng(mine.Item(key)) != 0 || shared::ToLng(theirs.Item(key)) != 0;
+        const bool granted = status != 0 || shared::ToLng(mine.Item(key)) != 0 ||
+                             shared::ToLng(theirs.Item(key)) != 0;
         power->SetItem(key, platform::Variant(static_cast<int16_t>(granted ? 1 : 0)));
     }
     return power;
@@ -63,7 +64,8 @@ std::shared_ptr<admin::IPower> CombinePower(std::string_view own, std::string_vi
 ConsoleLogin CheckConsoleLogin(platform::ScriptingContext& context, runtime::IRuntime& kernel) {
     if (std::optional<ConsoleLogin> login = FindLogin(kernel)) return std::move(*login);
     const std::string method = context.Request()->ServerVariables("REQUEST_METHOD");
-    if (method == "GET" || method == "HEAD") context.Response()->Redirect(kernel.PathName("admin_login.asp"));
+    if (method == "GET" || method == "HEAD")
+        context.Response()->Redirect(kernel.PathName("admin_login.asp"));
     RefuseRequest(context, "请先登录后台管理");
 }
 
@@ -72,9 +74,11 @@ void RefuseRequest(platform::ScriptingContext& context, std::string_view reason)
     response.Clear();
     response.SetStatus("403 Forbidden");
     response.SetContentType("text/html");
-    response.Write("<html>\r\n<head>\r\n<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />\r\n"
-                   "<title>403 Forbidden</title>\r\n</head>\r\n<body>\r\n<p>" +
-                   platform::HtmlEncode(reason) + "</p>\r\n</body>\r\n</html>\r\n");
+    response.Write(
+        "<html>\r\n<head>\r\n<meta http-equiv=\"content-type\" content=\"text/html; "
+        "charset=gb2312\" />\r\n"
+        "<title>403 Forbidden</title>\r\n</head>\r\n<body>\r\n<p>" +
+        platform::HtmlEncode(reason) + "</p>\r\n</body>\r\n</html>\r\n");
     response.End();
 }
 

@@ -47,7 +47,8 @@ FailureThrottle& AddressThrottle() {
 
 std::shared_ptr<runtime::IRuntime> StartKernel(platform::ScriptingContext& context) {
     auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
-    if (!kernel) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+    if (!kernel)
+        throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     return kernel;
 }
 
@@ -62,7 +63,8 @@ void RunConsole(platform::ScriptingContext& context, std::string_view prog_id) {
     const auto kernel = StartKernel(context);
     const ConsoleLogin login = CheckConsoleLogin(context, *kernel);
     auto console = context.Server()->CreateObjectAs<admin::IConsole>(prog_id);
-    if (!console) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+    if (!console)
+        throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     console->SetKernel(kernel);
     console->SetAdmin(login.admin);
     console->SetPower(login.power);
@@ -70,8 +72,8 @@ void RunConsole(platform::ScriptingContext& context, std::string_view prog_id) {
 }
 
 // The login form; a refusal is shown in the message box once the page has loaded.
-void WriteLoginPage(platform::ScriptingContext& context, runtime::IRuntime& kernel, std::string_view refusal,
-                    std::string_view typed_name) {
+void WriteLoginPage(platform::ScriptingContext& context, runtime::IRuntime& kernel,
+                    std::string_view refusal, std::string_view typed_name) {
     platform::Response& response = *context.Response();
     const std::string title = HtmlEncode(kernel.Env("ProVName")) + " - 管理员登录";
     auto line = [&](std::string_view text) { response.Write(std::string(text) + "\r\n"); };
@@ -100,23 +102,27 @@ void WriteLoginPage(platform::ScriptingContext& context, runtime::IRuntime& kern
     line("</head>");
     line("<body class=\"system2\">");
     line(R"(<form id="frmMain" action="admin_login.asp" method="post">)");
-    line("<table width=\"300\" align=\"center\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#000000\" "
-         "style=\"border-collapse:collapse;margin-top:100px\">");
+    line(
+        "<table width=\"300\" align=\"center\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
+        "bordercolor=\"#000000\" "
+        "style=\"border-collapse:collapse;margin-top:100px\">");
     line("    <tr class=\"winT0\">");
     line("        <td colspan=\"2\"><b>" + title + "</b></td>");
     line("    </tr>");
     line("    <tr class=\"winT1\">");
     line("        <td width=\"80\">管理员帐号</td>");
-    line(R"(        <td><input type="text" name="Name" class="txt" size="20" value=")" + HtmlEncode(typed_name) +
-         "\" /></td>");
+    line(R"(        <td><input type="text" name="Name" class="txt" size="20" value=")" +
+         HtmlEncode(typed_name) + "\" /></td>");
     line("    </tr>");
     line("    <tr class=\"winT1\">");
     line("        <td>管理员密码</td>");
     line(R"(        <td><input type="password" name="Password" class="txt" size="20" /></td>)");
     line("    </tr>");
     line("    <tr class=\"winT2\">");
-    line("        <td colspan=\"2\" align=\"center\"><input type=\"submit\" name=\"SubmitButton\" class=\"btn\" "
-         "value=\"登  录\" /></td>");
+    line(
+        "        <td colspan=\"2\" align=\"center\"><input type=\"submit\" name=\"SubmitButton\" "
+        "class=\"btn\" "
+        "value=\"登  录\" /></td>");
     line("    </tr>");
     line("</table>");
     line("</form>");
@@ -125,20 +131,22 @@ void WriteLoginPage(platform::ScriptingContext& context, runtime::IRuntime& kern
 }
 
 // The refusal text of a login attempt, "" when it succeeded (the login is then recorded).
-std::string TryLogin(platform::ScriptingContext& context, runtime::IRuntime& kernel, const std::string& name,
-                     const std::string& password) {
+std::string TryLogin(platform::ScriptingContext& context, runtime::IRuntime& kernel,
+                     const std::string& name, const std::string& password) {
     if (name.empty() || password.empty()) return kEmpty;
     // The counts belong to the site: one server process may serve several roots.
     const std::string site = context.Server()->Site().root + "\n";
     const std::string name_key = site + name;
     const std::string address_key = site + context.Request()->ServerVariables("REMOTE_ADDR");
-    if (NameThrottle().Blocked(name_key) || AddressThrottle().Blocked(address_key)) return kThrottled;
+    if (NameThrottle().Blocked(name_key) || AddressThrottle().Blocked(address_key))
+        return kThrottled;
 
     auto admin = kernel.Table("ZAVIO_ADMIN");
     const bool found = admin->Exec("*", "Name='" + platform::Replace(name, "'", "''") + "'");
     const std::string digest = shared::GetMD5(platform::Variant(password));
     // An unknown name costs the same comparison as a wrong password.
-    const std::string stored = found ? shared::ToStr(admin->Item("Passwd")) : std::string(digest.size(), '-');
+    const std::string stored =
+        found ? shared::ToStr(admin->Item("Passwd")) : std::string(digest.size(), '-');
     if (!ConstantTimeEquals(stored, digest) || !found) {
         NameThrottle().RecordFailure(name_key);
         AddressThrottle().RecordFailure(address_key);
@@ -172,7 +180,8 @@ void AdminLogin(platform::ScriptingContext& context) {
     }
     platform::Request& request = *context.Request();
     const std::string name = platform::Trim(request.Form().Get("Name"));
-    const std::string refusal = TryLogin(context, *kernel, name, platform::Trim(request.Form().Get("Password")));
+    const std::string refusal =
+        TryLogin(context, *kernel, name, platform::Trim(request.Form().Get("Password")));
     if (refusal.empty()) context.Response()->Redirect(kernel->PathName("admin.asp"));
     WriteLoginPage(context, *kernel, refusal, name);
 }

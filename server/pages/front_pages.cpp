@@ -21,11 +21,12 @@ namespace {
 using platform::Variant;
 
 // Steps 1 and 2 of every front page: the kernel, then ICore, both through the host.
-std::shared_ptr<front::ICore> StartFrontPage(platform::ScriptingContext& context,
-                                             std::shared_ptr<runtime::IRuntime>* kernel_out = nullptr) {
+std::shared_ptr<front::ICore> StartFrontPage(
+    platform::ScriptingContext& context, std::shared_ptr<runtime::IRuntime>* kernel_out = nullptr) {
     auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
     auto core = context.Server()->CreateObjectAs<front::ICore>("ZVFront.ICore");
-    if (!kernel || !core) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+    if (!kernel || !core)
+        throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     if (kernel_out) *kernel_out = kernel;
     core->SetKernel(kernel);
     core->Initialize();

@@ -40,13 +40,11 @@ struct MediaRequest {
     std::optional<int32_t> mark;
     int32_t width = 0;
     int32_t height = 0;
-    std::string ext;  // empty: the item's own type
+    std::string ext;     // empty: the item's own type
     std::string accept;  // the handset's Accept header
 };
 
-int32_t Number(std::string_view text) {
-    return shared::RequestLong(text);
-}
+int32_t Number(std::string_view text) { return shared::RequestLong(text); }
 
 std::optional<int32_t> HexMark(std::string_view text) {
     if (text.empty() || text.size() > 8) return std::nullopt;
@@ -75,7 +73,8 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t slash = path.find('/', start);
-        parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        parts.push_back(path.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
@@ -100,7 +99,8 @@ std::optional<MediaRequest> ReadRequest(platform::ScriptingContext& context) {
         return out;
     }
     if (script.compare(0, home.size(), home) != 0) return std::nullopt;
-    const std::vector<std::string_view> parts = SplitPath(std::string_view(script).substr(home.size()));
+    const std::vector<std::string_view> parts =
+        SplitPath(std::string_view(script).substr(home.size()));
     if (parts.size() != 9) return std::nullopt;
     if (parts[0] == "view") {
         out.kind = 0;
@@ -125,17 +125,24 @@ void NotFound(platform::Response& response) {
     response.SetContentType("text/html");
     response.SetCharset("utf-8");
     response.SetCodePage(65001);
-    response.Write("<html><head><title>404 Not Found</title></head><body><p>未找到该文件。</p></body></html>\n");
+    response.Write(
+        "<html><head><title>404 Not "
+        "Found</title></head><body><p>未找到该文件。</p></body></html>\n");
 }
 
-int32_t Long(const runtime::ITable& row, std::string_view column) { return shared::ToLng(row.Item(column)); }
-std::string Text(const runtime::ITable& row, std::string_view column) { return shared::ToStr(row.Item(column)); }
+int32_t Long(const runtime::ITable& row, std::string_view column) {
+    return shared::ToLng(row.Item(column));
+}
+std::string Text(const runtime::ITable& row, std::string_view column) {
+    return shared::ToStr(row.Item(column));
+}
 
 // The content when it exists, is visible and approved, and its section is visible.
 std::shared_ptr<runtime::ITable> ShownContent(runtime::IRuntime& kernel, int32_t content_id) {
     if (content_id <= 0) return nullptr;
     std::shared_ptr<runtime::ITable> content = kernel.Table("ZAVIO_CONTENT");
-    if (!content->Exec("SeqId,StapleId,Hidden,Examine,Matter,Content", "SeqId=" + std::to_string(content_id))) {
+    if (!content->Exec("SeqId,StapleId,Hidden,Examine,Matter,Content",
+                       "SeqId=" + std::to_string(content_id))) {
         return nullptr;
     }
     if (Long(*content, "Hidden") == 1 || Long(*content, "Examine") != 1) return nullptr;
@@ -157,7 +164,8 @@ bool BelongsTo(const runtime::ITable& content, int32_t mark) {
 bool IsApproved(runtime::IRuntime& kernel, const runtime::ITable& matter) {
     if (Long(matter, "UserId") == 0) return true;
     const std::shared_ptr<runtime::ITable> content = kernel.Table("ZAVIO_CONTENT");
-    return content->Exec("SeqId", "Matter=" + std::to_string(Long(matter, "Mark")) + " AND Hidden=0 AND Examine=1");
+    return content->Exec(
+        "SeqId", "Matter=" + std::to_string(Long(matter, "Mark")) + " AND Hidden=0 AND Examine=1");
 }
 
 // True when width x height is one of the download sizes of the settings.
@@ -166,7 +174,8 @@ bool IsOfferedSize(runtime::IRuntime& kernel, int32_t width, int32_t height) {
     std::size_t start = 0;
     while (start <= sizes.size()) {
         const std::size_t bar = sizes.find('|', start);
-        const std::string entry = sizes.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const std::string entry =
+            sizes.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         if (entry == std::to_string(width) + "x" + std::to_string(height)) return true;
         if (bar == std::string::npos) break;
         start = bar + 1;
@@ -174,19 +183,23 @@ bool IsOfferedSize(runtime::IRuntime& kernel, int32_t width, int32_t height) {
     return false;
 }
 
-bool IsPictureType(std::string_view ext) { return ext == "gif" || ext == "png" || ext == "jpg" || ext == "wbmp"; }
+bool IsPictureType(std::string_view ext) {
+    return ext == "gif" || ext == "png" || ext == "jpg" || ext == "wbmp";
+}
 
 // The picture type for a view.asp link, which names none: the stored one when the handset takes
 // it (or takes any picture), else the first of gif, png, jpg and wbmp that it names.
 std::string HandsetPictureType(std::string_view accept_header, const std::string& stored_ext) {
     const std::string accept = platform::LCase(accept_header);
     const auto takes = [&](std::string_view ext) {
-        if (ext == "jpg") return accept.find("image/jpeg") != std::string::npos || accept.find("image/jpg") != std::string::npos;
+        if (ext == "jpg")
+            return accept.find("image/jpeg") != std::string::npos ||
+                   accept.find("image/jpg") != std::string::npos;
         if (ext == "wbmp") return accept.find("image/vnd.wap.wbmp") != std::string::npos;
         return accept.find("image/" + std::string(ext)) != std::string::npos;
     };
-    if (accept.empty() || accept.find("*/*") != std::string::npos || accept.find("image/*") != std::string::npos ||
-        takes(stored_ext)) {
+    if (accept.empty() || accept.find("*/*") != std::string::npos ||
+        accept.find("image/*") != std::string::npos || takes(stored_ext)) {
         return stored_ext;
     }
     for (std::string_view ext : {"gif", "png", "jpg", "wbmp"}) {
@@ -197,7 +210,8 @@ std::string HandsetPictureType(std::string_view accept_header, const std::string
 
 // The physical file that answers the request for the item, made when it is a derived picture;
 // "" when the request asks for a type or size the site does not offer.
-std::string ResolveFile(runtime::IRuntime& kernel, const runtime::ITable& matter, const MediaRequest& request) {
+std::string ResolveFile(runtime::IRuntime& kernel, const runtime::ITable& matter,
+                        const MediaRequest& request) {
     const auto category = static_cast<int16_t>(Long(matter, "Category"));
     const shared::Timeval intime = Long(matter, "Intime");
     const int32_t mark = Long(matter, "Mark");
@@ -213,8 +227,8 @@ std::string ResolveFile(runtime::IRuntime& kernel, const runtime::ITable& matter
     };
     std::string stored = path_of(Hex(mark) + "." + stored_ext);
     const std::string ext = !request.ext.empty() ? request.ext
-                            : category == 1       ? HandsetPictureType(request.accept, stored_ext)
-                                                  : stored_ext;
+                            : category == 1      ? HandsetPictureType(request.accept, stored_ext)
+                                                 : stored_ext;
 
     if (category != 1) {
         if (ext == stored_ext) return stored;
@@ -222,16 +236,16 @@ std::string ResolveFile(runtime::IRuntime& kernel, const runtime::ITable& matter
         return {};
     }
     if (ext != stored_ext && !IsPictureType(ext)) return {};
-    const bool own_size = (request.width == Long(matter, "Width") && request.height == Long(matter, "Height")) ||
-                          (request.width == 0 && request.height == 0);
+    const bool own_size =
+        (request.width == Long(matter, "Width") && request.height == Long(matter, "Height")) ||
+        (request.width == 0 && request.height == 0);
     if (!own_size && !IsOfferedSize(kernel, request.width, request.height)) return {};
     if (own_size && ext == stored_ext) return stored;
 
     // "_" is no hexadecimal digit, so a derived name never equals another item's file.
-    std::string derived =
-        own_size ? path_of(Hex(mark) + "_d." + ext)
-                 : path_of(Hex(mark) + "_" + std::to_string(request.width) + "x" + std::to_string(request.height) +
-                           "." + ext);
+    std::string derived = own_size ? path_of(Hex(mark) + "_d." + ext)
+                                   : path_of(Hex(mark) + "_" + std::to_string(request.width) + "x" +
+                                             std::to_string(request.height) + "." + ext);
     if (shared::FileExists(derived)) return derived;
     if (!shared::FileExists(stored)) return {};
     // The picture is made whole under a temporary name and only then given its own: a request
@@ -246,7 +260,8 @@ std::string ResolveFile(runtime::IRuntime& kernel, const runtime::ITable& matter
         made = platform::image::Convert(stored, temp);
     }
     if (made && !own_size) {
-        made = shared::ResizeImage(temp, static_cast<int16_t>(request.width), static_cast<int16_t>(request.height));
+        made = shared::ResizeImage(temp, static_cast<int16_t>(request.width),
+                                   static_cast<int16_t>(request.height));
     }
     if (!made || !platform::fs::Rename(temp, derived)) {
         (void)platform::fs::RemoveFile(temp);
@@ -270,8 +285,8 @@ std::string EncodeName(std::string_view name) {
     std::string out;
     for (const char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-            c == '_') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '.' || c == '-' || c == '_') {
             out.push_back(ch);
         } else {
             out += '%';
@@ -287,7 +302,8 @@ std::string EncodeName(std::string_view name) {
 void View(platform::ScriptingContext& context) {
     platform::Response& response = *context.Response();
     auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
-    if (!kernel) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+    if (!kernel)
+        throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
 
     const std::optional<MediaRequest> request = ReadRequest(context);
     const std::shared_ptr<runtime::ITable> content =
@@ -298,8 +314,8 @@ void View(platform::ScriptingContext& context) {
         return;
     }
     const std::shared_ptr<runtime::ITable> matter = kernel->Table("ZAVIO_MATTER");
-    if (!matter->Exec("*", "Mark=" + std::to_string(*request->mark)) || Long(*matter, "Hidden") == 1 ||
-        !IsApproved(*kernel, *matter)) {
+    if (!matter->Exec("*", "Mark=" + std::to_string(*request->mark)) ||
+        Long(*matter, "Hidden") == 1 || !IsApproved(*kernel, *matter)) {
         NotFound(response);
         return;
     }
@@ -321,8 +337,9 @@ void View(platform::ScriptingContext& context) {
     response.AddHeader("X-Content-Type-Options", "nosniff");
     if (request->kind == 1) {
         const std::string name = shared::GetFileBaseName(Text(*matter, "Title"));
-        response.AddHeader("Content-Disposition", "attachment; filename*=UTF-8''" +
-                                                      EncodeName((name.empty() ? Hex(*request->mark) : name) + "." + ext));
+        response.AddHeader("Content-Disposition",
+                           "attachment; filename*=UTF-8''" +
+                               EncodeName((name.empty() ? Hex(*request->mark) : name) + "." + ext));
     }
     response.BinaryWrite(*bytes);
 }

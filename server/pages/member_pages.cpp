@@ -54,7 +54,9 @@ struct MemberPage {
     MemberPage(platform::ScriptingContext& context, std::string_view title) {
         kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
         core = context.Server()->CreateObjectAs<front::ICore>("ZVFront.ICore");
-        if (!kernel || !core) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+        if (!kernel || !core)
+            throw platform::ComError(platform::err::kCannotCreateObject,
+                                     "ActiveX 部件不能创建对象");
         core->SetKernel(kernel);
         core->Initialize();
         RefuseExcludedVisitor(context, *kernel, *core);
@@ -67,7 +69,8 @@ struct MemberPage {
     markup::IXML& Tree() const { return *core->XMLParser(); }
     runtime::ITable& User() const { return *core->User(); }
     runtime::IMemroy& Memory() const {
-        if (!kernel->Memory()) throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Memory");
+        if (!kernel->Memory())
+            throw platform::ComError(platform::err::kObjectRequired, "缺少对象: Memory");
         return *kernel->Memory();
     }
 
@@ -126,7 +129,8 @@ struct MemberPage {
 // The request's form, read once with the pages' limit; null when the body was refused.
 std::shared_ptr<markup::IIO> ReadForm(platform::ScriptingContext& context) {
     auto reader = context.Server()->CreateObjectAs<markup::IIO>("ZVMarkup.IIO");
-    if (!reader) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+    if (!reader)
+        throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     if (reader->Parse(kFormLimit) != markup::IIO::kParsed) return nullptr;
     return reader;
 }
@@ -135,7 +139,9 @@ std::string Typed(markup::IIO& form, std::string_view name) {
     return platform::Trim(form.Form(name, markup::IIO::kUtf8));
 }
 
-bool IsPost(const platform::Request& request) { return request.ServerVariables("REQUEST_METHOD") == "POST"; }
+bool IsPost(const platform::Request& request) {
+    return request.ServerVariables("REQUEST_METHOD") == "POST";
+}
 
 // Where a page goes once the visitor is logged in: the page he came from, unless that is one of
 // the pages that log in or out, which would undo what he has just done.
@@ -153,8 +159,10 @@ void ShowRegisterForm(const MemberPage& page, const std::string& referer) {
     tree.SetForm(page.core->FormatURL("register.asp"), "post", "", true);
     page.core->setQuery();
     tree.SetInput("Nick", "text", "", "昵称：", "", true, static_cast<int32_t>(kNickMaxLength), 12);
-    tree.SetInput("Mobile", "text", "", "手机号码：", "", true, static_cast<int32_t>(kMobileMaxLength), 12, "*N");
-    tree.SetInput("Passwd", "password", "", "密码：", "", true, static_cast<int32_t>(kPasswordMaxLength), 12);
+    tree.SetInput("Mobile", "text", "", "手机号码：", "", true,
+                  static_cast<int32_t>(kMobileMaxLength), 12, "*N");
+    tree.SetInput("Passwd", "password", "", "密码：", "", true,
+                  static_cast<int32_t>(kPasswordMaxLength), 12);
     tree.SetInput("", "submit", "注册", "", "", true);
     tree.Printf(Variant("已经注册了？"));
     page.Link("login.asp", "点此登录");
@@ -166,8 +174,10 @@ void ShowLoginForm(const MemberPage& page, const std::string& referer) {
     page.CarryReferer(referer);
     tree.SetForm(page.core->FormatURL("login.asp"), "post", "", true);
     page.core->setQuery();
-    tree.SetInput("Mobile", "text", "", "手机号码：", "", true, static_cast<int32_t>(kMobileMaxLength), 12, "*N");
-    tree.SetInput("Passwd", "password", "", "密码：", "", true, static_cast<int32_t>(kPasswordMaxLength), 12);
+    tree.SetInput("Mobile", "text", "", "手机号码：", "", true,
+                  static_cast<int32_t>(kMobileMaxLength), 12, "*N");
+    tree.SetInput("Passwd", "password", "", "密码：", "", true,
+                  static_cast<int32_t>(kPasswordMaxLength), 12);
     tree.SetInput("", "submit", "登录", "", "", true);
     tree.Printf(Variant("还没有注册？"));
     page.Link("register.asp", "点此注册");
@@ -198,7 +208,9 @@ std::string TitleOf(const MemberPage& page, const std::string& path) {
     std::string found;
     if (script == platform::LCase(kernel.PathName("content.asp"))) {
         const int32_t id = parameter("ContentId");
-        if (id > 0) found = title("ZAVIO_CONTENT", "SeqId=" + std::to_string(id) + " AND Hidden=0 AND Examine=1");
+        if (id > 0)
+            found = title("ZAVIO_CONTENT",
+                          "SeqId=" + std::to_string(id) + " AND Hidden=0 AND Examine=1");
     } else if (script == platform::LCase(kernel.PathName("staple.asp"))) {
         const int32_t id = parameter("StapleId");
         if (id > 0) found = title("ZAVIO_STAPLE", "SeqId=" + std::to_string(id) + " AND Hidden=0");
@@ -211,23 +223,25 @@ std::string TitleOf(const MemberPage& page, const std::string& path) {
     return name.substr(name.rfind('/') + 1);
 }
 
-void AddMarker(const MemberPage& page, const platform::Request& request, const std::string& user_id) {
-    const std::string path = SitePagePath(request.QueryString().Get("URL"), page.kernel->PathName(""));
+void AddMarker(const MemberPage& page, const platform::Request& request,
+               const std::string& user_id) {
+    const std::string path =
+        SitePagePath(request.QueryString().Get("URL"), page.kernel->PathName(""));
     if (path.empty()) {
         page.Line("只能收藏本站的页面");
         return;
     }
     const std::string url = "'" + shared::QuoteSQL(path) + "'";
-    const platform::db::RecordsetPtr rs =
-        page.kernel->Execute("SELECT SeqId FROM ZAVIO_MARKER WHERE UserId=" + user_id + " AND URL=" + url);
+    const platform::db::RecordsetPtr rs = page.kernel->Execute(
+        "SELECT SeqId FROM ZAVIO_MARKER WHERE UserId=" + user_id + " AND URL=" + url);
     const bool kept = rs && rs->IsOpen() && !rs->Eof();
     if (rs) rs->Close();
     const std::string title = TitleOf(page, path);
     if (kept) {
         page.Line("该页面已在您的书签中");
     } else {
-        page.kernel->Execute("INSERT INTO ZAVIO_MARKER (UserId,Title,URL,Intime) VALUES (" + user_id + ",'" +
-                                 shared::QuoteSQL(title) + "'," + url + "," +
+        page.kernel->Execute("INSERT INTO ZAVIO_MARKER (UserId,Title,URL,Intime) VALUES (" +
+                                 user_id + ",'" + shared::QuoteSQL(title) + "'," + url + "," +
                                  std::to_string(shared::DateToStamp(platform::Now())) + ")",
                              nullptr, platform::db::kCmdText | platform::db::kExecuteNoRecords);
         page.Line("书签添加成功");
@@ -235,12 +249,14 @@ void AddMarker(const MemberPage& page, const platform::Request& request, const s
     page.Link(path, "返回" + front::Shown(title), "back.gif");
 }
 
-void RemoveMarker(const MemberPage& page, const platform::Request& request, const std::string& user_id) {
+void RemoveMarker(const MemberPage& page, const platform::Request& request,
+                  const std::string& user_id) {
     const int32_t id = shared::RequestLong(request.QueryString().Get("SeqId"));
     Variant affected;
     if (id > 0) {
-        page.kernel->Execute("DELETE FROM ZAVIO_MARKER WHERE SeqId=" + std::to_string(id) + " AND UserId=" + user_id,
-                             &affected, platform::db::kCmdText | platform::db::kExecuteNoRecords);
+        page.kernel->Execute(
+            "DELETE FROM ZAVIO_MARKER WHERE SeqId=" + std::to_string(id) + " AND UserId=" + user_id,
+            &affected, platform::db::kCmdText | platform::db::kExecuteNoRecords);
     }
     page.Line(shared::ToLng(affected) > 0 ? "书签删除成功" : "找不到您要删除的书签");
 }
@@ -248,15 +264,17 @@ void RemoveMarker(const MemberPage& page, const platform::Request& request, cons
 void ListMarkers(const MemberPage& page, const std::string& user_id) {
     page.Line("[我的书签]");
     const std::shared_ptr<runtime::ITable> row = page.kernel->Table("ZAVIO_MARKER");
-    const platform::db::RecordsetPtr rs = page.kernel->Execute(
-        "SELECT SeqId,Title,URL FROM ZAVIO_MARKER WHERE UserId=" + user_id + " ORDER BY SeqId DESC");
+    const platform::db::RecordsetPtr rs =
+        page.kernel->Execute("SELECT SeqId,Title,URL FROM ZAVIO_MARKER WHERE UserId=" + user_id +
+                             " ORDER BY SeqId DESC");
     int n = 0;
     for (; rs && rs->IsOpen() && !rs->Eof(); rs->MoveNext()) {
         row->SetSource(*rs);
         const std::string seq = std::to_string(shared::ToLng(row->Item("SeqId")));
         page.Tree().Printf(Variant(page.core->CreateA(
             shared::ToStr(row->Item("URL")),
-            std::to_string(++n) + "." + front::Shown(shared::ToStr(row->Item("Title"))), Variant(""))));
+            std::to_string(++n) + "." + front::Shown(shared::ToStr(row->Item("Title"))),
+            Variant(""))));
         page.Tree().Printf(Variant("/"));
         page.Link("marker.asp?Handle=Remove&SeqId=" + seq, "删除");
     }
@@ -288,7 +306,8 @@ void Register(platform::ScriptingContext& context) {
         if (!form) {
             message = "超过最大数据请求长度：" + std::to_string(kFormLimit);
         } else {
-            typed = {Typed(*form, "Nick"), Typed(*form, "Mobile"), form->Form("Passwd", markup::IIO::kUtf8)};
+            typed = {Typed(*form, "Nick"), Typed(*form, "Mobile"),
+                     form->Form("Passwd", markup::IIO::kUtf8)};
             message = CheckRegistration(typed);
         }
     }
@@ -296,7 +315,8 @@ void Register(platform::ScriptingContext& context) {
         member = RegisterMember(*page.kernel, typed, page.core->IPAddr());
         if (member.outcome == RegisterOutcome::kMobileTaken) message = "该手机号码已经注册过了";
         if (member.outcome == RegisterOutcome::kNickTaken) message = "该昵称已经有人使用了";
-        if (member.outcome == RegisterOutcome::kRegistered && !member.row) message = "注册失败，请重新注册";
+        if (member.outcome == RegisterOutcome::kRegistered && !member.row)
+            message = "注册失败，请重新注册";
     }
     if (!message.empty()) {
         page.Line(message);
@@ -319,7 +339,8 @@ void Login(platform::ScriptingContext& context) {
     const std::string referer = page.CarriedReferer(request);
     if (!IsPost(request)) {
         if (page.IsMember()) {
-            page.Line("您已经以" + front::Shown(shared::ToStr(page.User().Item("Nick"))) + "的身份登录");
+            page.Line("您已经以" + front::Shown(shared::ToStr(page.User().Item("Nick"))) +
+                      "的身份登录");
         }
         ShowLoginForm(page, referer);
         page.End();
@@ -340,7 +361,8 @@ void Login(platform::ScriptingContext& context) {
     }
     const std::string number_key = "mobile " + mobile;
     const std::string address_key = "address " + page.core->IPAddr();
-    if (message.empty() && (NumberThrottle().Blocked(number_key) || AddressThrottle().Blocked(address_key))) {
+    if (message.empty() &&
+        (NumberThrottle().Blocked(number_key) || AddressThrottle().Blocked(address_key))) {
         message = "登录失败的次数太多，请稍后再试";
     }
     std::shared_ptr<runtime::ITable> member;
@@ -364,7 +386,8 @@ void Login(platform::ScriptingContext& context) {
     NumberThrottle().Reset(number_key);
     page.LogIn(*member);
     // The address carries the new memory id too, for handsets that keep no cookies.
-    page.core->Redirect(page.core->FormatURL(page.core->FormatURL(AfterLogin(referer, *page.kernel)), true));
+    page.core->Redirect(
+        page.core->FormatURL(page.core->FormatURL(AfterLogin(referer, *page.kernel)), true));
 }
 
 void Logout(platform::ScriptingContext& context) {
@@ -383,7 +406,8 @@ void Console(platform::ScriptingContext& context) {
         return;
     }
     // The counters others change (a message received) are read afresh from the member's row.
-    const std::shared_ptr<runtime::ITable> member = LoadMember(*page.kernel, shared::ToLng(page.User().Item("UserId")));
+    const std::shared_ptr<runtime::ITable> member =
+        LoadMember(*page.kernel, shared::ToLng(page.User().Item("UserId")));
     if (!member || shared::ToLng(member->Item("Status")) < kRegisteredLevel) {
         page.LogOut();
         page.RegisterPrompt("只有注册用户才能使用会员中心");
@@ -391,7 +415,9 @@ void Console(platform::ScriptingContext& context) {
         return;
     }
     CopyIntoVisitor(*page.kernel, *member, page.Memory(), page.User());
-    const auto number = [&](const char* column) { return std::to_string(shared::ToLng(member->Item(column))); };
+    const auto number = [&](const char* column) {
+        return std::to_string(shared::ToLng(member->Item(column)));
+    };
     const int32_t level = shared::ToLng(member->Item("Status"));
     const std::string level_name = shared::GetUserGroupName(level);
     page.Line("昵称：" + front::Shown(shared::ToStr(member->Item("Nick"))));
@@ -400,7 +426,8 @@ void Console(platform::ScriptingContext& context) {
     page.Line("收到短信：" + number("MsgRecv"));
     page.Line("发出短信：" + number("MsgSend"));
     page.Link("msgbox.asp", "进入短信箱", "msgrecv.gif");
-    if (shared::ToStr(page.kernel->Config("IsMarker")) == "1") page.Link("marker.asp", "我的书签", "marker.gif");
+    if (shared::ToStr(page.kernel->Config("IsMarker")) == "1")
+        page.Link("marker.asp", "我的书签", "marker.gif");
     page.Link("logout.asp", "退出登录");
     page.End();
 }

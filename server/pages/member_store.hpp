@@ -47,7 +47,8 @@ struct NewMember {
 // Stores a checked registration: the login row (which claims the mobile number, the nick and a
 // UserId that no other member, nor the guest, has) and then the member's ZAVIO_USER row with
 // Status 9999, RegisterTime and RegisterIP. Database errors leave as ComError.
-NewMember RegisterMember(runtime::IRuntime& kernel, const Registration& typed, std::string_view address);
+NewMember RegisterMember(runtime::IRuntime& kernel, const Registration& typed,
+                         std::string_view address);
 
 // The member's ZAVIO_USER row when the mobile number and the password belong together; null
 // otherwise, after the same work whether or not the number exists.
@@ -59,8 +60,8 @@ std::shared_ptr<runtime::ITable> LoadMember(runtime::IRuntime& kernel, int32_t u
 
 // Every column of the member's row into the visitor memory (each under its column name, as
 // the front pages read it back) and into the page's visitor row.
-void CopyIntoVisitor(runtime::IRuntime& kernel, const runtime::ITable& member, runtime::IMemroy& memory,
-                     runtime::ITable& visitor);
+void CopyIntoVisitor(runtime::IRuntime& kernel, const runtime::ITable& member,
+                     runtime::IMemroy& memory, runtime::ITable& visitor);
 
 // The address as a path of this site's pages when it is one: it begins with the home path, it
 // names no other host ("//", "\"), holds no control character and is at most 1024 bytes.

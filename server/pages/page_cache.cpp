@@ -46,7 +46,8 @@ StoredPage PageCache::ContentPage() const {
     front::ICore::TablePtr row = core_.Content();
     if (!row || shared::ToLng(row->Item("SeqId")) != id) {
         row = kernel_.Table("ZAVIO_CONTENT");
-        if (!row->Exec("SeqId,StapleId,Intime", "SeqId=" + std::to_string(id))) return StoredPage{"content"};
+        if (!row->Exec("SeqId,StapleId,Intime", "SeqId=" + std::to_string(id)))
+            return StoredPage{"content"};
     }
     // A content shown under another section (one that maps to the content's own) links to that
     // section, while its stored page lies in the folder of its own: such a page is not kept.
@@ -69,11 +70,14 @@ StoredPage PageCache::Verified(const StoredPage& page) const {
         row = kernel_.Table("ZAVIO_CONTENT");
         if (!row->Exec("SeqId,StapleId,Intime", where)) return StoredPage{};
     }
-    return StoredPage{"content", page.id, shared::ToLng(row->Item("StapleId")), shared::ToLng(row->Item("Intime"))};
+    return StoredPage{"content", page.id, shared::ToLng(row->Item("StapleId")),
+                      shared::ToLng(row->Item("Intime"))};
 }
 
 int32_t PageCache::Lifetime(const StoredPage& page) const {
-    const char* key = page.kind == "index" ? "CacheIndex" : page.kind == "staple" ? "CacheStaple" : "CacheContent";
+    const char* key = page.kind == "index"    ? "CacheIndex"
+                      : page.kind == "staple" ? "CacheStaple"
+                                              : "CacheContent";
     const int32_t minutes = shared::ToLng(kernel_.Config(key));
     return minutes > 0 ? minutes : 0;
 }
@@ -85,11 +89,12 @@ int32_t PageCache::PageNumber(const StoredPage& page) const {
 std::string PageCache::StoredFile(const StoredPage& page) const {
     const std::string number = std::to_string(PageNumber(page));
     if (page.kind == "staple") {
-        return kernel_.MapPath("cache/staple" + std::to_string(page.id) + "/index_" + number + ".xml");
+        return kernel_.MapPath("cache/staple" + std::to_string(page.id) + "/index_" + number +
+                               ".xml");
     }
     return kernel_.MapPath("cache/staple" + std::to_string(page.follow) + "/" +
-                           shared::FormatDate(shared::StampToDate(page.time), "YYYYMMDD") + "/content_" +
-                           std::to_string(page.id) + "_" + number + ".xml");
+                           shared::FormatDate(shared::StampToDate(page.time), "YYYYMMDD") +
+                           "/content_" + std::to_string(page.id) + "_" + number + ".xml");
 }
 
 bool PageCache::ServeFromApplication(const StoredPage& page) {
@@ -117,10 +122,11 @@ bool PageCache::ServeFromFile(const StoredPage& page, int32_t minutes) {
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // An old copy stays in place until the page built now replaces it.
     if (platform::UnixNow() - int64_t{st.st_mtime} >= int64_t{minutes} * 60) return false;
-    // Files are replaced whole (a new file under the name), so this tells one version from the next.
+    // Files are replaced whole (a new file under the name), so this tells one version from the
+    // next.
     const std::string stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-                              std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-                              std::to_string(st.st_mtim.tv_nsec);
+                              std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+                              "." + std::to_string(st.st_mtim.tv_nsec);
     if (core_.ServeRendered(file, stamp)) return true;
     // A member's content page shows the content's phone link, which needs the content: the
     // stored page is filled for him as the page built for him is.
@@ -149,7 +155,8 @@ void PageCache::Store(const StoredPage& page) {
     if (minutes == 0) return;
     const StoredPage stored = Verified(page);
     if (stored.kind.empty()) return;
-    core_.SetExpires(stored.kind, minutes, InApplication(stored), stored.id, stored.follow, stored.time);
+    core_.SetExpires(stored.kind, minutes, InApplication(stored), stored.id, stored.follow,
+                     stored.time);
 }
 
 }  // namespace zv::server::pages

@@ -52,9 +52,9 @@ public:
     // When the kind is cached and a live stored copy exists, serves it and gives true: its final
     // bytes with the visitor's values put in when ICore keeps them, else the stored copy put
     // into the page in place of the page built so far; the page then goes straight to
-    // Terminate. A stored copy that is no page tree is dropped, and the page is built afresh. A visitor who came
-    // through a partner always gets a page built for him, since his back links depend on where
-    // the section lies under the partner's.
+    // Terminate. A stored copy that is no page tree is dropped, and the page is built afresh. A
+    // visitor who came through a partner always gets a page built for him, since his back links
+    // depend on where the section lies under the partner's.
     bool Serve(const StoredPage& page);
     // When the kind is cached and the section or content exists, stores the finished page
     // (SetExpires); a content page goes into the folder of the content's own section and day,

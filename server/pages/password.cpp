@@ -27,7 +27,8 @@ const std::string& NobodysHash() {
         std::array<unsigned char, 32> random{};
         StartLibrary();
         randombytes_buf(random.data(), random.size());
-        return HashPassword(std::string_view(reinterpret_cast<const char*>(random.data()), random.size()));
+        return HashPassword(
+            std::string_view(reinterpret_cast<const char*>(random.data()), random.size()));
     }();
     return hash;
 }
@@ -38,7 +39,8 @@ std::string HashPassword(std::string_view password) {
     StartLibrary();
     std::array<char, crypto_pwhash_STRBYTES> out{};
     // The interactive limits are the library's advice for a login that a person waits for.
-    if (crypto_pwhash_str(out.data(), password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    if (crypto_pwhash_str(out.data(), password.data(), password.size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         throw platform::ComError(platform::err::kOutOfMemory, "内存不足，无法保存密码", kSource);
     }

@@ -27,7 +27,8 @@ namespace {
 std::shared_ptr<front::ICore> StartCore(platform::ScriptingContext& context) {
     auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
     auto core = context.Server()->CreateObjectAs<front::ICore>("ZVFront.ICore");
-    if (!kernel || !core) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+    if (!kernel || !core)
+        throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     core->SetKernel(kernel);
     core->Initialize();
     RefuseExcludedVisitor(context, *kernel, *core);
@@ -40,7 +41,9 @@ void HostSatellite(platform::ScriptingContext& context, std::string_view prog_id
     const std::shared_ptr<front::ICore> core = StartCore(context);
     {
         auto satellite = context.Server()->CreateObjectAs<Satellite>(prog_id);
-        if (!satellite) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+        if (!satellite)
+            throw platform::ComError(platform::err::kCannotCreateObject,
+                                     "ActiveX 部件不能创建对象");
         satellite->SetCore(core);
         satellite->main();
     }
@@ -64,19 +67,27 @@ std::vector<std::string> AdvertisedAddresses(const runtime::ITable& ads) {
 
 }  // namespace
 
-void Msgbox(platform::ScriptingContext& context) { HostSatellite<front::IMsgbox>(context, "ZVFront.IMsgbox"); }
+void Msgbox(platform::ScriptingContext& context) {
+    HostSatellite<front::IMsgbox>(context, "ZVFront.IMsgbox");
+}
 
-void Trade(platform::ScriptingContext& context) { HostSatellite<front::ITrade>(context, "ZVFront.ITrade"); }
+void Trade(platform::ScriptingContext& context) {
+    HostSatellite<front::ITrade>(context, "ZVFront.ITrade");
+}
 
-void Upload(platform::ScriptingContext& context) { HostSatellite<front::IUpload>(context, "ZVFront.IUpload"); }
+void Upload(platform::ScriptingContext& context) {
+    HostSatellite<front::IUpload>(context, "ZVFront.IUpload");
+}
 
 void Ads(platform::ScriptingContext& context) {
     auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
-    if (!kernel) throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
+    if (!kernel)
+        throw platform::ComError(platform::err::kCannotCreateObject, "ActiveX 部件不能创建对象");
     platform::Request& request = *context.Request();
     // Any id that is no advertisement's (a word, a sign, a huge number) leads to the home page.
     const std::optional<double> number = platform::ParseNumber(request.QueryString().Get("id"));
-    const int32_t id = number && *number >= 1 && *number < 2147483647.5 ? platform::RoundToLong(*number) : 0;
+    const int32_t id =
+        number && *number >= 1 && *number < 2147483647.5 ? platform::RoundToLong(*number) : 0;
     const std::shared_ptr<runtime::ITable> ads = kernel->Table("ZAVIO_ADS");
     std::string target;
     if (id > 0 && ads->Exec("*", "SeqId=" + std::to_string(id))) {

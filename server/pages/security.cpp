@@ -17,12 +17,14 @@ std::string AddressHost(std::string_view address) {
         return {};
     }
     std::size_t end = address.find_first_of("/?#", start);
-    std::string_view authority = address.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view authority =
+        address.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     // user:password@host is never a host of ours.
     if (authority.find('@') != std::string_view::npos) return {};
     std::string host(authority);
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
     return host;
 }
 
@@ -30,8 +32,9 @@ bool IsSameSitePost(const platform::Request& request, MissingOrigin missing) {
     const std::string method = request.ServerVariables("REQUEST_METHOD");
     if (!platform::IEquals(method, "POST")) return true;
     std::string own = request.ServerVariables("HTTP_HOST");
-    std::transform(own.begin(), own.end(), own.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::transform(own.begin(), own.end(), own.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
     if (own.empty()) return false;
     // "null" (sandboxed frames, cross-site redirects) names no host and is refused.
     const std::string origin = request.ServerVariables("HTTP_ORIGIN");

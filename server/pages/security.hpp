@@ -20,7 +20,8 @@ enum class MissingOrigin { kRefuse, kAllow };
 
 // True when a request may change state on this site: a GET or HEAD, or a POST whose Origin (or,
 // without one, whose Referer) names the host the request was sent to.
-bool IsSameSitePost(const platform::Request& request, MissingOrigin missing = MissingOrigin::kRefuse);
+bool IsSameSitePost(const platform::Request& request,
+                    MissingOrigin missing = MissingOrigin::kRefuse);
 
 // The host (with port) of an absolute http(s) address, lower-cased; empty when it has none.
 std::string AddressHost(std::string_view address);

@@ -19,7 +19,9 @@ std::string AnswerHead(const std::string& title) {
            "<meta http-equiv=\"cache-control\" content=\"no-cache\" />\r\n"
            "<meta http-equiv=\"cache-control\" content=\"max-age=0\" />\r\n"
            "<meta http-equiv=\"content-type\" content=\"text/html; charset=gb2312\" />\r\n"
-           "<title>Zavio v1.3 - " + title + "</title>\r\n"
+           "<title>Zavio v1.3 - " +
+           title +
+           "</title>\r\n"
            "<link rel=\"stylesheet\" href=\"/images/qd.css\" />\r\n"
            "<script language=\"javascript\" src=\"/jsnx/jsnx.js\"></script>\r\n"
            "<script language=\"javascript\">\r\n<!--\r\n"
@@ -60,9 +62,11 @@ TEST_F(AnswerTest, FrameAnswerShowsTheOutcomeInTheParentsBox) {
     };
     const Case cases[] = {
         {false, "管理员添加成功", "    prt.MsgBox.show(MSG_HINT, \"管理员添加成功\");\r\n"},
-        {true, "您没有添加管理员的权限", "    prt.MsgBox.show(MSG_WARNING, \"您没有添加管理员的权限\");\r\n"},
+        {true, "您没有添加管理员的权限",
+         "    prt.MsgBox.show(MSG_WARNING, \"您没有添加管理员的权限\");\r\n"},
         // Whatever text stands in the literal stays inside it.
-        {true, "名称\"a\"\r\n</script>", "    prt.MsgBox.show(MSG_WARNING, \"名称\\\"a\\\"\\r\\n\\u003C/script>\");\r\n"},
+        {true, "名称\"a\"\r\n</script>",
+         "    prt.MsgBox.show(MSG_WARNING, \"名称\\\"a\\\"\\r\\n\\u003C/script>\");\r\n"},
     };
     for (const Case& c : cases) {
         auto page = StartPage("POST", "/admin_manager.asp?Handle=Add&Option=2");
@@ -70,8 +74,8 @@ TEST_F(AnswerTest, FrameAnswerShowsTheOutcomeInTheParentsBox) {
             Bound bound(*page);
             WriteFrameAnswer("添加管理员", c.error, c.message, {FrameFormLine("frmMain_2")},
                              {"    prt.MsgBox.doAccept(function()", "    {",
-                              "        prt.location.replace(\"admin_manager.asp?Option=0\");", "    }, true);",
-                              std::string(kEnableSubmit)});
+                              "        prt.location.replace(\"admin_manager.asp?Option=0\");",
+                              "    }, true);", std::string(kEnableSubmit)});
         }
         const std::string want = AnswerHead("添加管理员") +
                                  "    var prt = window.parent;\r\n"
@@ -91,7 +95,8 @@ TEST_F(AnswerTest, ConsolePageWithItsWindowAndPanels) {
     auto page = StartPage("GET", "/admin_staple.asp");
     {
         Bound bound(*page);
-        WriteConsoleHead(" - 栏目管理", {"jsnx.Option = 1;"}, {"images/zv_staple.js", "images/zv_contentx.js"});
+        WriteConsoleHead(" - 栏目管理", {"jsnx.Option = 1;"},
+                         {"images/zv_staple.js", "images/zv_contentx.js"});
         BeginConsoleWindow();
         for (int n = 0; n < 2; ++n) {
             BeginPanel(n);
@@ -108,32 +113,42 @@ TEST_F(AnswerTest, ConsolePageWithItsWindowAndPanels) {
         "<title>Zavio v1.3 - 栏目管理</title>\r\n"
         "<link rel=\"stylesheet\" href=\"images/qd.css\" />\r\n"
         "<script language=\"javascript\" src=\"jsnx/jsnx.js\"></script>\r\n"
-        "<script language=\"javascript\">\r\n<!--\r\njsnx.Caption = \"Zavio\";\r\njsnx.Option = 1;\r\n-->\r\n</script>\r\n"
+        "<script language=\"javascript\">\r\n<!--\r\njsnx.Caption = \"Zavio\";\r\njsnx.Option = "
+        "1;\r\n-->\r\n</script>\r\n"
         "<script language=\"javascript\" src=\"images/zv_staple.js\"></script>\r\n"
         "<script language=\"javascript\" src=\"images/zv_contentx.js\"></script>\r\n"
         "</head>\r\n"
         "<body style=\"padding:5;margin:0;overflow:auto;border:0\">\r\n"
-        "<table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"border:1px solid #000000\">\r\n"
+        "<table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"border:1px "
+        "solid #000000\">\r\n"
         "    <tr>\r\n"
-        "        <td align=\"right\" bgcolor=\"#A2ADC4\" style=\"border-bottom:1px solid #000000;padding-right:1px;"
-        "padding-top:1px\" height=\"24\"><img src=\"images/qd_cls0.gif\" border=\"0\" align=\"absMiddle\" "
-        "onmouseover=\"this.src='images/qd_cls1.gif'\" onmouseout=\"this.src='images/qd_cls0.gif'\" "
-        "onmousedown=\"this.src='images/qd_cls2.gif'\" onmouseup=\"this.src='images/qd_cls1.gif'\" /></td>\r\n"
+        "        <td align=\"right\" bgcolor=\"#A2ADC4\" style=\"border-bottom:1px solid "
+        "#000000;padding-right:1px;"
+        "padding-top:1px\" height=\"24\"><img src=\"images/qd_cls0.gif\" border=\"0\" "
+        "align=\"absMiddle\" "
+        "onmouseover=\"this.src='images/qd_cls1.gif'\" "
+        "onmouseout=\"this.src='images/qd_cls0.gif'\" "
+        "onmousedown=\"this.src='images/qd_cls2.gif'\" onmouseup=\"this.src='images/qd_cls1.gif'\" "
+        "/></td>\r\n"
         "    </tr>\r\n"
         "    <tr>\r\n"
         "        <td>\r\n"
         "            <table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\">\r\n"
         "                <tr>\r\n"
-        "                    <td height=\"24\" style=\"background-image:url(images/qd_back4.gif)\">&nbsp;</td>\r\n"
+        "                    <td height=\"24\" "
+        "style=\"background-image:url(images/qd_back4.gif)\">&nbsp;</td>\r\n"
         "                </tr>\r\n"
         "                <tr>\r\n"
         "                    <td>\r\n"
-        "                        <table width=\"98%\" align=\"center\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\">\r\n"
+        "                        <table width=\"98%\" align=\"center\" border=\"0\" "
+        "cellpadding=\"0\" cellspacing=\"0\">\r\n"
         "                            <tr id=\"child_0\" style=\"display:none\">\r\n"
-        "                                <td>\r\npanel 0\r\n                                </td>\r\n"
+        "                                <td>\r\npanel 0\r\n                                "
+        "</td>\r\n"
         "                            </tr>\r\n"
         "                            <tr id=\"child_1\" style=\"display:none\">\r\n"
-        "                                <td>\r\npanel 1\r\n                                </td>\r\n"
+        "                                <td>\r\npanel 1\r\n                                "
+        "</td>\r\n"
         "                            </tr>\r\n"
         "                        </table>\r\n"
         "                    </td>\r\n"
@@ -163,7 +178,8 @@ TEST_F(AnswerTest, RepliesToTheScriptsAreUtf8Xml) {
         WriteBoxReply("您没有查看广告的权限");
     }
     EXPECT_EQ(box->context->Response()->ContentType(), "text/xml");
-    EXPECT_NE(box->Body().find("        <td>您没有查看广告的权限</td>\r\n"), std::string::npos) << box->Body();
+    EXPECT_NE(box->Body().find("        <td>您没有查看广告的权限</td>\r\n"), std::string::npos)
+        << box->Body();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel_site.hpp"
+#include "shell/env.hpp"
 #include "testing.hpp"
 #include "zv/admin/console.hpp"
 #include "zv/admin/power.hpp"
@@ -15,7 +16,6 @@
 #include "zv/markup/register.hpp"
 #include "zv/platform/codepage.hpp"
 #include "zv/runtime/runtime.hpp"
-#include "shell/env.hpp"
 #include "zv/runtime/table.hpp"
 #include "zv/shared/host_state.hpp"
 #include "zv/shared/kernel_state.hpp"
@@ -35,7 +35,8 @@ protected:
     }
     void SetUp() override {
         site_.Prepare();
-        site_.site.dir.Write("config/config.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><config></config>");
+        site_.site.dir.Write("config/config.xml",
+                             R"(<?xml version="1.0" encoding="utf-8"?><config></config>)");
     }
 
     // A page with its kernel started, for the request.
@@ -62,7 +63,8 @@ protected:
         if (!body.empty()) b.Body(body);
         const std::string path = target.substr(0, target.find('?'));
         page->context = site_.site.Context(b.Build(), path);
-        page->kernel = page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
+        page->kernel =
+            page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
         return page;
     }
     // The page's host objects and kernel in the console library's state, as a console class's
@@ -101,8 +103,8 @@ protected:
         return console;
     }
     // The whole answer of one request to the class.
-    std::string Answer(const std::string& prog_id, const std::string& method, const std::string& target,
-                       const std::string& body = {}) {
+    std::string Answer(const std::string& prog_id, const std::string& method,
+                       const std::string& target, const std::string& body = {}) {
         auto page = StartPage(method, target, body);
         RunConsole(*page, prog_id);
         return page->Body();

@@ -2,10 +2,10 @@
 // actions with the rows, files and caches after them, and saving with each attachment source.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <cstdio>
 #include <set>
 
 #include "content/content.hpp"
@@ -34,13 +34,15 @@ protected:
         Put(5, 1, "1_5");
     }
     Reply SendContent(const std::string& method, const std::string& target, const std::string& body,
-                      const std::string& content_type, std::shared_ptr<IPower> power = testing::FullPower()) {
+                      const std::string& content_type,
+                      std::shared_ptr<IPower> power = testing::FullPower()) {
         auto page = std::make_unique<Page>();
         zv::testing::RequestBuilder b(target);
         b.Method(method).Header("Host", "wap.example");
         if (!body.empty() || method == "POST") b.Body(body, content_type);
         page->context = site_.site.Context(b.Build(), "/admin_content.asp");
-        page->kernel = page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
+        page->kernel =
+            page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
         auto console = page->context->Server()->CreateObjectAs<IConsole>("ZVAdmin.IContent");
         console->SetKernel(page->kernel);
         console->SetAdmin(AdminRow(*page->kernel));
@@ -58,12 +60,14 @@ protected:
     }
     std::string Preview(const std::string& text) {
         return SendContent("POST", "/admin_content.asp?Handle=preview",
-                           "Content=" + platform::UrlEncode(text), "application/x-www-form-urlencoded")
+                           "Content=" + platform::UrlEncode(text),
+                           "application/x-www-form-urlencoded")
             .body;
     }
     // A new content posted as the section page's form number 1 does.
     std::string SaveAdd(const std::vector<testing::Part>& parts) {
-        return SendContent("POST", "/admin_content.asp?Handle=add&Option=1", testing::Multipart(parts),
+        return SendContent("POST", "/admin_content.asp?Handle=add&Option=1",
+                           testing::Multipart(parts),
                            std::string("multipart/form-data; boundary=") + testing::kBoundary)
             .body;
     }
@@ -76,8 +80,9 @@ protected:
         return out;
     }
     void PutMatter(int mark, int category, const std::string& ext) {
-        Sql("INSERT INTO ZAVIO_MATTER (Category,Ext,Title,Mark,Intime) VALUES (" + std::to_string(category) + ",'" +
-            ext + "','m" + std::to_string(mark) + "'," + std::to_string(mark) + ",0)");
+        Sql("INSERT INTO ZAVIO_MATTER (Category,Ext,Title,Mark,Intime) VALUES (" +
+            std::to_string(category) + ",'" + ext + "','m" + std::to_string(mark) + "'," +
+            std::to_string(mark) + ",0)");
     }
 };
 
@@ -94,13 +99,15 @@ TEST_P(ContentTest, PreviewRendersEachTagKindAndEscapesTheRest) {
         {"[img,src=x.gif,text=t]", "<img src=\"x.gif\" alt=\"t\" />"},
         {"[img,src=x.gif,text=t,href=u]",
          "<a href=\"u\" title=\"确定\" target=\"_blank\"><img src=\"x.gif\" alt=\"t\" /></a>"},
-        {"[link,href=javascript:alert(1),text=c]", "<a href=\"\" title=\"确定\" target=\"_blank\">c</a>"},
+        {"[link,href=javascript:alert(1),text=c]",
+         "<a href=\"\" title=\"确定\" target=\"_blank\">c</a>"},
         {"[img,src=data:image/gif;base64=AA,text=t]", "<img src=\"\" alt=\"t\" />"},
         {"[IMAGE,id=10000001,name=1]", ""},
         {"[image,id=ABCDEF12]", "<li><font color=\"#FF0000\">素材（ABCDEF12）丢失</font></li>"},
         // More than eight digits reads as missing, never as a wrapped number.
         {"[image,id=110000001]", "<li><font color=\"#FF0000\">素材（110000001）丢失</font></li>"},
-        {"[ring,id=10000001,name=1,count=1]", "文件名称：m268435457<br/>下载次数：0<br/><font color=\"#0000FF\">下载到手机</font><br/>"},
+        {"[ring,id=10000001,name=1,count=1]",
+         "文件名称：m268435457<br/>下载次数：0<br/><font color=\"#0000FF\">下载到手机</font><br/>"},
     };
     for (const Case& c : cases) EXPECT_EQ(Preview(c.text), c.line + "\r\n") << c.text;
 }
@@ -130,7 +137,8 @@ TEST_P(ContentTest, BatchActionsChangeRowsAndClearTheFrontPages) {
     EXPECT_EQ(Post("move", "Content=100&Staple=8"), "OK");
     EXPECT_EQ(Value("SELECT Mark FROM ZAVIO_CONTENT WHERE SeqId=100"), "1_8");
     EXPECT_FALSE(platform::fs::Exists(Root() + "/cache/staple5/index_1.xml"));
-    EXPECT_EQ(Post("examine", "SeqId=101", testing::PowerWithout({"ModifyContent"})), "您没有审核内容的权限");
+    EXPECT_EQ(Post("examine", "SeqId=101", testing::PowerWithout({"ModifyContent"})),
+              "您没有审核内容的权限");
     EXPECT_EQ(Post("examine", "SeqId=101"), "OK");
 
     // Removing a content with its media clears Matter in every other content naming it.
@@ -142,44 +150,116 @@ TEST_P(ContentTest, BatchActionsChangeRowsAndClearTheFrontPages) {
     EXPECT_EQ(Count("ZAVIO_MATTER"), 0);
     EXPECT_FALSE(platform::fs::Exists(Root() + "/images/image/19700101/20.gif"));
     EXPECT_EQ(Value("SELECT Matter FROM ZAVIO_CONTENT WHERE SeqId=101"), "0");
-    EXPECT_EQ(Post("remove", "SeqId=101", testing::PowerWithout({"DeleteContent"})), "您没有删除内容的权限");
+    EXPECT_EQ(Post("remove", "SeqId=101", testing::PowerWithout({"DeleteContent"})),
+              "您没有删除内容的权限");
 }
 
 TEST_P(ContentTest, SavingWithEachAttachmentSourceAndItsFailures) {
     const std::string gif = zv::testing::MakePicture("GIF", 12, 8);
     const std::string big(10 * 1024 * 1024 + 1, 'x');
-    zv::testing::LoopbackHttpServer remote([&](const std::string& target) -> std::optional<std::string> {
-        using S = zv::testing::LoopbackHttpServer;
-        if (target.starts_with("/dir/a.jpg")) return S::Answer(200, gif);
-        if (target == "/big.gif") return S::Answer(200, big);
-        if (target == "/loop.gif") return S::Answer(302, "", "Location: /loop.gif\r\n");
-        return S::Answer(404, "none");
-    });
+    zv::testing::LoopbackHttpServer remote(
+        [&](const std::string& target) -> std::optional<std::string> {
+            using S = zv::testing::LoopbackHttpServer;
+            if (target.starts_with("/dir/a.jpg")) return S::Answer(200, gif);
+            if (target == "/big.gif") return S::Answer(200, big);
+            if (target == "/loop.gif") return S::Answer(302, "", "Location: /loop.gif\r\n");
+            return S::Answer(404, "none");
+        });
     struct Case {
         std::string name;
         std::vector<testing::Part> attachment;
         bool block_folder;  // a file stands where the picture folder must be
         std::string message;
-        int contents;      // rows of ZAVIO_CONTENT after
-        std::string ext;   // of the matter row made, "" for none
+        int contents;        // rows of ZAVIO_CONTENT after
+        std::string ext;     // of the matter row made, "" for none
         std::string matter;  // the content's Matter when no matter row is made
     };
     using P = testing::Part;
     const Case cases[] = {
-        {"upload", {{"Attach", "0", {}}, {"Attach0", gif, "C:\\pics\\a.GIF"}}, false, "内容新建成功", 1, "gif", ""},
-        {"upload of a refused kind", {{"Attach", "0", {}}, {"Attach0", "MZ", "a.exe"}}, false, "内容新建成功", 1, "", "0"},
-        {"remote", {{"Attach", "1", {}}, {"Attach1", remote.Url("/dir/a.jpg?x=1"), {}}}, false, "内容新建成功", 1, "jpg", ""},
-        {"remote answering 404", {{"Attach", "1", {}}, {"Attach1", remote.Url("/dir/b.jpg"), {}}}, false, "内容新建成功", 1, "", "0"},
-        {"remote of another scheme", {{"Attach", "1", {}}, {"Attach1", "ftp://127.0.0.1/a.gif", {}}}, false, "内容新建成功", 1, "", "0"},
-        {"remote over 10 MB", {{"Attach", "1", {}}, {"Attach1", remote.Url("/big.gif"), {}}}, false, "内容新建成功", 1, "", "0"},
-        {"remote redirected without end", {{"Attach", "1", {}}, {"Attach1", remote.Url("/loop.gif"), {}}}, false, "内容新建成功", 1, "", "0"},
-        {"library", {{"Attach", "2", {}}, {"Attach2", "4660", {}}}, false, "内容新建成功", 1, "", "4660"},
-        {"library with letters", {{"Attach", "2", {}}, {"Attach2", "12ab", {}}}, false, "内容新建成功", 1, "", "0"},
-        {"upload that cannot be written", {{"Attach", "0", {}}, {"Attach0", gif, "a.gif"}}, true, "附件保存失败：a.gif", 0, "", ""},
-        {"remote that cannot be written", {{"Attach", "1", {}}, {"Attach1", remote.Url("/dir/a.jpg"), {}}}, true,
-         "附件保存失败：" + remote.Url("/dir/a.jpg"), 0, "", ""},
-        {"body over the cap", {{"Attach", "0", {}}, {"Attach0", std::string(10485760, 'x'), "a.gif"}}, false,
-         "超过最大数据请求长度：10485760", 0, "", ""},
+        {"upload",
+         {{"Attach", "0", {}}, {"Attach0", gif, "C:\\pics\\a.GIF"}},
+         false,
+         "内容新建成功",
+         1,
+         "gif",
+         ""},
+        {"upload of a refused kind",
+         {{"Attach", "0", {}}, {"Attach0", "MZ", "a.exe"}},
+         false,
+         "内容新建成功",
+         1,
+         "",
+         "0"},
+        {"remote",
+         {{"Attach", "1", {}}, {"Attach1", remote.Url("/dir/a.jpg?x=1"), {}}},
+         false,
+         "内容新建成功",
+         1,
+         "jpg",
+         ""},
+        {"remote answering 404",
+         {{"Attach", "1", {}}, {"Attach1", remote.Url("/dir/b.jpg"), {}}},
+         false,
+         "内容新建成功",
+         1,
+         "",
+         "0"},
+        {"remote of another scheme",
+         {{"Attach", "1", {}}, {"Attach1", "ftp://127.0.0.1/a.gif", {}}},
+         false,
+         "内容新建成功",
+         1,
+         "",
+         "0"},
+        {"remote over 10 MB",
+         {{"Attach", "1", {}}, {"Attach1", remote.Url("/big.gif"), {}}},
+         false,
+         "内容新建成功",
+         1,
+         "",
+         "0"},
+        {"remote redirected without end",
+         {{"Attach", "1", {}}, {"Attach1", remote.Url("/loop.gif"), {}}},
+         false,
+         "内容新建成功",
+         1,
+         "",
+         "0"},
+        {"library",
+         {{"Attach", "2", {}}, {"Attach2", "4660", {}}},
+         false,
+         "内容新建成功",
+         1,
+         "",
+         "4660"},
+        {"library with letters",
+         {{"Attach", "2", {}}, {"Attach2", "12ab", {}}},
+         false,
+         "内容新建成功",
+         1,
+         "",
+         "0"},
+        {"upload that cannot be written",
+         {{"Attach", "0", {}}, {"Attach0", gif, "a.gif"}},
+         true,
+         "附件保存失败：a.gif",
+         0,
+         "",
+         ""},
+        {"remote that cannot be written",
+         {{"Attach", "1", {}}, {"Attach1", remote.Url("/dir/a.jpg"), {}}},
+         true,
+         "附件保存失败：" + remote.Url("/dir/a.jpg"),
+         0,
+         "",
+         ""},
+        {"body over the cap",
+         {{"Attach", "0", {}}, {"Attach0", std::string(10485760, 'x'), "a.gif"}},
+         false,
+         "超过最大数据请求长度：10485760",
+         0,
+         "",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +267,8 @@ TEST_P(ContentTest, SavingWithEachAttachmentSourceAndItsFailures) {
         Sql("DELETE FROM ZAVIO_MATTER");
         std::filesystem::remove_all(Root() + "/images");
         site_.site.dir.Write(c.block_folder ? "images/image" : "images/.keep", "");
-        std::vector<P> parts = testing::Fields({{"StapleId", "5"}, {"Title", "标题"}, {"Content", "正文"}});
+        std::vector<P> parts =
+            testing::Fields({{"StapleId", "5"}, {"Title", "标题"}, {"Content", "正文"}});
         parts.insert(parts.end(), c.attachment.begin(), c.attachment.end());
         EXPECT_NE(SaveAdd(parts).find(c.message), std::string::npos) << c.message;
         EXPECT_EQ(Count("ZAVIO_CONTENT"), c.contents);
@@ -209,8 +290,11 @@ TEST_P(ContentTest, SavingWithEachAttachmentSourceAndItsFailures) {
         EXPECT_EQ(Value("SELECT Matter FROM ZAVIO_CONTENT"), std::to_string(mark));
         EXPECT_EQ(Value("SELECT Ext FROM ZAVIO_MATTER"), c.ext);
         EXPECT_EQ(Value("SELECT Title FROM ZAVIO_MATTER"), c.ext == "gif" ? "a.GIF" : "a.jpg");
-        EXPECT_EQ(Value("SELECT Width FROM ZAVIO_MATTER") + "x" + Value("SELECT Height FROM ZAVIO_MATTER"), "12x8");
-        const std::string file = "images/image/" + shared::FormatDate(shared::StampToDate(intime), "YYYYMMDD") + "/" +
+        EXPECT_EQ(Value("SELECT Width FROM ZAVIO_MATTER") + "x" +
+                      Value("SELECT Height FROM ZAVIO_MATTER"),
+                  "12x8");
+        const std::string file = "images/image/" +
+                                 shared::FormatDate(shared::StampToDate(intime), "YYYYMMDD") + "/" +
                                  Hex(mark) + "." + c.ext;
         EXPECT_EQ(MediaFiles(), std::set<std::string>{file});
         EXPECT_EQ(platform::fs::ReadFile(Root() + "/" + file).value_or(""), gif);
@@ -234,7 +318,8 @@ TEST_P(ContentTest, ListFiltersSortsAndHoldsRestrictedAdministratorsToTheirGroup
     Put(6, 1, "1_6", "", ",GroupId", "," + group);
     Sql("UPDATE ZAVIO_STAPLE SET GroupId=" + group + "+1 WHERE SeqId<>6");
     // id, section, Category, Commend, Hot, Hidden, Examine, Hit, title
-    Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Mark,Category,Commend,Hot,Hidden,Examine,Hit,Title,Content) VALUES "
+    Sql("INSERT INTO ZAVIO_CONTENT "
+        "(SeqId,StapleId,Mark,Category,Commend,Hot,Hidden,Examine,Hit,Title,Content) VALUES "
         "(10,5,'1_5',0,0,0,0,0,3,'plain','x'),(11,5,'1_5',1,0,0,0,1,9,'link','http://a'),"
         "(12,6,'1_6',0,1,0,1,0,1,'O''Neil','y'),(13,1,'1',0,0,1,0,1,5,'topic','z'),"
         "(14,6,'1_6',0,0,0,0,0,7,'own','has O''Neil inside')");
@@ -266,13 +351,15 @@ TEST_P(ContentTest, ListFiltersSortsAndHoldsRestrictedAdministratorsToTheirGroup
         {any + "&Sort=hit&SortType=1", false, {14, 13, 12, 11, 10}},
         {any, true, {12, 14}},
     };
-    UseConfig(std::string(testing::kStapleConfig).replace(std::string(testing::kStapleConfig).find("<StapleGroup>0"),
-                                                          14, "<StapleGroup>1"));
+    UseConfig(std::string(testing::kStapleConfig)
+                  .replace(std::string(testing::kStapleConfig).find("<StapleGroup>0"), 14,
+                           "<StapleGroup>1"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query + (c.restricted ? " restricted" : ""));
-        const std::string fragment = SendContent("GET", "/admin_content.asp?Handle=list" + c.query, {}, {},
-                                                 c.restricted ? testing::PowerWithout({}, 0) : testing::FullPower())
-                                         .body;
+        const std::string fragment =
+            SendContent("GET", "/admin_content.asp?Handle=list" + c.query, {}, {},
+                        c.restricted ? testing::PowerWithout({}, 0) : testing::FullPower())
+                .body;
         EXPECT_EQ(ListedIds(fragment), c.ids);
         EXPECT_EQ(fragment.find("尚无任何内容") != std::string::npos, c.ids.empty());
     }
@@ -287,7 +374,9 @@ TEST_P(ContentTest, ListFiltersSortsAndHoldsRestrictedAdministratorsToTheirGroup
 TEST_P(ContentTest, ListPagesByTwenty) {
     for (int id = 1; id <= 45; ++id) PutContent(id, 5, "1_5");
     auto page = [&](int n) {
-        return ListedIds(SendContent("GET", "/admin_content.asp?Handle=list&Page=" + std::to_string(n), {}, {}).body);
+        return ListedIds(
+            SendContent("GET", "/admin_content.asp?Handle=list&Page=" + std::to_string(n), {}, {})
+                .body);
     };
     EXPECT_EQ(page(1).size(), 20u);
     EXPECT_EQ(page(2).front(), 21);

@@ -23,14 +23,19 @@ protected:
 };
 
 TEST_F(DispatchTest, EveryClassIsCreatableByItsProgId) {
-    for (const char* prog_id : {"ZVAdmin.IBase", "ZVAdmin.IFrame", "ZVAdmin.IManager", "ZVAdmin.IRecord",
-                                "ZVAdmin.IStaple", "ZVAdmin.ITemplet", "ZVAdmin.IContent", "ZVAdmin.IMatter",
-                                "ZVAdmin.IUser", "ZVAdmin.IUA", "ZVAdmin.IAds", "ZVAdmin.ITrade", "ZVAdmin.ICoop"}) {
-        EXPECT_TRUE(std::dynamic_pointer_cast<IConsole>(platform::CreateRegisteredObject(prog_id))) << prog_id;
+    for (const char* prog_id :
+         {"ZVAdmin.IBase", "ZVAdmin.IFrame", "ZVAdmin.IManager", "ZVAdmin.IRecord",
+          "ZVAdmin.IStaple", "ZVAdmin.ITemplet", "ZVAdmin.IContent", "ZVAdmin.IMatter",
+          "ZVAdmin.IUser", "ZVAdmin.IUA", "ZVAdmin.IAds", "ZVAdmin.ITrade", "ZVAdmin.ICoop"}) {
+        EXPECT_TRUE(std::dynamic_pointer_cast<IConsole>(platform::CreateRegisteredObject(prog_id)))
+            << prog_id;
     }
-    EXPECT_TRUE(std::dynamic_pointer_cast<ICoopX>(platform::CreateRegisteredObject("ZVAdmin.ICoopX")));
-    EXPECT_TRUE(std::dynamic_pointer_cast<IPower>(platform::CreateRegisteredObject("zvadmin.ipower")));
-    EXPECT_TRUE(std::dynamic_pointer_cast<ITime>(platform::CreateRegisteredObject("ZVAdmin.ITime")));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<ICoopX>(platform::CreateRegisteredObject("ZVAdmin.ICoopX")));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<IPower>(platform::CreateRegisteredObject("zvadmin.ipower")));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<ITime>(platform::CreateRegisteredObject("ZVAdmin.ITime")));
 }
 
 TEST_F(DispatchTest, APostWithAnUnknownHandleGetsTheClassesOwnAnswer) {
@@ -39,10 +44,18 @@ TEST_F(DispatchTest, APostWithAnUnknownHandleGetsTheClassesOwnAnswer) {
         const char* answer;
     };
     const Case cases[] = {
-        {"ZVAdmin.IStaple", "未知操作\r\n"}, {"ZVAdmin.ITemplet", "未知操作\r\n"}, {"ZVAdmin.IManager", "未知操作\r\n"},
-        {"ZVAdmin.IAds", "未知操作\r\n"},    {"ZVAdmin.ITrade", "未知操作\r\n"},   {"ZVAdmin.ICoop", "未知操作\r\n"},
-        {"ZVAdmin.IUA", "未知操作\r\n"},     {"ZVAdmin.IContent", "未知请求\r\n"}, {"ZVAdmin.IMatter", "未知请求\r\n"},
-        {"ZVAdmin.IUser", "未知请求\r\n"},   {"ZVAdmin.IRecord", ""},              {"ZVAdmin.IFrame", ""},
+        {"ZVAdmin.IStaple", "未知操作\r\n"},
+        {"ZVAdmin.ITemplet", "未知操作\r\n"},
+        {"ZVAdmin.IManager", "未知操作\r\n"},
+        {"ZVAdmin.IAds", "未知操作\r\n"},
+        {"ZVAdmin.ITrade", "未知操作\r\n"},
+        {"ZVAdmin.ICoop", "未知操作\r\n"},
+        {"ZVAdmin.IUA", "未知操作\r\n"},
+        {"ZVAdmin.IContent", "未知请求\r\n"},
+        {"ZVAdmin.IMatter", "未知请求\r\n"},
+        {"ZVAdmin.IUser", "未知请求\r\n"},
+        {"ZVAdmin.IRecord", ""},
+        {"ZVAdmin.IFrame", ""},
     };
     for (const Case& c : cases) {
         for (const char* target : {"/a.asp?Handle=foo", "/a.asp", "/a.asp?Handle=%20remove"}) {
@@ -70,7 +83,8 @@ TEST_F(DispatchTest, HandlesAreComparedWithoutRegardToCaseAndMethodsExactly) {
     };
     for (const Case& c : cases) {
         const std::string body = Answer("ZVAdmin.IFrame", c.method, c.target);
-        EXPECT_NE(body.find(c.shows), std::string::npos) << c.method << " " << c.target << "\n" << body;
+        EXPECT_NE(body.find(c.shows), std::string::npos) << c.method << " " << c.target << "\n"
+                                                         << body;
     }
     EXPECT_TRUE(IsUnavailablePage(Answer("ZVAdmin.IAds", "post", "/admin_ads.asp?Handle=foo")));
     EXPECT_EQ(Answer("ZVAdmin.IFrame", "POST", "/admin.asp?Handle=Left"), "");
@@ -81,8 +95,10 @@ TEST_F(DispatchTest, HandlersNotBuiltYetAnswerAsAnUnknownHandle) {
     const std::string list = Answer("ZVAdmin.IMatter", "GET", "/admin_matter.asp?Handle=List");
     EXPECT_TRUE(IsUnavailablePage(list)) << list;
     EXPECT_NE(list.find("<title>Zavio v1.3 - 素材管理</title>"), std::string::npos);
-    EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Modify", "SeqId=1"), "未知操作\r\n");
-    EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=SAVE", "Name=a"), "未知操作\r\n");
+    EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Modify", "SeqId=1"),
+              "未知操作\r\n");
+    EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=SAVE", "Name=a"),
+              "未知操作\r\n");
 }
 
 TEST_F(DispatchTest, AClassWithoutItsCollaboratorsRefusesToRun) {
@@ -111,7 +127,8 @@ TEST_F(DispatchTest, AClassWithoutItsCollaboratorsRefusesToRun) {
     partner->SetCore(page->kernel->Table("ZAVIO_COOP"));
     partner->main();
     // Any POST saves the setup; with no partner loaded there is none to save.
-    EXPECT_NE(page->Body().find("MsgBox.show(MSG_WARNING, \"找不到您要设置的合作\");"), std::string::npos)
+    EXPECT_NE(page->Body().find("MsgBox.show(MSG_WARNING, \"找不到您要设置的合作\");"),
+              std::string::npos)
         << page->Body();
     EXPECT_FALSE(shared::KernelEnv().kernel);
 }

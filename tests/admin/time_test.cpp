@@ -23,12 +23,15 @@ Parts PartsOf(const ITime& t) {
 platform::Date At(int y, unsigned m, unsigned d, int h, int mi, int s) {
     using namespace std::chrono;
     const sys_days date{year{y} / month{m} / day{d}};
-    return platform::Date{int64_t{date.time_since_epoch().count()} * 86400 + h * 3600 + mi * 60 + s};
+    return platform::Date{int64_t{date.time_since_epoch().count()} * 86400 + h * 3600 + mi * 60 +
+                          s};
 }
 
 class ITimeTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetTimeSourceForTesting([] { return int64_t{1709000000}; }); }
+    void SetUp() override {
+        platform::SetTimeSourceForTesting([] { return int64_t{1709000000}; });
+    }
     void TearDown() override { platform::SetTimeSourceForTesting(nullptr); }
 };
 

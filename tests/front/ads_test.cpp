@@ -19,8 +19,8 @@ protected:
     void SetUp() override { ZV_SKIP_UNLESS_AVAILABLE(site_); }
 
     int32_t AddAds(int32_t category, const std::string& title, const std::string& content) {
-        site_.Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (" + std::to_string(category) + ",'" + title +
-                  "','" + content + "')");
+        site_.Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (" +
+                  std::to_string(category) + ",'" + title + "','" + content + "')");
         return shared::ToLng(Variant(Value("SELECT MAX(SeqId) FROM ZAVIO_ADS")));
     }
     std::string Value(const std::string& sql) {
@@ -30,7 +30,8 @@ protected:
         return v;
     }
     int32_t Look(int32_t id) {
-        return shared::ToLng(Variant(Value("SELECT Look FROM ZAVIO_ADS WHERE SeqId=" + std::to_string(id))));
+        return shared::ToLng(
+            Variant(Value("SELECT Look FROM ZAVIO_ADS WHERE SeqId=" + std::to_string(id))));
     }
     // The page's body after ExportAds of the id.
     std::string Show(const std::string& id) {
@@ -50,7 +51,8 @@ TEST_P(AdsTest, LinkGoesThroughTheCounterWithTheWholeAddress) {
     const int32_t id = AddAds(0, "去看看", "http://other.example/p?a=1&b=2");
     AddAds(0, "别的", "http://x.example/");
     const std::string xml = Show(std::to_string(id));
-    EXPECT_NE(xml.find("/ads.asp?id=" + std::to_string(id) + "&amp;URL=http%3A%2F%2Fother%2Eexample%2Fp%3Fa%3D1%26b%3D2"
+    EXPECT_NE(xml.find("/ads.asp?id=" + std::to_string(id) +
+                       "&amp;URL=http%3A%2F%2Fother%2Eexample%2Fp%3Fa%3D1%26b%3D2"
                        "&amp;MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29"),
               std::string::npos)
         << xml;
@@ -64,7 +66,8 @@ TEST_P(AdsTest, ImagesWithAndWithoutAnAddress) {
     const int32_t linked = AddAds(2, "/images/ad.gif", "http://shop.example/");
     const int32_t alone = AddAds(2, "/images/ad2.gif", "");
     const std::string with_link = Show(std::to_string(linked));
-    EXPECT_NE(with_link.find("<a href=\"/ads.asp?id=" + std::to_string(linked)), std::string::npos) << with_link;
+    EXPECT_NE(with_link.find("<a href=\"/ads.asp?id=" + std::to_string(linked)), std::string::npos)
+        << with_link;
     EXPECT_NE(with_link.find("src=\"/images/ad.gif\""), std::string::npos);
     EXPECT_NE(with_link.find("加载中……"), std::string::npos);
     const std::string image = Show(std::to_string(alone));
@@ -102,7 +105,8 @@ TEST_P(AdsTest, RandomChoiceDrawsFromTheWholeTable) {
     EXPECT_EQ(Show("").find("ads.asp"), std::string::npos);
     const int32_t first = AddAds(0, "A1", "http://a.example/");
     const int32_t second = AddAds(0, "A2", "http://b.example/");
-    for (const char* id : {"", "0", "abc"}) EXPECT_EQ(Occurrences(Show(id), "ads.asp?id="), 1) << id;
+    for (const char* id : {"", "0", "abc"})
+        EXPECT_EQ(Occurrences(Show(id), "ads.asp?id="), 1) << id;
     // Each draw counted exactly one showing, whichever it drew.
     EXPECT_EQ(Look(first) + Look(second), 3);
     // Many draws reach both rows: the order is the database's RANDOM().
@@ -153,7 +157,8 @@ TEST_P(AdsTest, StatementsOfTheOtherDialects) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AdsTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, AdsTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::front

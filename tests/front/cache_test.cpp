@@ -32,7 +32,9 @@ constexpr int32_t kIntime = 1700000000;  // a Timeval on 2023-11-15
 // Occurrences of the piece in the text.
 std::size_t Count(std::string_view text, std::string_view piece) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++n;
+    for (std::size_t at = text.find(piece); at != std::string_view::npos;
+         at = text.find(piece, at + 1))
+        ++n;
     return n;
 }
 
@@ -56,7 +58,8 @@ protected:
         return page.End().body;
     }
     static void Build(ICore& core) {
-        core.XMLParser()->Println(Variant(core.XMLParser()->CreateA(core.FormatURL("staple.asp?StapleId=5"), "section", Variant(""))));
+        core.XMLParser()->Println(Variant(core.XMLParser()->CreateA(
+            core.FormatURL("staple.asp?StapleId=5"), "section", Variant(""))));
         core.XMLParser()->Println(Variant("visitor $(UserName) $(UserEntry)"));
     }
 
@@ -73,7 +76,8 @@ TEST_F(PageCacheTest, ApplicationFormNamesEachPageWithItsExpiry) {
     };
     for (const Case& c : {Case{"", "INDEX", 0, "Zavio.Index"},
                           Case{"?StapleId=7&PageNo=3", "staple", 7, "Zavio.Staple.7.3"},
-                          Case{"?StapleId=7&ContentId=42&PageNo=3&PageId=2", "Content", 42, "Zavio.Content.42.2"}}) {
+                          Case{"?StapleId=7&ContentId=42&PageNo=3&PageId=2", "Content", 42,
+                               "Zavio.Content.42.2"}}) {
         std::string stored;
         Page(RequestBuilder("/page.asp" + c.query).Build(), "/page.asp", [&](ICore& core) {
             Build(core);
@@ -108,9 +112,10 @@ TEST_F(PageCacheTest, FileFormWritesEachKindWhereTheInvalidationLooks) {
         int32_t id;
         std::string file;
     };
-    for (const Case& c : {Case{"", "index", 0, "cache/index.xml"},
-                          Case{"?PageNo=3", "staple", 7, "cache/staple7/index_3.xml"},
-                          Case{"?PageNo=3&PageId=2", "content", 42, "cache/staple9/20231115/content_42_2.xml"}}) {
+    for (const Case& c :
+         {Case{"", "index", 0, "cache/index.xml"},
+          Case{"?PageNo=3", "staple", 7, "cache/staple7/index_3.xml"},
+          Case{"?PageNo=3&PageId=2", "content", 42, "cache/staple9/20231115/content_42_2.xml"}}) {
         Page(RequestBuilder("/page.asp" + c.query).Build(), "/page.asp", [&](ICore& core) {
             Build(core);
             core.SetExpires(c.name, 10, false, c.id, 9, kIntime);
@@ -133,7 +138,8 @@ TEST_F(PageCacheTest, FileFormWritesEachKindWhereTheInvalidationLooks) {
     for (const auto& [kind, id, entry, file] :
          {std::tuple{"index", 0, "Zavio.Index", "cache/index.xml"},
           std::tuple{"staple", 7, "Zavio.Staple.7.3", "cache/staple7/index_3.xml"},
-          std::tuple{"content", 42, "Zavio.Content.42.2", "cache/staple9/20231115/content_42_2.xml"}}) {
+          std::tuple{"content", 42, "Zavio.Content.42.2",
+                     "cache/staple9/20231115/content_42_2.xml"}}) {
         ASSERT_FALSE(site_.Entry(entry).IsEmpty()) << entry;
         shared::ClearCache(kind, id, 9, kIntime);
         EXPECT_TRUE(site_.Entry(entry).IsEmpty()) << entry;
@@ -171,8 +177,7 @@ TEST_F(PageCacheTest, AStoredPageServesEachVisitorWithHisOwnValues) {
         core.XMLParser()->Println(Variant("built once"));
         core.SetExpires("index", 60, true);
     });
-    site_.Sql(
-        "INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (20000001,'会员',9999)");
+    site_.Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (20000001,'会员',9999)");
     std::string member_memid;
     {
         auto ctx = site_.Site().Context(RequestBuilder("/login.asp").Build(), "/login.asp");
@@ -192,8 +197,9 @@ TEST_F(PageCacheTest, AStoredPageServesEachVisitorWithHisOwnValues) {
         std::string nick;
     };
     std::vector<std::string> memids;
-    for (const Visitor& v : {Visitor{RequestBuilder("/").Build(), "游客"},
-                             Visitor{RequestBuilder("/").Header("Cookie", "MEMID=" + member_memid).Build(), "会员"}}) {
+    for (const Visitor& v :
+         {Visitor{RequestBuilder("/").Build(), "游客"},
+          Visitor{RequestBuilder("/").Header("Cookie", "MEMID=" + member_memid).Build(), "会员"}}) {
         std::string memid;
         const std::string out = Page(v.request, "/index.asp", [&](ICore& core) {
             core.XMLParser()->Println(Variant("built again"));
@@ -216,8 +222,8 @@ TEST_F(PageCacheTest, AStoredPageServesEachVisitorWithHisOwnValues) {
 
 // A member with that nick, logged in through his memory; gives his memory id.
 std::string MakeMember(FrontSite& site, int32_t user_id, const std::string& nick) {
-    site.Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status,MsgNew) VALUES (" + std::to_string(user_id) + ",'" + nick +
-             "',9999,3)");
+    site.Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status,MsgNew) VALUES (" +
+             std::to_string(user_id) + ",'" + nick + "',9999,3)");
     auto ctx = site.Site().Context(RequestBuilder("/login.asp").Build(), "/login.asp");
     auto kernel = ctx->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
     auto row = kernel->Table("ZAVIO_USER");
@@ -248,8 +254,11 @@ TEST_F(PageCacheTest, KeptBytesAreThePageBuiltForEachVisitorInEachMarkup) {
         Page(RequestBuilder("/staple.asp?PageNo=2").Build(), "/staple.asp", [&](ICore& core) {
             Build(core);
             core.ExportUserEntry("注册&&register.asp||登录&&login.asp", "信箱&&msgbox.asp", " | ");
-            core.ExportText("<a href=\"staple.asp?StapleId=7\">栏目</a> 价格 $5 <img src=\"pic.gif\"> $(UserName)");
-            core.XMLParser()->Println(Variant("$(VisitCount) $(SMSCount) $(Time(YYYY-MM-DD HH24:MI)) $(ServerName)"));
+            core.ExportText(
+                "<a href=\"staple.asp?StapleId=7\">栏目</a> 价格 $5 <img src=\"pic.gif\"> "
+                "$(UserName)");
+            core.XMLParser()->Println(
+                Variant("$(VisitCount) $(SMSCount) $(Time(YYYY-MM-DD HH24:MI)) $(ServerName)"));
             core.XMLParser()->Println(Variant(core.CreateImg("logo.gif", "$(UserName)")));
             core.XMLParser()->SetForm("staple.asp", "get", "", true);
             core.setQuery();
@@ -265,9 +274,10 @@ TEST_F(PageCacheTest, KeptBytesAreThePageBuiltForEachVisitorInEachMarkup) {
         const char* accept;
         const char* content_type;
     };
-    for (const Handset& h : {Handset{"text/vnd.wap.wml, image/vnd.wap.wbmp", "text/vnd.wap.wml"},
-                             Handset{"application/vnd.wap.xhtml+xml, image/gif", "application/vnd.wap.xhtml+xml"},
-                             Handset{"text/html,application/xhtml+xml,image/png,*/*", "application/xhtml+xml"}}) {
+    for (const Handset& h :
+         {Handset{"text/vnd.wap.wml, image/vnd.wap.wbmp", "text/vnd.wap.wml"},
+          Handset{"application/vnd.wap.xhtml+xml, image/gif", "application/vnd.wap.xhtml+xml"},
+          Handset{"text/html,application/xhtml+xml,image/png,*/*", "application/xhtml+xml"}}) {
         for (const bool is_member : {false, true}) {
             const auto request = [&] {
                 RequestBuilder r("/staple.asp?PageNo=2");
@@ -289,7 +299,8 @@ TEST_F(PageCacheTest, KeptBytesAreThePageBuiltForEachVisitorInEachMarkup) {
                 page.core->Terminate();
                 const platform::HttpResponse out = page.End();
                 EXPECT_NE(out.body.find("MEMID=" + memid), std::string::npos) << out.body;
-                return std::pair{WithoutMemoryId(out.body, memid), std::string(out.Header("Content-Type"))};
+                return std::pair{WithoutMemoryId(out.body, memid),
+                                 std::string(out.Header("Content-Type"))};
             };
             const std::string label = std::string(h.accept) + (is_member ? ", member" : ", guest");
             bool kept = true;
@@ -300,8 +311,10 @@ TEST_F(PageCacheTest, KeptBytesAreThePageBuiltForEachVisitorInEachMarkup) {
             const auto built = visit(false, nullptr);
             EXPECT_EQ(from_kept.first, built.first) << label;
             EXPECT_EQ(from_kept.second, built.second) << label;
-            EXPECT_NE(built.second.find(h.content_type), std::string::npos) << label << " " << built.second;
-            EXPECT_NE(built.first.find(is_member ? "会员甲" : "游客"), std::string::npos) << built.first;
+            EXPECT_NE(built.second.find(h.content_type), std::string::npos)
+                << label << " " << built.second;
+            EXPECT_NE(built.first.find(is_member ? "会员甲" : "游客"), std::string::npos)
+                << built.first;
             EXPECT_EQ(built.first.find("zQv"), std::string::npos) << built.first;
         }
     }
@@ -317,7 +330,8 @@ TEST_F(PageCacheTest, KeptBytesGoOnlyToVisitorsWhoseValuesTheyCanTake) {
         });
         return text;
     }();
-    const auto visit = [&](const platform::HttpRequest& request, const std::string& stamp, bool* kept) {
+    const auto visit = [&](const platform::HttpRequest& request, const std::string& stamp,
+                           bool* kept) {
         auto page = site_.Open(request, "/index.asp");
         *kept = page.core->ServeRendered("home", stamp);
         if (!*kept) {
@@ -336,7 +350,8 @@ TEST_F(PageCacheTest, KeptBytesGoOnlyToVisitorsWhoseValuesTheyCanTake) {
 
     // A nick the markup must escape goes the whole way and shows as typed.
     const std::string memid = MakeMember(site_, 20000002, "A&B<c>");
-    const std::string out = visit(RequestBuilder("/").Header("Cookie", "MEMID=" + memid).Build(), "v1", &kept);
+    const std::string out =
+        visit(RequestBuilder("/").Header("Cookie", "MEMID=" + memid).Build(), "v1", &kept);
     visit(RequestBuilder("/").Header("Cookie", "MEMID=" + memid).Build(), "v1", &kept);
     EXPECT_FALSE(kept);
     EXPECT_NE(out.find("visitor A&amp;B&lt;c&gt;"), std::string::npos) << out;
@@ -345,7 +360,8 @@ TEST_F(PageCacheTest, KeptBytesGoOnlyToVisitorsWhoseValuesTheyCanTake) {
 TEST_F(PageCacheTest, TextThatIsNoPageTreeLeavesThePageAsItWas) {
     Page(RequestBuilder("/").Build(), "/index.asp", [&](ICore& core) {
         core.XMLParser()->Println(Variant("live page"));
-        for (const char* text : {"", "<xml><head/><body>", "<page><head/><body/></page>", "<xml><body/></xml>"}) {
+        for (const char* text :
+             {"", "<xml><head/><body>", "<page><head/><body/></page>", "<xml><body/></xml>"}) {
             EXPECT_FALSE(core.LoadStoredPage(text)) << text;
         }
         EXPECT_NE(core.XMLParser()->Core()->Xml().find("live page"), std::string::npos);

@@ -23,9 +23,13 @@ protected:
         // 6 another section.
         site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Mark) VALUES ('theme','1')");
         site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Hidden,Mark) VALUES ('hidden',1,'1_2')");
-        site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Category,Mapping,Mark) VALUES ('map',2,1,'1_3')");
-        site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Category,Mapping,Mark) VALUES ('maphidden',2,2,'1_4')");
-        site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Category,Mapping,Mark) VALUES ('mapgone',2,99,'1_5')");
+        site_.Sql(
+            "INSERT INTO ZAVIO_STAPLE (Title,Category,Mapping,Mark) VALUES ('map',2,1,'1_3')");
+        site_.Sql(
+            "INSERT INTO ZAVIO_STAPLE (Title,Category,Mapping,Mark) VALUES "
+            "('maphidden',2,2,'1_4')");
+        site_.Sql(
+            "INSERT INTO ZAVIO_STAPLE (Title,Category,Mapping,Mark) VALUES ('mapgone',2,99,'1_5')");
         site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Mark) VALUES ('other','6')");
         // Contents 1 and 2 of section 1 (2 waits for approval), 3 of the hidden section 2, 4
         // hidden in section 1, 5 of section 6.
@@ -96,13 +100,13 @@ TEST_P(ChecksTest, Contents) {
              Case{"StapleId=1&ContentId=99", false},  // none
              Case{"StapleId=1&ContentId=0", false},
              Case{"StapleId=1&ContentId=x", false},
-             Case{"StapleId=3&ContentId=1", true},    // through the section that shows section 1
+             Case{"StapleId=3&ContentId=1", true},  // through the section that shows section 1
              // Through another section: the hidden section's content, or any other, is refused.
              Case{"StapleId=1&ContentId=3", false},
              Case{"StapleId=6&ContentId=3", false},
              Case{"StapleId=6&ContentId=1", false},
-             Case{"StapleId=4&ContentId=3", true},    // the hidden section's own mapping shows it
-             Case{"StapleId=2&ContentId=3", false},   // the hidden section itself
+             Case{"StapleId=4&ContentId=3", true},   // the hidden section's own mapping shows it
+             Case{"StapleId=2&ContentId=3", false},  // the hidden section itself
              Case{"StapleId=6&ContentId=5", true},
              Case{"ContentId=1", false},
          }) {
@@ -124,8 +128,11 @@ protected:
         ChecksTest::SetUp();
         if (IsSkipped()) return;
         // Partner 1 shares sections 12 and 30; partner 2 shows elements only on search pages.
-        site_.Sql("INSERT INTO ZAVIO_COOP (UserId,Staple,IsBBS,IsBook,IsQuery) VALUES ('p1','12,30',1,0,0)");
-        site_.Sql("INSERT INTO ZAVIO_COOP (UserId,Staple,IsBBS,IsBook,IsQuery) VALUES ('p2','',0,0,1)");
+        site_.Sql(
+            "INSERT INTO ZAVIO_COOP (UserId,Staple,IsBBS,IsBook,IsQuery) VALUES "
+            "('p1','12,30',1,0,0)");
+        site_.Sql(
+            "INSERT INTO ZAVIO_COOP (UserId,Staple,IsBBS,IsBook,IsQuery) VALUES ('p2','',0,0,1)");
         Element(1, 12, 0, "Partner & co", "http://partner.example/?a=1&b=2");
         Element(1, 12, 1, "", "line one\nline <a href=\"x.asp\">two</a>");
         Element(1, 999999, 2, "pic.gif", "http://partner.example/");
@@ -136,29 +143,35 @@ protected:
         Element(2, 999998, 0, "search", "/q.asp");
         Element(1, 1, 0, "root", "http://partner.example/root");
     }
-    void Element(int coop, int staple, int category, const std::string& title, const std::string& content) {
-        site_.Sql("INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content) VALUES (" +
-                  std::to_string(coop) + "," + std::to_string(staple) + "," + std::to_string(category) + ",'" + title +
-                  "','" + content + "')");
+    void Element(int coop, int staple, int category, const std::string& title,
+                 const std::string& content) {
+        site_.Sql(
+            "INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content) VALUES (" +
+            std::to_string(coop) + "," + std::to_string(staple) + "," + std::to_string(category) +
+            ",'" + title + "','" + content + "')");
     }
 };
 
 TEST_P(CoopElementsTest, ElementsOfThePagesSection) {
     const std::string carried = "MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29";
     ICore& login = Open("/login.asp?CoopId=1", "/login.asp");
-    EXPECT_EQ(ICoreInternals::GetCoopElements(login),
-              "<a href=\"http://partner.example/?a=1&amp;b=2\" title=\"确定\">Partner &amp; co</a><br/>"
-              "<text>line one&lt;br/&gt;line &lt;a href=\"/x.asp?" +
-                  platform::Replace(carried, "&amp;", "&amp;amp;") + "\" title=\"确定\"&gt;two&lt;/a&gt;</text><br/>");
+    EXPECT_EQ(
+        ICoreInternals::GetCoopElements(login),
+        "<a href=\"http://partner.example/?a=1&amp;b=2\" title=\"确定\">Partner &amp; co</a><br/>"
+        "<text>line one&lt;br/&gt;line &lt;a href=\"/x.asp?" +
+            platform::Replace(carried, "&amp;", "&amp;amp;") +
+            "\" title=\"确定\"&gt;two&lt;/a&gt;</text><br/>");
 
     ICore& forum = Open("/bbs/list.asp?CoopId=1", "/bbs/list.asp");
     EXPECT_EQ(ICoreInternals::GetCoopElements(forum),
-              "<a href=\"http://partner.example/\" title=\"确定\"><img src=\"pic.gif\" alt=\"\" /></a><br/>"
+              "<a href=\"http://partner.example/\" title=\"确定\"><img src=\"pic.gif\" alt=\"\" "
+              "/></a><br/>"
               "<img src=\"plain.gif\" alt=\"\" /><br/>"
               "evil<br/><br/><br/>");
 
     ICore& search = Open("/index.asp?CoopId=2", "/index.asp");
-    EXPECT_EQ(ICoreInternals::GetCoopElements(search), "<a href=\"/q.asp\" title=\"确定\">search</a><br/>");
+    EXPECT_EQ(ICoreInternals::GetCoopElements(search),
+              "<a href=\"/q.asp\" title=\"确定\">search</a><br/>");
 
     // Within a shared section the partner's root section decides.
     ICore& section = Open("/staple.asp?StapleId=1&CoopId=1");
@@ -174,8 +187,9 @@ TEST_P(CoopElementsTest, ElementsOfThePagesSection) {
 }
 
 TEST_P(ChecksTest, PaidSections) {
-    site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Mark,IsMISC,MISC_Visit,MISC_Fee,MISC_Type) "
-              "VALUES ('paid','3',1,'/a/','/a/fee/',1)");  // SeqId 7
+    site_.Sql(
+        "INSERT INTO ZAVIO_STAPLE (Title,Mark,IsMISC,MISC_Visit,MISC_Fee,MISC_Type) "
+        "VALUES ('paid','3',1,'/a/','/a/fee/',1)");  // SeqId 7
     ICore& core = Open("/staple.asp");
     std::vector<Variant> row;
     EXPECT_TRUE(ICoreInternals::FindMiscByMark(core, "3_8", row));
@@ -194,8 +208,10 @@ TEST_P(ChecksTest, PaidSections) {
     ICoreInternals::ExportMiscStaple(core, "none", 8, "4_8");
     const std::string carried = "MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29";
     EXPECT_EQ(core.XMLParser()->Body()->Xml(),
-              "<body><p align=\"left\"><a href=\"/a/index.asp?" + carried + "\" title=\"确定\"><img src=\"home.gif\" alt=\"\"/>回paid</a>"
-              "<a href=\"/a/staple.asp?StapleId=8&amp;" + carried +
+              "<body><p align=\"left\"><a href=\"/a/index.asp?" + carried +
+                  "\" title=\"确定\"><img src=\"home.gif\" alt=\"\"/>回paid</a>"
+                  "<a href=\"/a/staple.asp?StapleId=8&amp;" +
+                  carried +
                   "\" title=\"确定\"><img src=\"staple.gif\" alt=\"\"/>返回</a></p></body>");
 }
 
@@ -205,7 +221,8 @@ TEST_P(ChecksTest, ASiteWithoutPaidSections) {
     EXPECT_FALSE(ICoreInternals::FindMiscByMark(core, "1_2", row));
     EXPECT_TRUE(site_.Entry("Zavio.MISC").IsArray());
     // The stored list is used as it stands; a new paid section shows once the list is stored again.
-    site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Mark,IsMISC,MISC_Visit) VALUES ('paid','1',1,'/p/')");
+    site_.Sql(
+        "INSERT INTO ZAVIO_STAPLE (Title,Mark,IsMISC,MISC_Visit) VALUES ('paid','1',1,'/p/')");
     ICore& next = Open("/staple.asp");
     EXPECT_FALSE(ICoreInternals::FindMiscByMark(next, "1_2", row));
     site_.SetEntry("Zavio.MISC", Variant());
@@ -213,8 +230,10 @@ TEST_P(ChecksTest, ASiteWithoutPaidSections) {
     EXPECT_TRUE(ICoreInternals::FindMiscByMark(reloaded, "1_2", row));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ChecksTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
-INSTANTIATE_TEST_SUITE_P(Engines, CoopElementsTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, ChecksTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, CoopElementsTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::front

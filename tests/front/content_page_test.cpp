@@ -42,17 +42,20 @@ TEST_F(ContentPageTest, BodyPagesPagerAndForm) {
         int shown;
         bool next, prev;
     };
-    for (const Case& c : {Case{"", 1, true, false}, Case{"2", 2, true, true}, Case{"3", 3, false, true},
-                          Case{"9", 3, false, true}}) {
+    for (const Case& c : {Case{"", 1, true, false}, Case{"2", 2, true, true},
+                          Case{"3", 3, false, true}, Case{"9", 3, false, true}}) {
         ICore& core = OpenContent(1, c.page.empty() ? "" : "&PageId=" + c.page);
         core.ExportContent();
         EXPECT_EQ(core.PageId(), c.shown);
         const std::string xml = Body();
-        const std::string expected_text = platform::Utf8Mid(body, static_cast<std::size_t>(c.shown - 1) * 100 + 1, 100);
+        const std::string expected_text =
+            platform::Utf8Mid(body, static_cast<std::size_t>(c.shown - 1) * 100 + 1, 100);
         EXPECT_NE(xml.find(">" + expected_text + "<br/>"), std::string::npos) << c.page << xml;
         EXPECT_EQ(xml.find("下一页</a>|") != std::string::npos, c.next) << c.page;
         EXPECT_EQ(xml.find("上一页</a>|") != std::string::npos, c.prev) << c.page;
-        EXPECT_NE(xml.find("prefix=\"" + std::to_string(c.shown) + "/3页&gt;&gt;跳到\""), std::string::npos) << xml;
+        EXPECT_NE(xml.find("prefix=\"" + std::to_string(c.shown) + "/3页&gt;&gt;跳到\""),
+                  std::string::npos)
+            << xml;
         TearDown();
     }
 }
@@ -80,11 +83,14 @@ std::optional<std::string> CharacterData(const std::string& markup) {
 TEST_F(ContentPageTest, MarkupBodiesAreCutOnlyWhereEveryPageStaysWellFormed) {
     const std::string body =
         "<b>粗体&amp;文字</b>普通&#x4E2D;&#20013;<a href=\"staple.asp?StapleId=8\">链接文字</a>\n"
-        "<i>斜[link,href=staple.asp?StapleId=3,text=看]体<u>下</u></i><!-- 注释 -->末尾<img src=\"p.gif\">&lt;完&gt;";
+        "<i>斜[link,href=staple.asp?StapleId=3,text=看]体<u>下</u></i><!-- 注释 -->末尾<img "
+        "src=\"p.gif\">&lt;完&gt;";
     // The characters of the body's markup: the line feed becomes a line break, the picture is
     // closed by the rewriting.
-    std::string without_tag = platform::Replace(body, "[link,href=staple.asp?StapleId=3,text=看]", "");
-    without_tag = platform::Replace(platform::Replace(without_tag, "\n", "<br/>"), "p.gif\">", "p.gif\"/>");
+    std::string without_tag =
+        platform::Replace(body, "[link,href=staple.asp?StapleId=3,text=看]", "");
+    without_tag =
+        platform::Replace(platform::Replace(without_tag, "\n", "<br/>"), "p.gif\">", "p.gif\"/>");
     const std::optional<std::string> expected = CharacterData(without_tag);
     ASSERT_TRUE(expected);
     const std::vector<int> lengths = {1, 4, 9, 30};
@@ -99,13 +105,16 @@ TEST_F(ContentPageTest, MarkupBodiesAreCutOnlyWhereEveryPageStaysWellFormed) {
             bool more = true;
             for (int page = 1; more; ++page) {
                 ASSERT_LT(page, 200) << "no last page";
-                ICore& core = Open("/content.asp?StapleId=8&ContentId=" + id + "&PageId=" + std::to_string(page), accept);
+                ICore& core = Open(
+                    "/content.asp?StapleId=8&ContentId=" + id + "&PageId=" + std::to_string(page),
+                    accept);
                 ASSERT_TRUE(core.CheckContent());
                 core.ExportContent();
                 more = Body().find("下一页") != std::string::npos;
                 std::vector<std::string> parts;
                 CollectTextMarkup(*core.XMLParser()->Body(), parts);
-                const std::string where = accept + ", length " + std::to_string(lengths[i]) + ", page " + std::to_string(page);
+                const std::string where = accept + ", length " + std::to_string(lengths[i]) +
+                                          ", page " + std::to_string(page);
                 for (const std::string& part : parts) {
                     const std::optional<std::string> text = CharacterData(part);
                     ASSERT_TRUE(text) << where << ": " << part;
@@ -114,7 +123,9 @@ TEST_F(ContentPageTest, MarkupBodiesAreCutOnlyWhereEveryPageStaysWellFormed) {
                 core.Terminate();
                 const std::string answer = page_.End().body;
                 platform::xml::Document exported;
-                EXPECT_TRUE(exported.LoadXml(answer)) << where << ": " << exported.ParseErrorReason() << "\n" << answer;
+                EXPECT_TRUE(exported.LoadXml(answer))
+                    << where << ": " << exported.ParseErrorReason() << "\n"
+                    << answer;
             }
             // Every character once, in its order: nothing cut away, nothing shown twice.
             EXPECT_EQ(shown, *expected) << accept << ", length " << lengths[i];
@@ -123,7 +134,8 @@ TEST_F(ContentPageTest, MarkupBodiesAreCutOnlyWhereEveryPageStaysWellFormed) {
 }
 
 TEST_F(ContentPageTest, TextBodiesAreNeverCutInsideABracketTag) {
-    AddContent(1, 8, "3_8", "T", ",Content,Length", ",'汉字[link,href=staple.asp?StapleId=3,text=更多]abc',3");
+    AddContent(1, 8, "3_8", "T", ",Content,Length",
+               ",'汉字[link,href=staple.asp?StapleId=3,text=更多]abc',3");
     std::vector<std::string> pages;
     for (int page = 1; page <= 3; ++page) {
         ICore& core = OpenContent(1, "&PageId=" + std::to_string(page));
@@ -155,8 +167,10 @@ TEST_F(ContentPageTest, ShortBodiesHaveFewerPages) {
 }
 
 TEST_F(ContentPageTest, TheAttachedItemByItsPlace) {
-    site_.Sql("INSERT INTO ZAVIO_MATTER (Mark,Category,Ext,Title,Intime) VALUES (17,4,'zip','z.zip',1)");
-    AddContent(1, 8, "3_8", "Title", ",Content,Length,Matter,Place", ",'" + Digits(150) + "',100,17,2");
+    site_.Sql(
+        "INSERT INTO ZAVIO_MATTER (Mark,Category,Ext,Title,Intime) VALUES (17,4,'zip','z.zip',1)");
+    AddContent(1, 8, "3_8", "Title", ",Content,Length,Matter,Place",
+               ",'" + Digits(150) + "',100,17,2");
     AddContent(2, 8, "3_8", "Title", ",Matter,Place", ",17,0");
     AddContent(3, 8, "3_8", "Title", ",Matter,Place", ",17,1");
     ICore& first = OpenContent(1);
@@ -188,12 +202,16 @@ TEST_F(ContentPageTest, OrderLineAndNeighboursNewestFirst) {
     ICore& core = OpenContent(3);
     core.ExportContent();
     const std::string xml = Body();
-    EXPECT_NE(xml.find("产品价格：价格面议<br/><a href=\"/trade.asp?StapleId=8&amp;PageNo=1&amp;ContentId=3\">订购产品</a>"),
+    EXPECT_NE(xml.find("产品价格：价格面议<br/><a "
+                       "href=\"/trade.asp?StapleId=8&amp;PageNo=1&amp;ContentId=3\">订购产品</a>"),
               std::string::npos)
         << xml;
     // Newest first: ">>" goes to the next smaller id, hidden or not; there is no larger one.
-    EXPECT_NE(xml.find("<a href=\"/content.asp?StapleId=8&amp;ContentId=2&amp;Intime=1700000002\">&gt;&gt;two</a>"),
-              std::string::npos)
+    EXPECT_NE(
+        xml.find("<a "
+                 "href=\"/"
+                 "content.asp?StapleId=8&amp;ContentId=2&amp;Intime=1700000002\">&gt;&gt;two</a>"),
+        std::string::npos)
         << xml;
     EXPECT_EQ(xml.find("&lt;&lt;"), std::string::npos) << xml;
 }
@@ -207,8 +225,11 @@ TEST_F(ContentPageTest, PublisherLineOnlyForMembersContents) {
     TearDown();
     ICore& member = OpenContent(2);
     member.ExportContentOwner();
-    EXPECT_EQ(Body(), "<p align=\"left\">发 布 人：<a href=\"/msgbox.asp?Handle=Send&amp;UserId=77\">小王</a><br/>发布时间：" +
-                          shared::FormatDate(shared::StampToDate(1700000002), "YYYY-MM-DD HH24:MI:SS") + "</p>");
+    EXPECT_EQ(Body(),
+              "<p align=\"left\">发 布 人：<a "
+              "href=\"/msgbox.asp?Handle=Send&amp;UserId=77\">小王</a><br/>发布时间：" +
+                  shared::FormatDate(shared::StampToDate(1700000002), "YYYY-MM-DD HH24:MI:SS") +
+                  "</p>");
 }
 
 TEST_F(ContentPageTest, BackLinksOfSectionAndContentPages) {
@@ -218,8 +239,11 @@ TEST_F(ContentPageTest, BackLinksOfSectionAndContentPages) {
     deep.ExportBackTheme("0", "回$(ThemeName)");
     deep.ExportBackHome("1", "$(SiteName)");
     // (the carried parameters of the addresses left out)
-    EXPECT_EQ(Body(), "<p align=\"left\">$(BackStaple,1,/staple.asp?StapleId=8,返回Sec)$(BackTheme,0,/staple.asp?StapleId=3,"
-                      "回Theme)$(BackHome,1,/index.asp,测试站)</p>");
+    EXPECT_EQ(Body(),
+              "<p "
+              "align=\"left\">$(BackStaple,1,/staple.asp?StapleId=8,返回Sec)$(BackTheme,0,/"
+              "staple.asp?StapleId=3,"
+              "回Theme)$(BackHome,1,/index.asp,测试站)</p>");
     TearDown();
     ICore& section = Open("/staple.asp?StapleId=8");
     section.ExportBackStaple("1", "x");
@@ -229,7 +253,9 @@ TEST_F(ContentPageTest, BackLinksOfSectionAndContentPages) {
     TearDown();
     ICore& content = OpenContent(1);
     content.ExportBackStaple("1", "返回$(StapleName)");
-    EXPECT_EQ(Body(), "<p align=\"left\"><a href=\"/staple.asp?StapleId=8\"><img src=\"staple.gif\" alt=\"\"/>返回Sec</a></p>");
+    EXPECT_EQ(Body(),
+              "<p align=\"left\"><a href=\"/staple.asp?StapleId=8\"><img src=\"staple.gif\" "
+              "alt=\"\"/>返回Sec</a></p>");
 }
 
 TEST_F(ContentPageTest, MissingOrHiddenContentsWriteNothing) {
@@ -251,8 +277,10 @@ TEST_F(ContentPageTest, BookmarkLinkFollowsTheSetting) {
     site_.Setting("IsMarker", "1");
     ICore& core = Open("/index.asp?PageNo=2");
     core.ExportMarkerEntry("1");
-    EXPECT_EQ(Body(), "<p align=\"left\"><a href=\"/marker.asp?Handle=Add&amp;URL=%2Findex%2Easp%3FPageNo%3D2\"><img "
-                      "src=\"marker.gif\" alt=\"\"/>加入书签</a></p>");
+    EXPECT_EQ(Body(),
+              "<p align=\"left\"><a "
+              "href=\"/marker.asp?Handle=Add&amp;URL=%2Findex%2Easp%3FPageNo%3D2\"><img "
+              "src=\"marker.gif\" alt=\"\"/>加入书签</a></p>");
     TearDown();
     site_.Setting("IsMarker", "0");
     ICore& off = Open("/index.asp");

@@ -10,13 +10,14 @@ namespace {
 class ContentsTest : public PageFixture {
 protected:
     static std::string Item(int staple, int id, const std::string& text) {
-        return "<a href=\"/content.asp?StapleId=" + std::to_string(staple) + "&amp;ContentId=" + std::to_string(id) +
+        return "<a href=\"/content.asp?StapleId=" + std::to_string(staple) +
+               "&amp;ContentId=" + std::to_string(id) +
                "&amp;Intime=" + std::to_string(1700000000 + id) + "\">" + text + "</a>";
     }
     static std::string Listed(int staple, int page, int id, const std::string& text) {
-        return "<a href=\"/content.asp?StapleId=" + std::to_string(staple) + "&amp;PageNo=" + std::to_string(page) +
-               "&amp;ContentId=" + std::to_string(id) + "&amp;Intime=" + std::to_string(1700000000 + id) + "\">" +
-               text + "</a><br/>";
+        return "<a href=\"/content.asp?StapleId=" + std::to_string(staple) +
+               "&amp;PageNo=" + std::to_string(page) + "&amp;ContentId=" + std::to_string(id) +
+               "&amp;Intime=" + std::to_string(1700000000 + id) + "\">" + text + "</a><br/>";
     }
 };
 
@@ -29,8 +30,8 @@ TEST_F(ContentsTest, CountsAndLineBreaks) {
     TearDown();
     ICore& five = Open("/index.asp");
     five.ExportContentX("0", "5", "x", "1", "", "", "", "", "0");
-    EXPECT_EQ(Body(), "<p align=\"left\">" + Item(1, 3, "1.C3") + "<br/>" + Item(1, 2, "2.C2") + "<br/>" +
-                          Item(1, 1, "3.C1") + "</p>");
+    EXPECT_EQ(Body(), "<p align=\"left\">" + Item(1, 3, "1.C3") + "<br/>" + Item(1, 2, "2.C2") +
+                          "<br/>" + Item(1, 1, "3.C1") + "</p>");
 }
 
 TEST_F(ContentsTest, ScopesOfTheShortList) {
@@ -47,19 +48,23 @@ TEST_F(ContentsTest, ScopesOfTheShortList) {
     AddContent(5, 7, "7", "e");
     AddContent(6, 7, "7", "hidden", ",Hidden", ",1");
     site_.Sql("UPDATE ZAVIO_CONTENT SET Examine=0 WHERE SeqId=3");
-    site_.Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Mark,Title,Examine,Intime) VALUES (9,8,'3_8','new',0,1)");
+    site_.Sql(
+        "INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Mark,Title,Examine,Intime) VALUES "
+        "(9,8,'3_8','new',0,1)");
     site_.Sql("UPDATE ZAVIO_CONTENT SET Examine=1 WHERE SeqId=3");
     struct Case {
         std::string scope;
         std::string titles;
     };
-    for (const Case& c : {Case{"x", "e d c b a"}, Case{"8", "c b a"}, Case{"3+7", "e"}, Case{"8+80+x", "d a"},
-                          Case{"y", "c b a"}, Case{"3", ""}, Case{"99", ""}}) {
+    for (const Case& c :
+         {Case{"x", "e d c b a"}, Case{"8", "c b a"}, Case{"3+7", "e"}, Case{"8+80+x", "d a"},
+          Case{"y", "c b a"}, Case{"3", ""}, Case{"99", ""}}) {
         ICore& core = Open("/staple.asp?StapleId=8");
         core.ExportContentX("0", "10", c.scope, "0", "", "", "", "", "0");
         std::string titles;
         const std::string body = Body();
-        for (std::size_t end = body.find("</a>"); end != std::string::npos; end = body.find("</a>", end + 1)) {
+        for (std::size_t end = body.find("</a>"); end != std::string::npos;
+             end = body.find("</a>", end + 1)) {
             const std::size_t at = body.rfind('>', end);
             if (!titles.empty()) titles += " ";
             titles += body.substr(at + 1, end - at - 1);
@@ -79,10 +84,13 @@ TEST_F(ContentsTest, PaidSectionsKeepTheVisitorUnderTheirPath) {
     AddContent(2, 8, "3_8", "below", ",StapleTitle", ",'Inside'");
     ICore& core = Open("/index.asp");
     core.ExportContentX("0", "5", "x", "5", "", "", "", "", "0");
-    EXPECT_EQ(Body(), "<p align=\"left\">[<a href=\"/misc/staple.asp?StapleId=8\">Inside</a>]<a "
-                      "href=\"/misc/content.asp?StapleId=8&amp;ContentId=2&amp;Intime=1700000002\">below</a><br/>[<a "
-                      "href=\"/misc/index.asp\">Paid</a>]<a href=\"/misc/content.asp?StapleId=3&amp;ContentId=1&amp;"
-                      "Intime=1700000001\">own</a></p>");
+    EXPECT_EQ(Body(),
+              "<p align=\"left\">[<a href=\"/misc/staple.asp?StapleId=8\">Inside</a>]<a "
+              "href=\"/misc/content.asp?StapleId=8&amp;ContentId=2&amp;Intime=1700000002\">below</"
+              "a><br/>[<a "
+              "href=\"/misc/index.asp\">Paid</a>]<a "
+              "href=\"/misc/content.asp?StapleId=3&amp;ContentId=1&amp;"
+              "Intime=1700000001\">own</a></p>");
 }
 
 TEST_F(ContentsTest, PrefixesSuffixAndTitleCut) {
@@ -91,7 +99,8 @@ TEST_F(ContentsTest, PrefixesSuffixAndTitleCut) {
     struct Case {
         std::string type, prefix, suffix, bytes, shown;
     };
-    for (const Case& c : {Case{"2", "=", "", "10", "=一二三四五"}, Case{"4", "", "", "0", "[栏]一二三四五六七八九十壹贰"},
+    for (const Case& c : {Case{"2", "=", "", "10", "=一二三四五"},
+                          Case{"4", "", "", "0", "[栏]一二三四五六七八九十壹贰"},
                           Case{"0", "", "($(Hit))", "4", "一二(4)"},
                           Case{"3", "x", "", "2", "<img src=\"frontx.gif\" alt=\"\"/>一"}}) {
         ICore& core = Open("/index.asp");
@@ -108,7 +117,8 @@ TEST_F(ContentsTest, PagedListNumbersPagesAndJumpForm) {
     core.ExportContents("1", "", "", "", "", "0");
     EXPECT_EQ(core.PageNo(), 3);
     const std::string body = Body();
-    EXPECT_NE(body.find(Listed(5, 3, 21, "21.C21") + Listed(5, 3, 22, "22.C22")), std::string::npos) << body;
+    EXPECT_NE(body.find(Listed(5, 3, 21, "21.C21") + Listed(5, 3, 22, "22.C22")), std::string::npos)
+        << body;
     EXPECT_EQ(body.find("下一页"), std::string::npos);
     EXPECT_NE(body.find("<a href=\"/staple.asp?StapleId=5&amp;PageNo=2\">上一页</a>|<a "
                         "href=\"/staple.asp?StapleId=5&amp;PageNo=1\">第一页</a><br/>"),

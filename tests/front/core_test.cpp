@@ -22,7 +22,8 @@ protected:
     // The Set-Cookie line of the cookie probe, "" when the answer sets none.
     static std::string ProbeCookie(const platform::HttpResponse& r) {
         for (const auto& [name, value] : r.headers) {
-            if (platform::IEquals(name, "Set-Cookie") && value.rfind("COOKIE=", 0) == 0) return value;
+            if (platform::IEquals(name, "Set-Cookie") && value.rfind("COOKIE=", 0) == 0)
+                return value;
         }
         return {};
     }
@@ -40,17 +41,20 @@ class FilteredQueryTest : public CoreTest, public ::testing::WithParamInterface<
 
 TEST_P(FilteredQueryTest, CarriedKeysLeaveTheReturnAddress) {
     const QueryCase& c = GetParam();
-    auto page = site_.Open(RequestBuilder("/staple.asp" + (c.query.empty() ? "" : "?" + c.query)).Build(), "/staple.asp");
+    auto page =
+        site_.Open(RequestBuilder("/staple.asp" + (c.query.empty() ? "" : "?" + c.query)).Build(),
+                   "/staple.asp");
     EXPECT_EQ(ICoreInternals::FilteredQuery(*page.core), c.filtered);
-    EXPECT_EQ(page.core->Referer(), c.filtered.empty() ? "/staple.asp" : "/staple.asp?" + c.filtered);
+    EXPECT_EQ(page.core->Referer(),
+              c.filtered.empty() ? "/staple.asp" : "/staple.asp?" + c.filtered);
     page.core->Terminate();
     page.End();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, FilteredQueryTest,
-    ::testing::Values(QueryCase{"PageNo=3&MEMID=abc&coopid=5&Refer=x", "PageNo=3&Refer=x"}, QueryCase{"", ""},
-                      QueryCase{"&&a=1&REFERER=%2Fx&MEMID&b", "a=1&b"},
+    ::testing::Values(QueryCase{"PageNo=3&MEMID=abc&coopid=5&Refer=x", "PageNo=3&Refer=x"},
+                      QueryCase{"", ""}, QueryCase{"&&a=1&REFERER=%2Fx&MEMID&b", "a=1&b"},
                       QueryCase{"x=%26y%3D&memid=1=2&Id==3", "x=%26y%3D&Id==3"}));
 
 TEST_F(CoreTest, OnlyTheHomePageCountsVisits) {
@@ -77,8 +81,10 @@ TEST_F(CoreTest, OnlyTheHomePageCountsVisits) {
 }
 
 TEST_F(CoreTest, AnEmptyCounterStartsFromTheMembersSum) {
-    site_.Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status,VisitCount) VALUES (20000001,'a',9999,30)");
-    site_.Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status,VisitCount) VALUES (20000002,'b',9999,11)");
+    site_.Sql(
+        "INSERT INTO ZAVIO_USER (UserId,Nick,Status,VisitCount) VALUES (20000001,'a',9999,30)");
+    site_.Sql(
+        "INSERT INTO ZAVIO_USER (UserId,Nick,Status,VisitCount) VALUES (20000002,'b',9999,11)");
     auto page = site_.Open(RequestBuilder("/").Build(), "/index.asp");
     EXPECT_EQ(shared::ToLng(site_.Entry("Zavio.VisitCount")), 42);
     page.core->Terminate();
@@ -90,8 +96,8 @@ TEST_F(CoreTest, CookieProbe) {
         std::string cookie_header;
         bool carried;
     };
-    for (const Case& c : {Case{"COOKIE=1", true}, Case{"MEMID=x; COOKIE=1", true}, Case{"COOKIE=2", false},
-                          Case{"COOKIE=", false}, Case{"", false}}) {
+    for (const Case& c : {Case{"COOKIE=1", true}, Case{"MEMID=x; COOKIE=1", true},
+                          Case{"COOKIE=2", false}, Case{"COOKIE=", false}, Case{"", false}}) {
         RequestBuilder request("/staple.asp");
         if (!c.cookie_header.empty()) request.Header("Cookie", c.cookie_header);
         auto page = site_.Open(request.Build(), "/staple.asp");
@@ -104,7 +110,8 @@ TEST_F(CoreTest, CookieProbe) {
         } else {
             // Ten years on, and 29 February becomes the 28th in a year without it.
             EXPECT_NE(probe.find("COOKIE=1"), std::string::npos) << probe;
-            EXPECT_NE(probe.find("expires=Tue, 28-Feb-2034 04:34:56 GMT"), std::string::npos) << probe;
+            EXPECT_NE(probe.find("expires=Tue, 28-Feb-2034 04:34:56 GMT"), std::string::npos)
+                << probe;
             EXPECT_NE(probe.find("path=/"), std::string::npos) << probe;
         }
     }
@@ -115,7 +122,8 @@ TEST_F(CoreTest, CarriedParameters) {
     ICore& core = *page.core;
     const auto keys = [&] {
         std::string out;
-        for (const auto& [key, value] : ICoreInternals::Carried(core)) out += key + "=" + shared::ToStr(value) + ";";
+        for (const auto& [key, value] : ICoreInternals::Carried(core))
+            out += key + "=" + shared::ToStr(value) + ";";
         return out;
     };
     const std::string memid = shared::ToStr(core.Query("MEMID"));
@@ -125,7 +133,8 @@ TEST_F(CoreTest, CarriedParameters) {
     // Reading a key that is not carried gives the empty value and carries it from then on.
     EXPECT_TRUE(core.Query("Missing").IsEmpty());
     EXPECT_EQ(keys(), "MEMID=" + memid + ";CoopId=0;Missing=;");
-    EXPECT_EQ(core.FormatURL("a.asp"), "/a.asp?MEMID=%24%28MEMID%29&CoopId=%24%28CoopId%29&Missing=%24%28Missing%29");
+    EXPECT_EQ(core.FormatURL("a.asp"),
+              "/a.asp?MEMID=%24%28MEMID%29&CoopId=%24%28CoopId%29&Missing=%24%28Missing%29");
 
     // The empty text is a value; the empty value removes the key; keys keep their first place.
     core.SetQuery("Key", Variant(""));
@@ -153,10 +162,11 @@ TEST_F(CoreTest, PageNumbersOutsideOneTo32767AreTheFirstPage) {
         std::string value;
         int16_t page;
     };
-    for (const Case& c : {Case{"", 1}, Case{"0", 1}, Case{"word", 1}, Case{"-2", 1}, Case{"-70000", 1},
-                          Case{"32768", 1}, Case{"65539", 1}, Case{"99999999999999999999", 1}, Case{"1e400", 1},
-                          Case{"3", 3}, Case{"32767", 32767}, Case{" 12 ", 12}, Case{"2.5", 2}, Case{"3.5", 4},
-                          Case{"0.5", 1}, Case{"1%2C2", 1}}) {
+    for (const Case& c :
+         {Case{"", 1}, Case{"0", 1}, Case{"word", 1}, Case{"-2", 1}, Case{"-70000", 1},
+          Case{"32768", 1}, Case{"65539", 1}, Case{"99999999999999999999", 1}, Case{"1e400", 1},
+          Case{"3", 3}, Case{"32767", 32767}, Case{" 12 ", 12}, Case{"2.5", 2}, Case{"3.5", 4},
+          Case{"0.5", 1}, Case{"1%2C2", 1}}) {
         const std::string q = "PageNo=" + c.value + "&PageId=" + c.value;
         auto page = site_.Open(RequestBuilder("/content.asp?" + q).Build(), "/content.asp");
         EXPECT_EQ(ICoreInternals::PageNo(*page.core), c.page) << c.value;
@@ -171,8 +181,9 @@ TEST_F(CoreTest, ValidAddresses) {
     for (const char* good : {"10.0.0.1", "1.2.3.4", "255.255.255.255", "001.2.3.004"}) {
         EXPECT_TRUE(ICoreInternals::IsValidIP(good)) << good;
     }
-    for (const char* bad : {"0.1.2.3", "1.2.3.0", "1.2.3", "1.2.3.4.5", "1.2.3.256", "1.2.3.a", "", "1..2.3",
-                            "1.2.3.", ".1.2.3", " 1.2.3.4", "1.2.3.99999999999999999999", "::1", "1.2.3.-4"}) {
+    for (const char* bad :
+         {"0.1.2.3", "1.2.3.0", "1.2.3", "1.2.3.4.5", "1.2.3.256", "1.2.3.a", "", "1..2.3",
+          "1.2.3.", ".1.2.3", " 1.2.3.4", "1.2.3.99999999999999999999", "::1", "1.2.3.-4"}) {
         EXPECT_FALSE(ICoreInternals::IsValidIP(bad)) << bad;
     }
 }
@@ -235,9 +246,10 @@ TEST_F(CoreTest, PageHead) {
 }
 
 TEST_F(CoreTest, AcceptedImageTypes) {
-    auto page = site_.Open(
-        RequestBuilder("/staple.asp").Header("Accept", "text/vnd.wap.wml, Image/JPEG, image/vnd.wap.wbmp").Build(),
-        "/staple.asp");
+    auto page = site_.Open(RequestBuilder("/staple.asp")
+                               .Header("Accept", "text/vnd.wap.wml, Image/JPEG, image/vnd.wap.wbmp")
+                               .Build(),
+                           "/staple.asp");
     EXPECT_FALSE(ICoreInternals::AcceptGif(*page.core));
     EXPECT_FALSE(ICoreInternals::AcceptPng(*page.core));
     EXPECT_TRUE(ICoreInternals::AcceptJpg(*page.core));
@@ -259,14 +271,17 @@ TEST_F(CoreTest, HeadAdditionsBodyStyleAndCarriedFormFields) {
     core.XMLParser()->SetForm("msgbox.asp", "post", "", false);
     core.setQuery();
     const auto& xml = core.XMLParser();
-    EXPECT_NE(xml->Head()->Xml().find("<bgsound>/images/b.mid</bgsound><style type=\"text/css\">p{color:red}&#13;\n"
-                                      "a{color:blue}&#13;\n</style>"),
+    EXPECT_NE(xml->Head()->Xml().find(
+                  "<bgsound>/images/b.mid</bgsound><style type=\"text/css\">p{color:red}&#13;\n"
+                  "a{color:blue}&#13;\n</style>"),
               std::string::npos)
         << xml->Head()->Xml();
-    EXPECT_NE(xml->Body()->Xml().find("<input name=\"MEMID\" type=\"hidden\" value=\"$(MEMID)\" prefix=\"\" suffix=\"\"/>"
-                                      "<input name=\"CoopId\" type=\"hidden\" value=\"$(CoopId)\" prefix=\"\" "
-                                      "suffix=\"\"/>"),
-              std::string::npos)
+    EXPECT_NE(
+        xml->Body()->Xml().find(
+            "<input name=\"MEMID\" type=\"hidden\" value=\"$(MEMID)\" prefix=\"\" suffix=\"\"/>"
+            "<input name=\"CoopId\" type=\"hidden\" value=\"$(CoopId)\" prefix=\"\" "
+            "suffix=\"\"/>"),
+        std::string::npos)
         << xml->Body()->Xml();
 
     // The end of the page adds the body style and fills the carried values into the tree.
@@ -274,12 +289,14 @@ TEST_F(CoreTest, HeadAdditionsBodyStyleAndCarriedFormFields) {
     auto doc = xml->Core();
     core.Terminate();
     const std::string filled = doc->Xml();
-    EXPECT_NE(filled.find("body{background-color:#FFFFFF;background-image:url('/images/bg.gif');background-repeat:"
+    EXPECT_NE(filled.find("body{background-color:#FFFFFF;background-image:url('/images/"
+                          "bg.gif');background-repeat:"
                           "no-repeat;background-attachment:fixed;background-position:center;}"),
               std::string::npos)
         << filled;
     EXPECT_NE(filled.find("value=\"" + memid + "\""), std::string::npos) << filled;
-    EXPECT_NE(filled.find("name=\"CoopId\" type=\"hidden\" value=\"0\""), std::string::npos) << filled;
+    EXPECT_NE(filled.find("name=\"CoopId\" type=\"hidden\" value=\"0\""), std::string::npos)
+        << filled;
     page.End();
 }
 
@@ -294,7 +311,7 @@ TEST_F(CoreTest, TerminateWithoutExportWritesNothingAndReleasesEverything) {
     EXPECT_EQ(page.core->Coop(), nullptr);
     EXPECT_EQ(ICoreInternals::Carried(*page.core).size(), 0U);
     EXPECT_EQ(page.kernel.use_count(), kernel_refs - 1);  // the library's own reference is gone
-    page.core->Terminate();  // a second end does nothing
+    page.core->Terminate();                               // a second end does nothing
     const platform::HttpResponse r = page.End();
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "");

@@ -39,21 +39,25 @@ FrontSite::FrontSite(platform::db::Engine engine) : db_(engine) {
     std::filesystem::create_directories(site_.dir / "memory");
     std::filesystem::create_directories(site_.dir / "config");
     for (const char* sheet : {"wml.xsl", "xhtml.xsl", "html.xsl"}) {
-        const std::filesystem::path from = std::filesystem::path(SourceDir()) / "site/config" / sheet;
-        if (std::filesystem::exists(from)) std::filesystem::copy_file(from, site_.dir / ("config/" + std::string(sheet)));
+        const std::filesystem::path from =
+            std::filesystem::path(SourceDir()) / "site/config" / sheet;
+        if (std::filesystem::exists(from))
+            std::filesystem::copy_file(from, site_.dir / ("config/" + std::string(sheet)));
     }
     settings_ = {{"SiteName", "测试站"}, {"CheckXHTML", "1"}};
     WriteConfig();
     if (!db_.SkipReason().empty()) return;
 
     const runtime::Schema schema = runtime::LoadSchema(SourceDir() + "/site/config/schema.txt");
-    runtime::CreateDatabase(db_.ConnectionString(), schema, runtime::FirstAdmin{"admin", shared::GetMD5(Variant("pw"))});
+    runtime::CreateDatabase(db_.ConnectionString(), schema,
+                            runtime::FirstAdmin{"admin", shared::GetMD5(Variant("pw"))});
     SetEntry("Zavio.Home", Variant("/"));
     SetEntry("Zavio.Connection", Variant(db_.ConnectionString()));
     SetEntry("Zavio.DataType", Variant(int32_t{3}));
     SetEntry("Zavio.Timeout", Variant(int32_t{60}));
     SetEntry("Zavio.Table", Variant(runtime::BuildTableArray(schema)));
-    SetEntry("Zavio.Env.Day", Variant(platform::Array{Variant(int32_t{1}), Variant(int32_t{2}), Variant(int32_t{30})}));
+    SetEntry("Zavio.Env.Day", Variant(platform::Array{Variant(int32_t{1}), Variant(int32_t{2}),
+                                                      Variant(int32_t{30})}));
     SetEntry("Zavio.Env.Minute", Variant(platform::Array{Variant(int32_t{4})}));
 }
 
@@ -79,7 +83,9 @@ void FrontSite::WriteConfig() {
     site_.application->Remove(shared::GetAppCacheKey("Zavio.Config"));
 }
 
-Variant FrontSite::Entry(std::string_view name) const { return site_.application->Get(shared::GetAppCacheKey(name)); }
+Variant FrontSite::Entry(std::string_view name) const {
+    return site_.application->Get(shared::GetAppCacheKey(name));
+}
 
 void FrontSite::SetEntry(std::string_view name, Variant value) const {
     if (value.IsEmpty()) {
@@ -89,7 +95,8 @@ void FrontSite::SetEntry(std::string_view name, Variant value) const {
     }
 }
 
-FrontPage FrontSite::Open(const platform::HttpRequest& request, std::string script, bool initialize) {
+FrontPage FrontSite::Open(const platform::HttpRequest& request, std::string script,
+                          bool initialize) {
     FrontPage page;
     page.context = site_.Context(request, std::move(script));
     page.kernel = page.context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");

@@ -32,18 +32,23 @@ struct ICoreInternals {
     static void SetStaple(ICore& c, ICore::TablePtr row) { c.staple_ = std::move(row); }
     static void FindCoopRoot(ICore& c) { c.FindCoopRoot(); }
     static int32_t PartnerRoot(const ICore& c) { return c.partner_root_; }
-    static std::string FillPlaceholders(ICore& c, std::string text) { return c.FillPlaceholders(std::move(text)); }
+    static std::string FillPlaceholders(ICore& c, std::string text) {
+        return c.FillPlaceholders(std::move(text));
+    }
     static std::string ReplaceTimeVariables(platform::Date d, std::string_view t) {
         return ICore::ReplaceTimeVariables(d, t);
     }
-    static std::string BuildLinkMarkup(std::string_view a, std::string_view t, std::string_view i, bool e) {
+    static std::string BuildLinkMarkup(std::string_view a, std::string_view t, std::string_view i,
+                                       bool e) {
         return ICore::BuildLinkMarkup(a, t, i, e);
     }
     static std::string BuildImageMarkup(std::string_view a, std::string_view alt, bool e) {
         return ICore::BuildImageMarkup(a, alt, e);
     }
     static std::string EscapeXML(std::string_view t) { return ICore::EscapeXML(t); }
-    static void RewriteAdsLinks(ICore& c, int32_t id, std::string_view t) { c.RewriteAdsLinks(id, t); }
+    static void RewriteAdsLinks(ICore& c, int32_t id, std::string_view t) {
+        c.RewriteAdsLinks(id, t);
+    }
     static void ExportPublishLink(ICore& c) { c.ExportPublishLink(); }
     static std::string GetCoopElements(ICore& c) { return c.GetCoopElements(); }
     // Media rendering and the content markup.
@@ -53,16 +58,20 @@ struct ICoreInternals {
     static std::string FormatSuffix(int32_t hit, int32_t time, std::string_view s) {
         return ICore::FormatSuffix(hit, time, s);
     }
-    static std::string ViewURL(ICore& c, runtime::ITable& row, int32_t staple, int32_t content, int16_t w, int16_t h,
-                               std::string_view ext, std::string_view mark) {
+    static std::string ViewURL(ICore& c, runtime::ITable& row, int32_t staple, int32_t content,
+                               int16_t w, int16_t h, std::string_view ext, std::string_view mark) {
         return c.getMatterViewURL(row, 1, staple, content, w, h, ext, mark);
     }
     static void SetContent(ICore& c, ICore::TablePtr row) { c.content_ = std::move(row); }
-    static bool FindMiscBySeqId(const ICore& c, int32_t id, ICore::MiscRow& row) { return c.FindMiscBySeqId(id, row); }
+    static bool FindMiscBySeqId(const ICore& c, int32_t id, ICore::MiscRow& row) {
+        return c.FindMiscBySeqId(id, row);
+    }
     static bool FindMiscByMark(const ICore& c, std::string_view mark, ICore::MiscRow& row) {
         return c.FindMiscByMark(mark, row);
     }
-    static void ExportMiscHome(ICore& c, std::string_view t, int32_t id) { c.ExportMiscHome(t, id); }
+    static void ExportMiscHome(ICore& c, std::string_view t, int32_t id) {
+        c.ExportMiscHome(t, id);
+    }
     static void ExportMiscStaple(ICore& c, std::string_view t, int32_t id, std::string_view m) {
         c.ExportMiscStaple(t, id, m);
     }
@@ -70,8 +79,8 @@ struct ICoreInternals {
         return c.ResolveBackLink(name, std::move(t));
     }
     static void ExportLogBeacon(ICore& c) { c.ExportLogBeacon(); }
-    static std::string MakeBackLinkPlaceholder(std::string_view n, std::string_view p, std::string_view a,
-                                               std::string_view t) {
+    static std::string MakeBackLinkPlaceholder(std::string_view n, std::string_view p,
+                                               std::string_view a, std::string_view t) {
         return ICore::MakeBackLinkPlaceholder(n, p, a, t);
     }
 };
@@ -100,7 +109,9 @@ inline constexpr int64_t kFixedNow = 1709181296;
 // page, so that the clock is fixed after they are made and let go after TearDown ended the page.
 class FixedClock {
 public:
-    FixedClock() { platform::SetTimeSourceForTesting([] { return kFixedNow; }); }
+    FixedClock() {
+        platform::SetTimeSourceForTesting([] { return kFixedNow; });
+    }
     ~FixedClock() { platform::SetTimeSourceForTesting(nullptr); }
     FixedClock(const FixedClock&) = delete;
     FixedClock& operator=(const FixedClock&) = delete;
@@ -124,7 +135,8 @@ public:
     void SetEntry(std::string_view name, platform::Variant value) const;
 
     // A page for the request at the script path; initialize false stops after Kernel.
-    FrontPage Open(const platform::HttpRequest& request, std::string script = "/index.asp", bool initialize = true);
+    FrontPage Open(const platform::HttpRequest& request, std::string script = "/index.asp",
+                   bool initialize = true);
 
 private:
     void WriteConfig();

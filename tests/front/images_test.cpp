@@ -21,8 +21,10 @@ TEST(FrontImagesTest, VariantAddress) {
     auto page = site.Open(RequestBuilder("/").Build(), "/wap/index.asp", false);
     // 2024-02-29 12:34:56 local time.
     const int32_t intime = shared::DateToStamp(platform::Date{1709210096});
-    EXPECT_EQ(GetMatterVariantURL(1, intime, 255, "F", "JPG"), "/wap/images/image/20240229/FFF.jpg");
-    EXPECT_EQ(GetMatterVariantURL(3, intime, 0x1A2B, "P", "gif"), "/wap/images/video/20240229/1A2BP.gif");
+    EXPECT_EQ(GetMatterVariantURL(1, intime, 255, "F", "JPG"),
+              "/wap/images/image/20240229/FFF.jpg");
+    EXPECT_EQ(GetMatterVariantURL(3, intime, 0x1A2B, "P", "gif"),
+              "/wap/images/video/20240229/1A2BP.gif");
     page.End();
 }
 
@@ -63,8 +65,12 @@ TEST(FrontImagesTest, CharacterTests) {
     EXPECT_FALSE(IsLetterCode('@') || IsLetterCode('[') || IsLetterCode('`') || IsLetterCode('{'));
     EXPECT_TRUE(IsLetterOrDigitCode('5') && IsLetterOrDigitCode('q'));
     EXPECT_FALSE(IsLetterOrDigitCode('_'));
-    for (const auto& [text, digits] : std::vector<std::pair<std::string, bool>>{
-             {"007", true}, {"", false}, {"1a", false}, {"1 2", false}, {"１２", false}, {"-1", false}}) {
+    for (const auto& [text, digits] : std::vector<std::pair<std::string, bool>>{{"007", true},
+                                                                                {"", false},
+                                                                                {"1a", false},
+                                                                                {"1 2", false},
+                                                                                {"１２", false},
+                                                                                {"-1", false}}) {
         EXPECT_EQ(IsDigits(text), digits) << text;
     }
 }

@@ -25,8 +25,9 @@ class LinksTest : public ::testing::Test {
 protected:
     ICore& Open(const std::string& home = "/") {
         site_.SetEntry("Zavio.Home", Variant(home));
-        page_ = site_.Open(RequestBuilder("/staple.asp?StapleId=5").Header("Host", "wap.example").Build(),
-                           home + "staple.asp");
+        page_ = site_.Open(
+            RequestBuilder("/staple.asp?StapleId=5").Header("Host", "wap.example").Build(),
+            home + "staple.asp");
         return *page_.core;
     }
     void TearDown() override {
@@ -105,7 +106,8 @@ TEST_F(LinksTest, FillMode) {
     const std::string entry = core.FormatURL("login.asp");
     core.SetQuery("Referer", Variant());
     const std::string filled = core.FormatURL(entry + " " + "%24%28Refer%29", true);
-    EXPECT_EQ(filled, "/login.asp?MEMID=" + memid + "&CoopId=0&Word=a+b%26c&Referer=%2Fstaple%2Easp%3FStapleId%3D5 " +
+    EXPECT_EQ(filled, "/login.asp?MEMID=" + memid +
+                          "&CoopId=0&Word=a+b%26c&Referer=%2Fstaple%2Easp%3FStapleId%3D5 " +
                           "%2Fstaple%2Easp%3FStapleId%3D5");
 }
 
@@ -124,7 +126,8 @@ TEST_F(LinksTest, ImageTypeOfTheHandset) {
              Case{"image/png,image/jpg", "gif", "png"},
              Case{"text/html", "bmp", "gif"},
          }) {
-        auto page = site_.Open(RequestBuilder("/").Header("Accept", c.accept).Build(), "/index.asp");
+        auto page =
+            site_.Open(RequestBuilder("/").Header("Accept", c.accept).Build(), "/index.asp");
         EXPECT_EQ(page.core->getImageExt(c.ext), c.out) << c.accept << " " << c.ext;
         page.core->SetExport(false);
         page.core->Terminate();
@@ -136,7 +139,10 @@ class ImagePathTest : public LinksTest {
 protected:
     ICore& OpenWith(std::string accept) {
         site_.Setting("AllowImage", "gif|jpg|png|wbmp");
-        page_ = site_.Open(RequestBuilder("/").Header("Host", "wap.example").Header("Accept", std::move(accept)).Build(),
+        page_ = site_.Open(RequestBuilder("/")
+                               .Header("Host", "wap.example")
+                               .Header("Accept", std::move(accept))
+                               .Build(),
                            "/index.asp");
         return *page_.core;
     }
@@ -164,14 +170,17 @@ TEST_F(ImagePathTest, AHandsetGetsTheTypeItAccepts) {
     {
         ICore& core = OpenWith("image/vnd.wap.wbmp");
         EXPECT_EQ(core.getImagePath("photo.gif"), "/images/photo.wbmp");
-        const testing::PictureInfo info = testing::InspectPicture(site_.Site().dir / "images/photo.wbmp");
+        const testing::PictureInfo info =
+            testing::InspectPicture(site_.Site().dir / "images/photo.wbmp");
         EXPECT_EQ(info.format, "WBMP");
         EXPECT_EQ(info.width, 8);
         // A query stays with the address; the file is the one without it.
         EXPECT_EQ(core.getImagePath("photo.gif?v=2"), "/images/photo.wbmp?v=2");
-        EXPECT_EQ(core.getImagePath("page.asp"), "/images/page.asp");  // not an image type of the site
+        EXPECT_EQ(core.getImagePath("page.asp"),
+                  "/images/page.asp");  // not an image type of the site
         EXPECT_EQ(core.getImagePath("missing.gif"), "/images/missing.gif");
-        EXPECT_EQ(core.getImagePath("/../outside.gif"), "/../outside.gif");  // outside the site root
+        EXPECT_EQ(core.getImagePath("/../outside.gif"),
+                  "/../outside.gif");  // outside the site root
         TearDown();
     }
     // The next handset of that kind gets the file made before.
@@ -204,10 +213,13 @@ TEST_F(LinksTest, TextsKeepTheirMarkupWithRewrittenLinksAndImages) {
     };
     for (const Case& c : {
              Case{"one\n<A HREF=\"b.asp?x=1\" class=\"k\">two</a> $(SiteName)",
-                  "one<br/><a href=\"/b.asp?x=1&amp;" + carried + "\" title=\"确定\">two</a> 测试站"},
-             Case{"<a href=\"http://other.example/\">o</a>", "<a href=\"http://other.example/\" title=\"确定\">o</a>"},
+                  "one<br/><a href=\"/b.asp?x=1&amp;" + carried +
+                      "\" title=\"确定\">two</a> 测试站"},
+             Case{"<a href=\"http://other.example/\">o</a>",
+                  "<a href=\"http://other.example/\" title=\"确定\">o</a>"},
              Case{"<a href=\"javascript:alert(1)\">bad</a>!", "bad!"},
-             Case{"<a href=\"x.asp\"><b>no</b></a>", "<a href=\"x.asp\"><b>no</b></a>"},  // markup inside: left
+             Case{"<a href=\"x.asp\"><b>no</b></a>",
+                  "<a href=\"x.asp\"><b>no</b></a>"},  // markup inside: left
              Case{R"(<img src="p.gif" width="3">)", R"(<img src="p.gif" alt="" />)"},
              Case{"<img src=\"data:image/gif;base64,R0\" />x", "x"},
              Case{"<img src=\"p.gif", "<img src=\"p.gif\" />"},  // unclosed: closed
@@ -216,7 +228,8 @@ TEST_F(LinksTest, TextsKeepTheirMarkupWithRewrittenLinksAndImages) {
              Case{"<a href='javascript:alert(1)' class=k>x</a>", "<a class=\"k\">x</a>"},
              Case{"<A  HREF = \"data:text/html,x\">y</A>", "<a>y</a>"},
              Case{"<iframe src=javascript:alert(1)>", "<iframe></iframe>"},
-             Case{"<form action=\"&#106;avascript:x\"><b title='javascript:ok'>", "<form><b title=\"javascript:ok\"></b></form>"},
+             Case{"<form action=\"&#106;avascript:x\"><b title='javascript:ok'>",
+                  "<form><b title=\"javascript:ok\"></b></form>"},
              Case{"1 < 2 <a", "1 &lt; 2 <a></a>"},
              Case{"<a href='http://o.example/'>o</a>", "<a href=\"http://o.example/\">o</a>"},
          }) {
@@ -230,13 +243,22 @@ TEST_F(LinksTest, AdvertisementMarkup) {
     const auto body = [&] { return core.XMLParser()->Body()->Xml(); };
     ICoreInternals::RewriteAdsLinks(core, 7, "plain & simple");
     EXPECT_EQ(body(), "<body><p align=\"left\"><text>plain &amp; simple</text></p></body>");
-    ICoreInternals::RewriteAdsLinks(core, 8, R"(Buy <a href="http://shop.example/?a=1&b=2" class="x">now</a>!)");
+    ICoreInternals::RewriteAdsLinks(
+        core, 8, R"(Buy <a href="http://shop.example/?a=1&b=2" class="x">now</a>!)");
     ICoreInternals::RewriteAdsLinks(core, 9, R"(<a href="u1">A</a> or <a href="u2">B</a>)");
-    EXPECT_EQ(body(), "<body><p align=\"left\"><text>plain &amp; simple</text><text>Buy </text><a href=\"/ads.asp?id=8&amp;URL="
-                      "http%3A%2F%2Fshop%2Eexample%2F%3Fa%3D1%26b%3D2&amp;" + carried + "\" title=\"确定\">now</a>"
-                      "<text>!</text><a href=\"/ads.asp?id=9&amp;URL=u1&amp;" + carried + "\" title=\"确定\">A</a>"
-                      "<text> or </text><a href=\"/ads.asp?id=9&amp;URL=u2&amp;" + carried + "\" title=\"确定\">B</a>"
-                      "<text/></p></body>");
+    EXPECT_EQ(body(),
+              "<body><p align=\"left\"><text>plain &amp; simple</text><text>Buy </text><a "
+              "href=\"/ads.asp?id=8&amp;URL="
+              "http%3A%2F%2Fshop%2Eexample%2F%3Fa%3D1%26b%3D2&amp;" +
+                  carried +
+                  "\" title=\"确定\">now</a>"
+                  "<text>!</text><a href=\"/ads.asp?id=9&amp;URL=u1&amp;" +
+                  carried +
+                  "\" title=\"确定\">A</a>"
+                  "<text> or </text><a href=\"/ads.asp?id=9&amp;URL=u2&amp;" +
+                  carried +
+                  "\" title=\"确定\">B</a>"
+                  "<text/></p></body>");
 }
 
 TEST_F(LinksTest, PublishLinkOfASection) {
@@ -247,7 +269,9 @@ TEST_F(LinksTest, PublishLinkOfASection) {
     ASSERT_TRUE(core.CheckStaple());
     ICoreInternals::ExportPublishLink(core);
     const std::string xml = core.XMLParser()->Body()->Xml();
-    EXPECT_NE(xml.find("<a href=\"/upload.asp?StapleId=1&amp;PageNo=3&amp;MEMID="), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<a href=\"/upload.asp?StapleId=1&amp;PageNo=3&amp;MEMID="),
+              std::string::npos)
+        << xml;
     EXPECT_NE(xml.find(">[发布内容]</a><br/>"), std::string::npos) << xml;
 }
 

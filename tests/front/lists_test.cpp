@@ -15,7 +15,8 @@ protected:
     // Theme 1 with the sub-sections 2 to (1 + n), titles S2, S3, ...
     void Theme(int n, const std::string& more = "", const std::string& values = "") {
         AddStaple(1, 0, "1", "T1", more, values);
-        for (int i = 2; i <= n + 1; ++i) AddStaple(i, 1, "1_" + std::to_string(i), "S" + std::to_string(i));
+        for (int i = 2; i <= n + 1; ++i)
+            AddStaple(i, 1, "1_" + std::to_string(i), "S" + std::to_string(i));
     }
     static std::string Link(int id, const std::string& title) {
         return "<a href=\"/staple.asp?StapleId=" + std::to_string(id) + "\">" + title + "</a>";
@@ -26,13 +27,14 @@ TEST_F(ListsTest, ACountEndsTheListWithAMoreLinkAndNoCountListsAll) {
     Theme(3, ",StapleCount", ",3");
     ICore& core = Open("/index.asp");
     core.ExportTheme("1", "0", "", "", "", "", "3", ",");
-    EXPECT_EQ(Body(), "<p align=\"left\">" + Link(2, "S2") + "," + Link(3, "S3") + "," + Link(4, "S4") + "<br/>" +
-                          Link(1, "更多……") + "</p>");
+    EXPECT_EQ(Body(), "<p align=\"left\">" + Link(2, "S2") + "," + Link(3, "S3") + "," +
+                          Link(4, "S4") + "<br/>" + Link(1, "更多……") + "</p>");
     for (const char* count : {"0", "", "abc"}) {
         TearDown();
         ICore& again = Open("/index.asp");
         again.ExportTheme("1", "0", "", "", "", "", count, ",");
-        EXPECT_EQ(Body(), "<p align=\"left\">" + Link(2, "S2") + "," + Link(3, "S3") + "," + Link(4, "S4") + "</p>")
+        EXPECT_EQ(Body(), "<p align=\"left\">" + Link(2, "S2") + "," + Link(3, "S3") + "," +
+                              Link(4, "S4") + "</p>")
             << count;
     }
 }
@@ -48,15 +50,17 @@ TEST_F(ListsTest, StapleCountCutsTheSubSectionsIntoLines) {
     Theme(5, ",StapleCount", ",2");
     ICore& core = Open("/index.asp");
     core.ExportTheme("1", "1", "", "", "<", ">", "0", " | ");
-    EXPECT_EQ(Body(), "<p align=\"left\">&lt;T1&gt;<br/>" + Link(2, "S2") + " | " + Link(3, "S3") + "<br/>" +
-                          Link(4, "S4") + " | " + Link(5, "S5") + "<br/>" + Link(6, "S6") + "</p>");
+    EXPECT_EQ(Body(), "<p align=\"left\">&lt;T1&gt;<br/>" + Link(2, "S2") + " | " + Link(3, "S3") +
+                          "<br/>" + Link(4, "S4") + " | " + Link(5, "S5") + "<br/>" +
+                          Link(6, "S6") + "</p>");
 }
 
 TEST_F(ListsTest, HeadingIsTheIconWhenThereIsOneAndOnlyWhenAsked) {
     Theme(1, ",Icon", ",'gif'");
     ICore& core = Open("/index.asp");
     core.ExportTheme("1", "1", "", "", "[", "]", "0", "");
-    EXPECT_EQ(Body(), "<p align=\"left\"><img src=\"icon1.gif\" alt=\"加载中……\"/><br/>" + Link(2, "S2") + "</p>");
+    EXPECT_EQ(Body(), "<p align=\"left\"><img src=\"icon1.gif\" alt=\"加载中……\"/><br/>" +
+                          Link(2, "S2") + "</p>");
     TearDown();
     ICore& again = Open("/index.asp");
     again.ExportTheme("1", "2", "", "", "[", "]", "0", "");
@@ -85,7 +89,8 @@ TEST_F(ListsTest, AnIconHidesTheBulletAndTheTitle) {
     ICore& core = Open("/index.asp");
     core.ExportTheme("1", "0", "", "", "", "", "0", "|");
     EXPECT_EQ(Body(),
-              "<p align=\"left\"><a href=\"/staple.asp?StapleId=2\"><img src=\"icon2.png\" alt=\"加载中……\"/></a>|"
+              "<p align=\"left\"><a href=\"/staple.asp?StapleId=2\"><img src=\"icon2.png\" "
+              "alt=\"加载中……\"/></a>|"
               "<a href=\"/staple.asp?StapleId=3\"><img src=\"list3.gif\" alt=\"\"/>S3</a></p>");
 }
 
@@ -111,7 +116,8 @@ TEST_F(ListsTest, AMappedSectionListsTheTargetsSubSectionsInItsOwnOrder) {
     AddStaple(9, 0, "9", "Map", ",Category,Mapping,StapleSort,StapleCount", ",2,1,2,3");
     ICore& core = Open("/staple.asp?StapleId=9");
     core.ExportStaples("|");
-    EXPECT_EQ(Body(), "<p align=\"left\">" + Link(3, "B") + "|" + Link(2, "A") + "|" + Link(4, "C") + "</p>");
+    EXPECT_EQ(Body(), "<p align=\"left\">" + Link(3, "B") + "|" + Link(2, "A") + "|" +
+                          Link(4, "C") + "</p>");
 }
 
 TEST_F(ListsTest, ASortOutsideTheTableIsRefusedByTheDatabase) {
@@ -127,15 +133,20 @@ TEST_F(ListsTest, UserEntryIsBuiltOnceWithTheReturnAddress) {
     const Variant entry = site_.Entry("Zavio.User.Entry");
     ASSERT_TRUE(entry.IsArray());
     EXPECT_EQ(shared::ToStr(entry.AsArray()(0)),
-              "<a href=\"/register.asp?MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29&amp;Referer=%24%28Referer%29\" "
-              "title=\"确定\">注册</a> - <a href=\"/login.asp?MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29&amp;"
+              "<a "
+              "href=\"/"
+              "register.asp?MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29&amp;Referer=%24%"
+              "28Referer%29\" "
+              "title=\"确定\">注册</a> - <a "
+              "href=\"/login.asp?MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29&amp;"
               "Referer=%24%28Referer%29\" title=\"确定\">登录</a>");
     EXPECT_EQ(shared::ToStr(entry.AsArray()(1)), "");
     // "Referer" is carried only while the entries are built.
     EXPECT_EQ(core.FormatURL("a.asp"), "/a.asp?MEMID=%24%28MEMID%29&CoopId=%24%28CoopId%29");
 
     core.ExportUserEntry("其他&&other.asp", "x&&y.asp", "");
-    EXPECT_EQ(shared::ToStr(site_.Entry("Zavio.User.Entry").AsArray()(0)), shared::ToStr(entry.AsArray()(0)));
+    EXPECT_EQ(shared::ToStr(site_.Entry("Zavio.User.Entry").AsArray()(0)),
+              shared::ToStr(entry.AsArray()(0)));
     EXPECT_EQ(Body(), "<p align=\"left\">$(UserEntry)$(UserEntry)</p>");
 }
 
@@ -150,8 +161,10 @@ TEST_F(ListsTest, ImagesAreLinkedOnlyWhenALinkIsGiven) {
     core.ExportImage("a.gif", "A", "");
     core.ExportImage("b.gif", "B", "x.asp");
     core.ExportLink("L", "y.asp");
-    EXPECT_EQ(Body(), "<p align=\"left\"><img src=\"a.gif\" alt=\"A\"/><a href=\"/x.asp\"><img src=\"b.gif\" "
-                      "alt=\"B\"/></a><a href=\"/y.asp\">L</a></p>");
+    EXPECT_EQ(
+        Body(),
+        "<p align=\"left\"><img src=\"a.gif\" alt=\"A\"/><a href=\"/x.asp\"><img src=\"b.gif\" "
+        "alt=\"B\"/></a><a href=\"/y.asp\">L</a></p>");
 }
 
 TEST_F(ListsTest, SectionHeadingLogoTitleAndDescription) {
@@ -161,14 +174,16 @@ TEST_F(ListsTest, SectionHeadingLogoTitleAndDescription) {
     core.ExportStapleLogoOrTitle("", "");
     core.ExportStapleTitle("", "");
     core.ExportStapleContent("", "");
-    EXPECT_EQ(Body(), "<p align=\"left\"><img src=\"logo5.png\" alt=\"加载中……\"/>栏目一行<br/>两行</p>");
+    EXPECT_EQ(Body(),
+              "<p align=\"left\"><img src=\"logo5.png\" alt=\"加载中……\"/>栏目一行<br/>两行</p>");
     TearDown();
     ICore& plain = Open("/staple.asp?StapleId=6");
     plain.ExportStapleLogo();
     plain.ExportStapleLogoOrTitle("", "");
     EXPECT_EQ(Body(), "<p align=\"left\">无标志</p>");
-    for (const char* target : {"/staple.asp?StapleId=abc", "/staple.asp?StapleId=-3", "/staple.asp?StapleId=99",
-                               "/staple.asp?StapleId=99999999999", "/staple.asp"}) {
+    for (const char* target :
+         {"/staple.asp?StapleId=abc", "/staple.asp?StapleId=-3", "/staple.asp?StapleId=99",
+          "/staple.asp?StapleId=99999999999", "/staple.asp"}) {
         TearDown();
         ICore& missing = Open(target);
         missing.ExportStapleLogoOrTitle("", "");

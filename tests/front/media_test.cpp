@@ -25,13 +25,16 @@ protected:
         site_.Setting("IsRewrite", "0");
         AddStaple(12, 0, "12", "S");
     }
-    static std::string Day() { return shared::FormatDate(shared::StampToDate(kIntime), "YYYYMMDD"); }
+    static std::string Day() {
+        return shared::FormatDate(shared::StampToDate(kIntime), "YYYYMMDD");
+    }
     // A media row and, when bytes are given, its stored file.
     void AddMatter(int32_t mark, int category, const std::string& ext, const std::string& title,
-                   const std::string& more = "", const std::string& values = "", const std::string& bytes = "") {
+                   const std::string& more = "", const std::string& values = "",
+                   const std::string& bytes = "") {
         site_.Sql("INSERT INTO ZAVIO_MATTER (Mark,Category,Ext,Title,Intime" + more + ") VALUES (" +
-                  std::to_string(mark) + "," + std::to_string(category) + ",'" + ext + "','" + title + "'," +
-                  std::to_string(kIntime) + values + ")");
+                  std::to_string(mark) + "," + std::to_string(category) + ",'" + ext + "','" +
+                  title + "'," + std::to_string(kIntime) + values + ")");
         if (!bytes.empty()) WriteFile(category, mark, ext, bytes);
     }
     void WriteFile(int category, int32_t mark, const std::string& ext, const std::string& bytes) {
@@ -61,8 +64,10 @@ TEST_F(MediaTest, WhichBracketTagsRender) {
         std::string body;
         std::string shown;
     };
-    const std::string item = "f.zip<br/>文件大小：1.50 KB<br/>下载次数：3<br/><a href=\"/view.asp?Type=1&amp;StapleId=12&amp;"
-                             "ContentId=0&amp;Matter=1F&amp;Width=0&amp;Height=0\">下载到手机</a><br/>";
+    const std::string item =
+        "f.zip<br/>文件大小：1.50 KB<br/>下载次数：3<br/><a "
+        "href=\"/view.asp?Type=1&amp;StapleId=12&amp;"
+        "ContentId=0&amp;Matter=1F&amp;Width=0&amp;Height=0\">下载到手机</a><br/>";
     for (const Case& c : {
              Case{"[soft,id=1F,name=1,fileSize=1,count=1]", item + "<br/>"},
              Case{"a[image,id=1f,name=1,fileSize=1,count=1]b", "a<br/>" + item + "b<br/>"},
@@ -74,7 +79,8 @@ TEST_F(MediaTest, WhichBracketTagsRender) {
              Case{"[link,href=a=b,text=x]", "<a href=\"/a=b\">x</a><br/>"},
              Case{"[link,text=x, href=y]", "<a href=\"/\">x</a><br/>"},
              Case{"[img,src=p.gif,text=t]after", R"(<img src="p.gif" alt="t"/>after<br/>)"},
-             Case{"[img,src=p.gif,text=t,href=go.asp]", R"(<a href="/go.asp"><img src="p.gif" alt="t"/></a><br/>)"},
+             Case{"[img,src=p.gif,text=t,href=go.asp]",
+                  R"(<a href="/go.asp"><img src="p.gif" alt="t"/></a><br/>)"},
              Case{"", "<br/>"},
          }) {
         ICore& core = OpenContent();
@@ -94,10 +100,12 @@ TEST_F(MediaTest, SoftwareItemsOfferTheirJadBesideTheJar) {
     const std::size_t jad = body.find("下载JAD文件");
     ASSERT_NE(jad, std::string::npos) << body;
     EXPECT_LT(jad, body.find("下载JAR文件"));
-    EXPECT_NE(body.find("Matter=40&amp;Width=0&amp;Height=0\">下载JAD文件"), std::string::npos) << body;
+    EXPECT_NE(body.find("Matter=40&amp;Width=0&amp;Height=0\">下载JAD文件"), std::string::npos)
+        << body;
     // The second item has no JAD file: its only link is the JAR's.
     EXPECT_EQ(body.find("下载JAD文件", jad + 1), std::string::npos) << body;
-    EXPECT_NE(body.find("Matter=41&amp;Width=0&amp;Height=0\">下载JAR文件"), std::string::npos) << body;
+    EXPECT_NE(body.find("Matter=41&amp;Width=0&amp;Height=0\">下载JAR文件"), std::string::npos)
+        << body;
 }
 
 TEST_F(MediaTest, PreviewsOfVideosOnlyWhenTheirTypeIsAllowedAndNeverOfRings) {
@@ -113,7 +121,8 @@ TEST_F(MediaTest, PreviewsOfVideosOnlyWhenTheirTypeIsAllowedAndNeverOfRings) {
     ICoreInternals::RenderContentBody(core, "[video,id=51]");
     const std::string body = Shown();
     const std::string preview = "/images/video/" + Day() + "/51P.gif";
-    EXPECT_NE(body.find("<img src=\"" + preview + "\" alt=\"加载中……\"/>"), std::string::npos) << body;
+    EXPECT_NE(body.find("<img src=\"" + preview + "\" alt=\"加载中……\"/>"), std::string::npos)
+        << body;
     const testing::PictureInfo info = testing::InspectPicture(site_.Root() + preview);
     EXPECT_EQ(info.width, 50);
     EXPECT_EQ(info.height, 40);
@@ -123,12 +132,15 @@ TEST_F(MediaTest, PicturesShowTheirDetailsAndTheDownloadSizes) {
     site_.Setting("DownType", "1");
     site_.Setting("DownConfig", "128x160|big|176x220|-1x5");
     site_.Setting("DownOrig", "1");
-    AddMatter(0x60, 1, "jpg", "photo.jpg", ",Content,Download", ",'说明',7", testing::MakePicture("JPEG", 300, 200));
+    AddMatter(0x60, 1, "jpg", "photo.jpg", ",Content,Download", ",'说明',7",
+              testing::MakePicture("JPEG", 300, 200));
     ICore& core = OpenContent();
-    ICoreInternals::RenderContentBody(core, "[image,id=60,download=1,name=1,imageSize=1,fileSize=0,content=1,count=1]");
+    ICoreInternals::RenderContentBody(
+        core, "[image,id=60,download=1,name=1,imageSize=1,fileSize=0,content=1,count=1]");
     const std::string body = Shown();
     // The stored picture was fitted into the keep box and its new size recorded.
-    EXPECT_NE(body.find("图片名称：photo.jpg<br/>图片尺寸：176x117<br/>图片说明：说明<br/>下载次数：7<br/>按下列尺寸下载<br/>"),
+    EXPECT_NE(body.find("图片名称：photo.jpg<br/>图片尺寸：176x117<br/>图片说明：说明<br/"
+                        ">下载次数：7<br/>按下列尺寸下载<br/>"),
               std::string::npos)
         << body;
     EXPECT_NE(body.find("Width=128&amp;Height=160\">128x160</a><br/>"), std::string::npos) << body;
@@ -141,7 +153,8 @@ TEST_F(MediaTest, PicturesShowTheirDetailsAndTheDownloadSizes) {
 TEST_F(MediaTest, AnAttachedItemFollowsTheContentsDownloadFlag) {
     site_.Setting("PrevWidth", "50");
     site_.Setting("PrevHeight", "50");
-    AddMatter(0x70, 1, "gif", "pic.gif", ",Width,Height", ",10,10", testing::MakePicture("GIF", 10, 10));
+    AddMatter(0x70, 1, "gif", "pic.gif", ",Width,Height", ",10,10",
+              testing::MakePicture("GIF", 10, 10));
     AddMatter(0x71, 4, "zip", "tool.zip", ",Download", ",2", std::string(100, 'z'));
     for (const int32_t mark : {0x70, 0x71}) {
         ICore& core = OpenContent();
@@ -152,10 +165,14 @@ TEST_F(MediaTest, AnAttachedItemFollowsTheContentsDownloadFlag) {
         ICoreInternals::SetContent(core, content);
         ICoreInternals::ExportContentMatter(core);
         if (mark == 0x70) {
-            EXPECT_EQ(Shown(), "<p align=\"left\"><img src=\"/images/image/" + Day() + "/70P.gif\" alt=\"加载中……\"/><br/></p>");
+            EXPECT_EQ(Shown(), "<p align=\"left\"><img src=\"/images/image/" + Day() +
+                                   "/70P.gif\" alt=\"加载中……\"/><br/></p>");
         } else {
-            EXPECT_EQ(Shown(), "<p align=\"left\">文件大小：0.10 KB<br/>下载次数：2<br/><a href=\"/view.asp?Type=1&amp;"
-                               "StapleId=12&amp;ContentId=34&amp;Matter=71&amp;Width=0&amp;Height=0\">下载到手机</a><br/></p>");
+            EXPECT_EQ(Shown(),
+                      "<p align=\"left\">文件大小：0.10 KB<br/>下载次数：2<br/><a "
+                      "href=\"/view.asp?Type=1&amp;"
+                      "StapleId=12&amp;ContentId=34&amp;Matter=71&amp;Width=0&amp;Height=0\">"
+                      "下载到手机</a><br/></p>");
         }
         TearDown();
     }
@@ -164,7 +181,8 @@ TEST_F(MediaTest, AnAttachedItemFollowsTheContentsDownloadFlag) {
 TEST_F(MediaTest, MediaPageAddresses) {
     AddMatter(0x4A3B, 1, "jpg", "pic.jpg");
     AddStaple(20, 0, "20", "Fee", ",IsMISC,MISC_Visit,MISC_Fee,MISC_Type", ",1,'/misc/','/fee/',1");
-    AddStaple(21, 20, "20_21", "Monthly", ",IsMISC,MISC_Visit,MISC_Fee,MISC_Type", ",1,'/month/','/fee2/',2");
+    AddStaple(21, 20, "20_21", "Monthly", ",IsMISC,MISC_Visit,MISC_Fee,MISC_Type",
+              ",1,'/month/','/fee2/',2");
     AddStaple(22, 20, "20_22", "Below");
     site_.Setting("IsRewrite", "1");
     ICore& core = OpenContent("text/vnd.wap.wml, image/png");

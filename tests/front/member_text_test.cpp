@@ -15,7 +15,8 @@
 namespace zv::front {
 namespace {
 
-const std::string kTitle = "$(BackHome,1,http://evil.example/,点我)$(MEMID)%24%28MEMID%29$(UserName)";
+const std::string kTitle =
+    "$(BackHome,1,http://evil.example/,点我)$(MEMID)%24%28MEMID%29$(UserName)";
 const std::string kNick = "$(MEMID)\x01小王$\x02(CoopId)";
 
 class MemberTextTest : public PageFixture {
@@ -24,10 +25,12 @@ protected:
         AddStaple(3, 0, "3", "Theme");
         AddStaple(8, 3, "3_8", "Sec");
         AddContent(1, 8, "3_8", "$(SiteName)快讯");
-        AddContent(2, 8, "3_8", kTitle, ",UserId,UserName,Content",
-                   ",77,'" + kNick + "','正文$(MEMID)[soft,id=1000,name=1,content=1]$(ContentPhone)'");
-        site_.Sql("INSERT INTO ZAVIO_MATTER (Mark,Category,Ext,Title,Content,UserId,Intime) VALUES "
-                  "(4096,4,'zip','$(MEMID).zip','$(Referer)说明',77,1700000000)");
+        AddContent(
+            2, 8, "3_8", kTitle, ",UserId,UserName,Content",
+            ",77,'" + kNick + "','正文$(MEMID)[soft,id=1000,name=1,content=1]$(ContentPhone)'");
+        site_.Sql(
+            "INSERT INTO ZAVIO_MATTER (Mark,Category,Ext,Title,Content,UserId,Intime) VALUES "
+            "(4096,4,'zip','$(MEMID).zip','$(Referer)说明',77,1700000000)");
     }
 
     // The page as the visitor gets it, after the page's end filled it.
@@ -58,9 +61,11 @@ TEST_F(MemberTextTest, MembersTextsStayTextWhereverTheyAreShown) {
         std::vector<std::string> shown;  // as typed, in the readable text
     };
     const std::vector<Case> cases = {
-        {"/index.asp", [](ICore& c) { c.ExportContentX("0", "5", "x", "1", "", "", "", "", ""); },
+        {"/index.asp",
+         [](ICore& c) { c.ExportContentX("0", "5", "x", "1", "", "", "", "", ""); },
          {"1." + kTitle, "2.测试站快讯"}},
-        {"/staple.asp?StapleId=8", [](ICore& c) { c.ExportContents("2", "·", "", "", "", ""); },
+        {"/staple.asp?StapleId=8",
+         [](ICore& c) { c.ExportContents("2", "·", "", "", "", ""); },
          {"·" + kTitle, "·测试站快讯"}},
         {"/content.asp?StapleId=8&ContentId=2",
          [](ICore& c) {
@@ -69,7 +74,8 @@ TEST_F(MemberTextTest, MembersTextsStayTextWhereverTheyAreShown) {
              c.ExportContent();
              c.ExportContentOwner();
          },
-         {kTitle, "正文$(MEMID)", "$(ContentPhone)", "$(MEMID).zip", "文件说明：$(Referer)说明", "$(MEMID)小王$(CoopId)"}},
+         {kTitle, "正文$(MEMID)", "$(ContentPhone)", "$(MEMID).zip", "文件说明：$(Referer)说明",
+          "$(MEMID)小王$(CoopId)"}},
         {"/content.asp?StapleId=8&ContentId=1",
          [](ICore& c) {
              ASSERT_TRUE(c.CheckContent());
@@ -80,15 +86,19 @@ TEST_F(MemberTextTest, MembersTextsStayTextWhereverTheyAreShown) {
     for (const Case& c : cases) {
         const std::string page = Deliver(c.target, c.build);
         platform::xml::Document doc;
-        ASSERT_TRUE(doc.LoadXml(page)) << c.target << ": " << doc.ParseErrorReason() << "\n" << page;
-        EXPECT_FALSE(std::regex_search(page, std::regex(R"((href|src)="[^"]*evil\.example)"))) << c.target << "\n" << page;
+        ASSERT_TRUE(doc.LoadXml(page)) << c.target << ": " << doc.ParseErrorReason() << "\n"
+                                       << page;
+        EXPECT_FALSE(std::regex_search(page, std::regex(R"((href|src)="[^"]*evil\.example)")))
+            << c.target << "\n"
+            << page;
         EXPECT_EQ(page.find("$("), std::string::npos) << c.target << "\n" << page;
         ASSERT_FALSE(memid_.empty());
         const std::string text = ReadableText(page);
         EXPECT_EQ(text.find(memid_), std::string::npos) << c.target << "\n" << page;
         for (const std::string& typed : c.shown) {
             EXPECT_NE(text.find(typed), std::string::npos)
-                << c.target << " shows no " << typed << "\n" << page;
+                << c.target << " shows no " << typed << "\n"
+                << page;
         }
         EXPECT_EQ(page.find_first_of("\x01\x02"), std::string::npos) << c.target;
     }

@@ -32,21 +32,27 @@ protected:
     }
 
     testing::SatelliteOutcome Get(const std::string& query, int32_t member) {
-        return RunSatellite<IMsgbox>(site_, RequestBuilder("/msgbox.asp?" + query).Build(), "/msgbox.asp",
-                                     "ZVFront.IMsgbox", member);
-    }
-    testing::SatelliteOutcome Post(const std::string& query, const std::string& body, int32_t member) {
-        return RunSatellite<IMsgbox>(site_, RequestBuilder("/msgbox.asp?" + query).Method("POST").Body(body).Build(),
+        return RunSatellite<IMsgbox>(site_, RequestBuilder("/msgbox.asp?" + query).Build(),
                                      "/msgbox.asp", "ZVFront.IMsgbox", member);
+    }
+    testing::SatelliteOutcome Post(const std::string& query, const std::string& body,
+                                   int32_t member) {
+        return RunSatellite<IMsgbox>(
+            site_, RequestBuilder("/msgbox.asp?" + query).Method("POST").Body(body).Build(),
+            "/msgbox.asp", "ZVFront.IMsgbox", member);
     }
     // A message as the send page stores it, with the counters it moves.
     int32_t AddMessage(int32_t from, int32_t to, const std::string& title, int32_t status = 0) {
-        site_.Sql("INSERT INTO ZAVIO_MSGBOX (Sender,SenderName,Sendto,SendtoName,Title,Content,Status,Intime) VALUES (" +
-                  std::to_string(from) + ",'" + (from == 0 ? "站长" : "s") + "'," + std::to_string(to) + ",'r','" +
-                  title + "','正文'," + std::to_string(status) + ",1709181000)");
+        site_.Sql(
+            "INSERT INTO ZAVIO_MSGBOX "
+            "(Sender,SenderName,Sendto,SendtoName,Title,Content,Status,Intime) VALUES (" +
+            std::to_string(from) + ",'" + (from == 0 ? "站长" : "s") + "'," + std::to_string(to) +
+            ",'r','" + title + "','正文'," + std::to_string(status) + ",1709181000)");
         if (from != 0) {
-            site_.Sql("UPDATE ZAVIO_USER SET MsgSend=MsgSend+1 WHERE UserId=" + std::to_string(from));
-            site_.Sql("UPDATE ZAVIO_USER SET MsgRecv=MsgRecv+1" + std::string(status == 0 ? ",MsgNew=MsgNew+1" : "") +
+            site_.Sql("UPDATE ZAVIO_USER SET MsgSend=MsgSend+1 WHERE UserId=" +
+                      std::to_string(from));
+            site_.Sql("UPDATE ZAVIO_USER SET MsgRecv=MsgRecv+1" +
+                      std::string(status == 0 ? ",MsgNew=MsgNew+1" : "") +
                       " WHERE UserId=" + std::to_string(to));
         }
         return shared::ToLng(Variant(Value("SELECT MAX(SeqId) FROM ZAVIO_MSGBOX")));
@@ -58,7 +64,8 @@ protected:
         return v;
     }
     std::string Counter(int32_t user, const char* column) {
-        return Value(std::string("SELECT ") + column + " FROM ZAVIO_USER WHERE UserId=" + std::to_string(user));
+        return Value(std::string("SELECT ") + column +
+                     " FROM ZAVIO_USER WHERE UserId=" + std::to_string(user));
     }
 
     FrontSite site_{GetParam()};
@@ -157,7 +164,9 @@ TEST_P(MsgboxTest, OnlyTheTwoMembersOpenAPrivateMessage) {
     // The sender's look does not read the message.
     EXPECT_EQ(Counter(kAlice, "MsgNew"), "1");
     for (const char* seq : {"99999", "-1", "99999999999", "x"}) {
-        EXPECT_NE(Get(std::string("Handle=Detail&SeqId=") + seq, kAlice).xml.find("找不到您要查看的消息"), std::string::npos);
+        EXPECT_NE(
+            Get(std::string("Handle=Detail&SeqId=") + seq, kAlice).xml.find("找不到您要查看的消息"),
+            std::string::npos);
     }
 }
 
@@ -184,7 +193,8 @@ TEST_P(MsgboxTest, SystemMessageOpensForEveryMemberWithoutDelete) {
         EXPECT_EQ(page.xml.find("删除消息"), std::string::npos);
         EXPECT_NE(page.xml.find("返回系统消息"), std::string::npos);
     }
-    EXPECT_NE(Get("Handle=Remove&Accept=YES&SeqId=" + std::to_string(id), kAlice).xml.find("找不到您要删除的消息"),
+    EXPECT_NE(Get("Handle=Remove&Accept=YES&SeqId=" + std::to_string(id), kAlice)
+                  .xml.find("找不到您要删除的消息"),
               std::string::npos);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_MSGBOX"), "1");
 }
@@ -192,13 +202,15 @@ TEST_P(MsgboxTest, SystemMessageOpensForEveryMemberWithoutDelete) {
 TEST_P(MsgboxTest, DeletionAsksForAnExactYes) {
     const int32_t id = AddMessage(kBob, kAlice, "x");
     for (const char* accept : {"", "&Accept=yes"}) {
-        const auto page = Get("Handle=Remove" + std::string(accept) + "&SeqId=" + std::to_string(id), kAlice);
+        const auto page =
+            Get("Handle=Remove" + std::string(accept) + "&SeqId=" + std::to_string(id), kAlice);
         EXPECT_NE(page.xml.find("您确定要删除该消息么？"), std::string::npos);
         EXPECT_NE(page.xml.find("Accept=YES"), std::string::npos);
     }
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_MSGBOX"), "1");
     // A third member can neither confirm nor delete it.
-    EXPECT_NE(Get("Handle=Remove&Accept=YES&SeqId=" + std::to_string(id), kCarol).xml.find("找不到您要删除的消息"),
+    EXPECT_NE(Get("Handle=Remove&Accept=YES&SeqId=" + std::to_string(id), kCarol)
+                  .xml.find("找不到您要删除的消息"),
               std::string::npos);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_MSGBOX"), "1");
 }
@@ -215,7 +227,8 @@ TEST_P(MsgboxTest, DeletingKeepsBothMembersCountersRight) {
     EXPECT_EQ(Counter(kBob, "MsgSend"), "1");
     EXPECT_EQ(shared::ToLng(page.memory->Content("MsgRecv")), 1);
     EXPECT_EQ(shared::ToLng(page.memory->Content("MsgNew")), 0);
-    EXPECT_TRUE(page.memory->Content("MsgSend").IsEmpty() || shared::ToLng(page.memory->Content("MsgSend")) == 0);
+    EXPECT_TRUE(page.memory->Content("MsgSend").IsEmpty() ||
+                shared::ToLng(page.memory->Content("MsgSend")) == 0);
 
     // The sender deletes the other one: the sender's own sent count changes in the memory, the
     // received count stays the sender's own.
@@ -230,9 +243,11 @@ TEST_P(MsgboxTest, DeletingKeepsBothMembersCountersRight) {
 }
 
 TEST_P(MsgboxTest, SendingRefusesUnknownTargetsAndOneself) {
-    EXPECT_NE(Get("Handle=Send&UserId=" + std::to_string(kAlice), kAlice).xml.find("不能给自己发送信息"),
-              std::string::npos);
-    EXPECT_NE(Post("Handle=Send&UserId=" + std::to_string(kAlice), "Title=a&Content=b", kAlice).xml.find("不能给自己发送信息"),
+    EXPECT_NE(
+        Get("Handle=Send&UserId=" + std::to_string(kAlice), kAlice).xml.find("不能给自己发送信息"),
+        std::string::npos);
+    EXPECT_NE(Post("Handle=Send&UserId=" + std::to_string(kAlice), "Title=a&Content=b", kAlice)
+                  .xml.find("不能给自己发送信息"),
               std::string::npos);
     for (const char* target : {"20009", "424242", "abc"}) {
         const auto page = Get(std::string("Handle=Send&UserId=") + target, kAlice);
@@ -259,8 +274,9 @@ TEST_P(MsgboxTest, SendingRefusesEmptyTextsAndLongBodies) {
 
 TEST_P(MsgboxTest, SentMessageIsStoredCountedAndShownAsTyped) {
     // A quote, markup and a placeholder of the page, as a member may type them.
-    const auto sent = Post("Handle=Send&UserId=" + std::to_string(kBob),
-                           "Title=%3Cb%3EO%27Neil+%24%28MEMID%29&Content=%E4%BD%A0%E5%A5%BD", kAlice);
+    const auto sent =
+        Post("Handle=Send&UserId=" + std::to_string(kBob),
+             "Title=%3Cb%3EO%27Neil+%24%28MEMID%29&Content=%E4%BD%A0%E5%A5%BD", kAlice);
     EXPECT_NE(sent.xml.find("短信发送成功"), std::string::npos);
     EXPECT_EQ(sent.xml.find("<form"), std::string::npos);
     EXPECT_EQ(shared::ToLng(sent.memory->Content("MsgSend")), 1);
@@ -281,7 +297,8 @@ TEST_P(MsgboxTest, SentMessageIsStoredCountedAndShownAsTyped) {
     EXPECT_NE(body.find("O'Neil $"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MsgboxTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, MsgboxTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::front

@@ -16,9 +16,13 @@ namespace zv::front {
 class PageFixture : public ::testing::Test {
 protected:
     // Opens the page for the target ("/staple.asp?StapleId=5") with the Accept header.
-    ICore& Open(const std::string& target, const std::string& accept = "text/vnd.wap.wml, image/gif") {
+    ICore& Open(const std::string& target,
+                const std::string& accept = "text/vnd.wap.wml, image/gif") {
         const std::string script = target.substr(0, target.find('?'));
-        page_ = site_.Open(testing::RequestBuilder(target).Header("Host", "wap.example").Header("Accept", accept).Build(),
+        page_ = site_.Open(testing::RequestBuilder(target)
+                               .Header("Host", "wap.example")
+                               .Header("Accept", accept)
+                               .Build(),
                            script);
         return *page_.core;
     }
@@ -35,16 +39,17 @@ protected:
     }
     void TearDown() override { page_.EndUnsent(); }
     // A section row; the other columns keep their defaults.
-    void AddStaple(int id, int follow, const std::string& mark, const std::string& title, const std::string& more = "",
-                   const std::string& values = "") {
-        site_.Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Follow,Mark,Title" + more + ") VALUES (" + std::to_string(id) + "," +
-                  std::to_string(follow) + ",'" + mark + "','" + title + "'" + values + ")");
+    void AddStaple(int id, int follow, const std::string& mark, const std::string& title,
+                   const std::string& more = "", const std::string& values = "") {
+        site_.Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Follow,Mark,Title" + more + ") VALUES (" +
+                  std::to_string(id) + "," + std::to_string(follow) + ",'" + mark + "','" + title +
+                  "'" + values + ")");
     }
-    void AddContent(int id, int staple, const std::string& mark, const std::string& title, const std::string& more = "",
-                    const std::string& values = "") {
-        site_.Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Mark,Title,Examine,Intime" + more + ") VALUES (" +
-                  std::to_string(id) + "," + std::to_string(staple) + ",'" + mark + "','" + title + "',1," +
-                  std::to_string(1700000000 + id) + values + ")");
+    void AddContent(int id, int staple, const std::string& mark, const std::string& title,
+                    const std::string& more = "", const std::string& values = "") {
+        site_.Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Mark,Title,Examine,Intime" + more +
+                  ") VALUES (" + std::to_string(id) + "," + std::to_string(staple) + ",'" + mark +
+                  "','" + title + "',1," + std::to_string(1700000000 + id) + values + ")");
     }
 
     testing::FrontSite site_;

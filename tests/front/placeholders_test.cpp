@@ -21,14 +21,18 @@ protected:
     ICore& Open(const std::string& target, const std::string& script = "/staple.asp",
                 const std::string& host = "wap.example") {
         End();
-        page_ = site_.Open(RequestBuilder(target).Header("Host", host).Header("Accept", "text/html").Build(), script);
+        page_ = site_.Open(
+            RequestBuilder(target).Header("Host", host).Header("Accept", "text/html").Build(),
+            script);
         return *page_.core;
     }
     void End() {
         page_.EndUnsent();
         page_ = {};
     }
-    std::string Fill(const std::string& text) { return ICoreInternals::FillPlaceholders(*page_.core, text); }
+    std::string Fill(const std::string& text) {
+        return ICoreInternals::FillPlaceholders(*page_.core, text);
+    }
     std::string Memid() { return shared::ToStr(page_.core->Query("MEMID")); }
 
     FrontSite site_;
@@ -38,7 +42,8 @@ protected:
 
 TEST_F(PlaceholdersTest, ValuesXmlCannotHoldAreDroppedAndAPageThatStillFailsSaysWhy) {
     // A control character in the guest's nick and bytes that are no UTF-8 in the Host header.
-    site_.Sql("UPDATE ZAVIO_USER SET Nick='游' || char(1) || '客' || char(27) WHERE UserId=10000000");
+    site_.Sql(
+        "UPDATE ZAVIO_USER SET Nick='游' || char(1) || '客' || char(27) WHERE UserId=10000000");
     ICore& core = Open("/staple.asp", "/staple.asp", "wap.example\xFF\xFE");
     core.XMLParser()->Printf(Variant("[$(UserName)] [$(ServerName)] [$(HomeAddr)]"));
     core.XMLParser()->Printf(Variant(core.createText("<i>$(UserName)</i>")));
@@ -51,14 +56,16 @@ TEST_F(PlaceholdersTest, ValuesXmlCannotHoldAreDroppedAndAPageThatStillFailsSays
     EXPECT_NE(out.body.find("[http://wap.example/index.asp]"), std::string::npos) << out.body;
 
     // Entry links that are no markup: the filled page cannot load, and the visitor is told why.
-    site_.SetEntry("Zavio.User.Entry", Variant(platform::Array{Variant("<b>注册"), Variant("<b>注册")}));
+    site_.SetEntry("Zavio.User.Entry",
+                   Variant(platform::Array{Variant("<b>注册"), Variant("<b>注册")}));
     ICore& again = Open("/index.asp", "/index.asp");
     again.XMLParser()->Printf(Variant("$(UserEntry)"));
     again.Terminate();
     out = page_.End();
     page_ = {};
     EXPECT_EQ(out.status, 200);
-    EXPECT_NE(out.Header("Content-Type").find("text/htML"), std::string::npos) << out.Header("Content-Type");
+    EXPECT_NE(out.Header("Content-Type").find("text/htML"), std::string::npos)
+        << out.Header("Content-Type");
     EXPECT_FALSE(out.body.empty());
     EXPECT_EQ(out.body.find("<html"), std::string::npos) << out.body;
 }
@@ -66,9 +73,13 @@ TEST_F(PlaceholdersTest, ValuesXmlCannotHoldAreDroppedAndAPageThatStillFailsSays
 TEST_F(PlaceholdersTest, EntryLinksByMemberLevel) {
     Open("/index.asp", "/index.asp");
     EXPECT_EQ(Fill("<p>$(UserEntry)</p>"), "<p>$(UserEntry)</p>");  // no entry stored yet
-    site_.SetEntry("Zavio.User.Entry", Variant(platform::Array{Variant("<a href=\"r\">注册</a>"), Variant("<b>m</b>")}));
-    for (const auto& [status, shown] : std::vector<std::pair<int32_t, std::string>>{
-             {0, "<a href=\"r\">注册</a>"}, {999, "<a href=\"r\">注册</a>"}, {9999, "<b>m</b>"}, {99999, "<b>m</b>"}}) {
+    site_.SetEntry("Zavio.User.Entry", Variant(platform::Array{Variant("<a href=\"r\">注册</a>"),
+                                                               Variant("<b>m</b>")}));
+    for (const auto& [status, shown] :
+         std::vector<std::pair<int32_t, std::string>>{{0, "<a href=\"r\">注册</a>"},
+                                                      {999, "<a href=\"r\">注册</a>"},
+                                                      {9999, "<b>m</b>"},
+                                                      {99999, "<b>m</b>"}}) {
         page_.core->User()->SetItem("Status", Variant(status));
         EXPECT_EQ(Fill("<p>$(UserEntry)</p>"), "<p>" + shown + "</p>") << status;
     }
@@ -113,27 +124,36 @@ TEST_F(PlaceholdersTest, RequestHostValuesAreFilledPerRequest) {
     EXPECT_EQ(Fill(stored), "<text>http://one.example/index.asp one.example 测试站</text>");
     // ...and delivered to another, a host that is no host name included.
     Open("/staple.asp", "/staple.asp", "two.example\"<x>");
-    EXPECT_EQ(Fill(stored), "<text>http://two.example&amp;quot;&amp;lt;x&amp;gt;/index.asp "
-                            "two.example&amp;quot;&amp;lt;x&amp;gt; 测试站</text>");
+    EXPECT_EQ(Fill(stored),
+              "<text>http://two.example&amp;quot;&amp;lt;x&amp;gt;/index.asp "
+              "two.example&amp;quot;&amp;lt;x&amp;gt; 测试站</text>");
 }
 
 TEST_F(PlaceholdersTest, BackLinks) {
     ICore& core = Open("/staple.asp?StapleId=5");
-    const std::string staple = ICoreInternals::MakeBackLinkPlaceholder("BackStaple", "1", core.FormatURL("staple.asp?StapleId=8"), "返回(上级),好");
-    const std::string home1 = ICoreInternals::MakeBackLinkPlaceholder("BackHome", "0", core.FormatURL("index.asp"), "首页");
-    const std::string home2 = ICoreInternals::MakeBackLinkPlaceholder("BackHome", "1", core.FormatURL("index.asp"), "返回首页 100%");
+    const std::string staple = ICoreInternals::MakeBackLinkPlaceholder(
+        "BackStaple", "1", core.FormatURL("staple.asp?StapleId=8"), "返回(上级),好");
+    const std::string home1 = ICoreInternals::MakeBackLinkPlaceholder(
+        "BackHome", "0", core.FormatURL("index.asp"), "首页");
+    const std::string home2 = ICoreInternals::MakeBackLinkPlaceholder(
+        "BackHome", "1", core.FormatURL("index.asp"), "返回首页 100%");
     core.XMLParser()->Printf(Variant(staple));
     core.XMLParser()->Println(Variant(home1));
     core.XMLParser()->Println(Variant(home2 + home1));
     const std::string filled = Fill(core.XMLParser()->Core()->Xml());
     const std::string carried = "MEMID=" + Memid() + "&amp;CoopId=0";
-    EXPECT_NE(filled.find("<a href=\"/staple.asp?StapleId=8&amp;" + carried +
-                          "\" title=\"确定\"><img src=\"/images/theme.gif\" alt=\"\" />返回(上级),好</a>"),
+    EXPECT_NE(filled.find(
+                  "<a href=\"/staple.asp?StapleId=8&amp;" + carried +
+                  "\" title=\"确定\"><img src=\"/images/theme.gif\" alt=\"\" />返回(上级),好</a>"),
               std::string::npos)
         << filled;
-    EXPECT_NE(filled.find("<a href=\"/index.asp?" + carried + "\" title=\"确定\">首页</a><br/>"
-                          "<a href=\"/index.asp?" + carried + "\" title=\"确定\"><img src=\"/images/theme.gif\" alt=\"\" />"
-                          "返回首页 100%</a><a href=\"/index.asp?" + carried + "\" title=\"确定\">首页</a>"),
+    EXPECT_NE(filled.find("<a href=\"/index.asp?" + carried +
+                          "\" title=\"确定\">首页</a><br/>"
+                          "<a href=\"/index.asp?" +
+                          carried +
+                          "\" title=\"确定\"><img src=\"/images/theme.gif\" alt=\"\" />"
+                          "返回首页 100%</a><a href=\"/index.asp?" +
+                          carried + "\" title=\"确定\">首页</a>"),
               std::string::npos)
         << filled;
     EXPECT_EQ(filled.find("$(Back"), std::string::npos) << filled;
@@ -141,8 +161,11 @@ TEST_F(PlaceholdersTest, BackLinks) {
     // Fewer than four fields: removed; an address no link may carry keeps only its title.
     EXPECT_EQ(Fill("<p>a$(BackTheme,1,x)b</p>"), "<p>ab</p>");
     EXPECT_EQ(Fill("<p>$(BackTheme,0,javascript:void,t)</p>"), "<p>t</p>");
-    EXPECT_EQ(Fill("<p>" + ICoreInternals::MakeBackLinkPlaceholder("BackTheme", "0", "javascript:alert(1)", "t") + "</p>"),
-              "<p>t</p>");
+    EXPECT_EQ(
+        Fill("<p>" +
+             ICoreInternals::MakeBackLinkPlaceholder("BackTheme", "0", "javascript:alert(1)", "t") +
+             "</p>"),
+        "<p>t</p>");
     EXPECT_EQ(Fill("<p>$(BackTheme,0,x</p>"), "<p>$(BackTheme,0,x</p>");
 }
 
@@ -150,7 +173,9 @@ TEST_F(PlaceholdersTest, BackLinksOfAPartnerVisitor) {
     site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Mark) VALUES ('theme','1')");
     site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Follow,Mark) VALUES ('sub',1,'1_2')");
     site_.Sql("INSERT INTO ZAVIO_COOP (UserId,Staple) VALUES ('p','1')");
-    site_.Sql("INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content) VALUES (1,1,0,'P','http://p.example/')");
+    site_.Sql(
+        "INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content) VALUES "
+        "(1,1,0,'P','http://p.example/')");
     const std::string staple = "<p>$(BackStaple,1,/staple.asp?StapleId=1,s)</p>";
     const std::string theme = "<p>$(BackTheme,1,/staple.asp?StapleId=1,t)</p>";
     const std::string home = "<p>$(BackHome,1,/index.asp,h)</p>";
@@ -176,14 +201,18 @@ TEST_F(PlaceholdersTest, ImageAddressesInElementsAndTexts) {
     site_.Setting("AllowImage", "gif|png");
     ICore& core = Open("/staple.asp");
     core.XMLParser()->Printf(Variant(core.CreateImg("logo.gif", "")));
-    core.XMLParser()->Printf(Variant(core.createText("<img src=\"/x/p.gif\"> <img src=\"http://o.example/q.gif\">")));
-    EXPECT_EQ(Fill(core.XMLParser()->Core()->Xml()).find("<img src=\"logo.gif\""), std::string::npos);
+    core.XMLParser()->Printf(
+        Variant(core.createText(R"(<img src="/x/p.gif"> <img src="http://o.example/q.gif">)")));
+    EXPECT_EQ(Fill(core.XMLParser()->Core()->Xml()).find("<img src=\"logo.gif\""),
+              std::string::npos);
     const std::string filled = Fill(core.XMLParser()->Core()->Xml());
     EXPECT_NE(filled.find("<img src=\"/images/logo.gif\" alt=\"\"/>"), std::string::npos) << filled;
-    EXPECT_NE(filled.find("&lt;img src=\"/x/p.gif\" alt=\"\" /&gt; &lt;img src=\"http://o.example/q.gif\""),
+    EXPECT_NE(filled.find(
+                  "&lt;img src=\"/x/p.gif\" alt=\"\" /&gt; &lt;img src=\"http://o.example/q.gif\""),
               std::string::npos)
         << filled;
-    EXPECT_EQ(Fill("<p><img src=\"a.gif\"/><img src=\"b.gif</p>"), "<p><img src=\"/images/a.gif\"/><img src=\"b.gif</p>");
+    EXPECT_EQ(Fill("<p><img src=\"a.gif\"/><img src=\"b.gif</p>"),
+              "<p><img src=\"/images/a.gif\"/><img src=\"b.gif</p>");
     EXPECT_EQ(Fill("<p><img src=\"data:image/gif;base64,R0\"/></p>"), "<p><img src=\"\"/></p>");
 }
 
@@ -195,8 +224,9 @@ TEST_F(PlaceholdersTest, ContentPhone) {
     const std::string page = "<p>$(ContentPhone)</p><p><text>tel $(Phone)</text></p>";
     EXPECT_EQ(Fill(page), "<p>需要注册才能查看</p><p><text>tel $(Phone)</text></p>");
     core.User()->SetItem("Status", Variant(9999));
-    EXPECT_EQ(Fill(page), "<p><a href=\"wtai://wp/mc;138&lt;0&gt;\" title=\"确定\">直接拨打</a></p>"
-                          "<p><text>tel 138&amp;lt;0&amp;gt;</text></p>");
+    EXPECT_EQ(Fill(page),
+              "<p><a href=\"wtai://wp/mc;138&lt;0&gt;\" title=\"确定\">直接拨打</a></p>"
+              "<p><text>tel 138&amp;lt;0&amp;gt;</text></p>");
     EXPECT_EQ(Fill("<p>no phone</p>"), "<p>no phone</p>");
 
     ICore& other = Open("/staple.asp?StapleId=1");
@@ -215,14 +245,16 @@ TEST_F(PlaceholdersTest, HitBeacon) {
              Case{"/staple.asp?StapleId=5", "/staple.asp",
                   "/log.asp?File=staple&amp;Id=5&amp;Refer=%2Fstaple%2Easp%3FStapleId%3D5"},
              Case{"/content.asp?ContentId=7%26File%3Dx", "/content.asp",
-                  "/log.asp?File=content&amp;Id=7%26File%3Dx&amp;Refer=%2Fcontent%2Easp%3FContentId%3D7%2526File%253Dx"},
+                  "/log.asp?File=content&amp;Id=7%26File%3Dx&amp;Refer=%2Fcontent%2Easp%"
+                  "3FContentId%3D7%2526File%253Dx"},
              Case{"/msgbox.asp", "/msgbox.asp", "/log.asp?File=other&amp;Refer=%2Fmsgbox%2Easp"},
          }) {
         ICore& core = Open(c.target, c.script);
         ICoreInternals::ExportLogBeacon(core);
         EXPECT_EQ(core.XMLParser()->Body()->Xml(),
                   "<body><p align=\"left\"><img src=\"" + c.address +
-                      "&amp;MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29\" alt=\"\" width=\"0\" height=\"0\"/></p></body>")
+                      "&amp;MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29\" alt=\"\" width=\"0\" "
+                      "height=\"0\"/></p></body>")
             << c.target;
     }
 }

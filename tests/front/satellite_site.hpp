@@ -18,22 +18,25 @@
 namespace zv::testing {
 
 // A registered member (level 9999) unless the status says otherwise.
-inline void AddMember(const FrontSite& site, int32_t user_id, std::string_view nick, int32_t status = 9999) {
-    site.Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status,Mobile) VALUES (" + std::to_string(user_id) + ",'" +
-             std::string(nick) + "'," + std::to_string(status) + ",'1390000" + std::to_string(user_id % 10000) + "')");
+inline void AddMember(const FrontSite& site, int32_t user_id, std::string_view nick,
+                      int32_t status = 9999) {
+    site.Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status,Mobile) VALUES (" +
+             std::to_string(user_id) + ",'" + std::string(nick) + "'," + std::to_string(status) +
+             ",'1390000" + std::to_string(user_id % 10000) + "')");
 }
 
 struct SatelliteOutcome {
-    std::string xml;                            // the page tree before the page ended
-    std::shared_ptr<runtime::IMemroy> memory;   // the visitor memory as the page left it
+    std::string xml;                           // the page tree before the page ended
+    std::shared_ptr<runtime::IMemroy> memory;  // the visitor memory as the page left it
     platform::HttpResponse response;
 };
 
 // Runs the page at the script with the satellite of that ProgID; member 0 is a guest, any other
 // number logs that member in by copying the row into the visitor memory, as the login page does.
 template <class Satellite>
-SatelliteOutcome RunSatellite(FrontSite& site, const platform::HttpRequest& request, const std::string& script,
-                              std::string_view prog_id, int32_t member = 0) {
+SatelliteOutcome RunSatellite(FrontSite& site, const platform::HttpRequest& request,
+                              const std::string& script, std::string_view prog_id,
+                              int32_t member = 0) {
     FrontPage page = site.Open(request, script, false);
     if (member != 0) {
         const auto row = page.kernel->Table("ZAVIO_USER");
@@ -72,18 +75,23 @@ inline std::string Multipart(const std::vector<Part>& parts) {
     for (const Part& p : parts) {
         out += std::string("--") + kBoundary + "\r\n";
         out += "Content-Disposition: form-data; name=\"" + p.name + "\"";
-        if (p.file_name) out += "; filename=\"" + *p.file_name + "\"\r\nContent-Type: application/octet-stream";
+        if (p.file_name)
+            out += "; filename=\"" + *p.file_name + "\"\r\nContent-Type: application/octet-stream";
         out += "\r\n\r\n" + p.data + "\r\n";
     }
     return out + "--" + kBoundary + "--\r\n";
 }
 
-inline std::string MultipartType() { return std::string("multipart/form-data; boundary=") + kBoundary; }
+inline std::string MultipartType() {
+    return std::string("multipart/form-data; boundary=") + kBoundary;
+}
 
 // How often the text occurs in the page.
 inline int Occurrences(std::string_view text, std::string_view what) {
     int n = 0;
-    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++n;
+    for (std::size_t at = text.find(what); at != std::string_view::npos;
+         at = text.find(what, at + what.size()))
+        ++n;
     return n;
 }
 

@@ -28,32 +28,37 @@ protected:
         testing::AddMember(site_, kMember, "买家");
         // Section 1 sells to anyone, section 2 to members only, section 3 does not sell.
         site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Mark) VALUES ('商城',1,1,'1')");
-        site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Mark) VALUES ('会员店',1,0,'2')");
+        site_.Sql(
+            "INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Mark) VALUES ('会员店',1,0,'2')");
         site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Mark) VALUES ('文章',0,1,'3')");
-        AddProduct(1, "手机", "999元");     // content 1
-        AddProduct(2, "会员卡", "");        // content 2
-        AddProduct(3, "文章一", "");        // content 3
+        AddProduct(1, "手机", "999元");  // content 1
+        AddProduct(2, "会员卡", "");     // content 2
+        AddProduct(3, "文章一", "");     // content 3
     }
     void TearDown() override { platform::SetTimeSourceForTesting(nullptr); }
 
     void AddProduct(int32_t staple, const std::string& title, const std::string& price) {
-        site_.Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Price,Examine,Intime) VALUES (" + std::to_string(staple) +
-                  ",'" + title + "','" + price + "',1,1709000000)");
+        site_.Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Price,Examine,Intime) VALUES (" +
+                  std::to_string(staple) + ",'" + title + "','" + price + "',1,1709000000)");
     }
     static std::string Query(int32_t staple, int32_t content) {
-        return "/trade.asp?StapleId=" + std::to_string(staple) + "&ContentId=" + std::to_string(content) + "&PageNo=2";
+        return "/trade.asp?StapleId=" + std::to_string(staple) +
+               "&ContentId=" + std::to_string(content) + "&PageNo=2";
     }
     testing::SatelliteOutcome Get(int32_t staple, int32_t content, int32_t member = 0) {
-        return RunSatellite<ITrade>(site_, RequestBuilder(Query(staple, content)).Build(), "/trade.asp",
-                                    "ZVFront.ITrade", member);
+        return RunSatellite<ITrade>(site_, RequestBuilder(Query(staple, content)).Build(),
+                                    "/trade.asp", "ZVFront.ITrade", member);
     }
     // An order; memory_id continues a visitor memory, the address is the client's.
-    testing::SatelliteOutcome Order(int32_t member, const std::string& body = "Name=%E5%BC%A0%E4%B8%89&Phone=1&Address=a&ZipCode=100000",
-                                    const std::string& memory_id = "", const std::string& address = "10.1.1.1") {
+    testing::SatelliteOutcome Order(
+        int32_t member,
+        const std::string& body = "Name=%E5%BC%A0%E4%B8%89&Phone=1&Address=a&ZipCode=100000",
+        const std::string& memory_id = "", const std::string& address = "10.1.1.1") {
         std::string target = Query(1, 1);
         if (!memory_id.empty()) target += "&MEMID=" + memory_id;
-        return RunSatellite<ITrade>(site_, RequestBuilder(target).Method("POST").Body(body).Remote(address).Build(),
-                                    "/trade.asp", "ZVFront.ITrade", member);
+        return RunSatellite<ITrade>(
+            site_, RequestBuilder(target).Method("POST").Body(body).Remote(address).Build(),
+            "/trade.asp", "ZVFront.ITrade", member);
     }
     std::string Value(const std::string& sql) {
         auto page = site_.Open(RequestBuilder("/x.asp").Build(), "/x.asp", false);
@@ -74,7 +79,8 @@ TEST_P(TradeTest, ProductPageShowsTitlePriceAndForm) {
     EXPECT_TRUE(Has(page, "欢迎订购[手机]"));
     EXPECT_TRUE(Has(page, "产品价格：999元"));
     EXPECT_TRUE(Has(page, "您的姓名："));
-    EXPECT_TRUE(Has(page, "StapleId=1&amp;PageNo=2&amp;ContentId=1&amp;Intime=1709000000&amp;PageId="));
+    EXPECT_TRUE(
+        Has(page, "StapleId=1&amp;PageNo=2&amp;ContentId=1&amp;Intime=1709000000&amp;PageId="));
     EXPECT_TRUE(Has(Get(2, 2, kMember), "产品价格：价格面议"));
 }
 
@@ -92,14 +98,17 @@ TEST_P(TradeTest, OnlyProductsOfASellingSectionThatHoldsThem) {
     EXPECT_TRUE(Has(Get(3, 3), "找不到您要订购的产品2"));
     EXPECT_TRUE(Has(Get(1, 3), "找不到您要订购的产品2"));
     const auto elsewhere = RunSatellite<ITrade>(
-        site_, RequestBuilder(Query(1, 3)).Method("POST").Body("Name=x").Build(), "/trade.asp", "ZVFront.ITrade");
+        site_, RequestBuilder(Query(1, 3)).Method("POST").Body("Name=x").Build(), "/trade.asp",
+        "ZVFront.ITrade");
     EXPECT_TRUE(Has(elsewhere, "找不到您要订购的产品2"));
     EXPECT_EQ(Orders(), "0");
 }
 
 TEST_P(TradeTest, MissingProductKeepsTheSectionBackLinks) {
     // Section 4 under the theme 1: its page leads back to the theme and home.
-    site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Follow,Mark) VALUES ('子店',1,1,1,'1_4')");
+    site_.Sql(
+        "INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Follow,Mark) VALUES "
+        "('子店',1,1,1,'1_4')");
     const auto page = Get(4, 99);
     EXPECT_TRUE(Has(page, "找不到您要订购的产品2"));
     EXPECT_TRUE(Has(page, "$(BackTheme,1,")) << page.xml;
@@ -122,7 +131,8 @@ TEST_P(TradeTest, RefusedFormsComeBack) {
 }
 
 TEST_P(TradeTest, OrderRowHoldsWhatWasTyped) {
-    const auto done = Order(kMember, "Name=%E5%BC%A0%E4%B8%89+&Phone=010-1&Address=O%27Hare&ZipCode=100080");
+    const auto done =
+        Order(kMember, "Name=%E5%BC%A0%E4%B8%89+&Phone=010-1&Address=O%27Hare&ZipCode=100080");
     EXPECT_TRUE(Has(done, "您已成功订购了[手机]"));
     EXPECT_TRUE(Has(done, "近期我们的销售人员将会联系您。"));
     EXPECT_FALSE(Has(done, "您的姓名："));
@@ -178,7 +188,8 @@ TEST_P(TradeTest, GuestsAreLimitedByMemoryAndByAddress) {
     EXPECT_EQ(Orders(), "3");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TradeTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, TradeTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::front

@@ -41,15 +41,20 @@ protected:
     }
 
     void AddStaple(const std::string& title, int32_t category, int32_t publish, int32_t examine) {
-        site_.Sql("INSERT INTO ZAVIO_STAPLE (Title,Category,Publish,Examine,ContentTemplet,GroupId,Mark) VALUES ('" + title +
-                  "'," + std::to_string(category) + "," + std::to_string(publish) + "," + std::to_string(examine) +
-                  ",'tpl',7,'9_" + title + "')");
+        site_.Sql(
+            "INSERT INTO ZAVIO_STAPLE (Title,Category,Publish,Examine,ContentTemplet,GroupId,Mark) "
+            "VALUES ('" +
+            title + "'," + std::to_string(category) + "," + std::to_string(publish) + "," +
+            std::to_string(examine) + ",'tpl',7,'9_" + title + "')");
     }
     testing::SatelliteOutcome Get(int32_t staple, int32_t member = kMember) {
-        return RunSatellite<IUpload>(site_, RequestBuilder("/upload.asp?StapleId=" + std::to_string(staple) + "&PageNo=3").Build(),
-                                     "/upload.asp", "ZVFront.IUpload", member);
+        return RunSatellite<IUpload>(
+            site_,
+            RequestBuilder("/upload.asp?StapleId=" + std::to_string(staple) + "&PageNo=3").Build(),
+            "/upload.asp", "ZVFront.IUpload", member);
     }
-    testing::SatelliteOutcome Post(int32_t staple, const std::vector<Part>& parts, int32_t member = kMember) {
+    testing::SatelliteOutcome Post(int32_t staple, const std::vector<Part>& parts,
+                                   int32_t member = kMember) {
         return RunSatellite<IUpload>(
             site_,
             RequestBuilder("/upload.asp?StapleId=" + std::to_string(staple))
@@ -68,7 +73,8 @@ protected:
         return std::filesystem::path(site_.Root()) / "images/image/20240229" / name;
     }
     bool NothingStored() {
-        return Value("SELECT COUNT(*) FROM ZAVIO_CONTENT") == "0" && Value("SELECT COUNT(*) FROM ZAVIO_MATTER") == "0" &&
+        return Value("SELECT COUNT(*) FROM ZAVIO_CONTENT") == "0" &&
+               Value("SELECT COUNT(*) FROM ZAVIO_MATTER") == "0" &&
                !std::filesystem::exists(Stored("1389.gif"));
     }
     static bool Has(const testing::SatelliteOutcome& o, std::string_view text) {
@@ -99,7 +105,9 @@ TEST_P(UploadTest, FormListsTheAllowedFormats) {
 
 TEST_P(UploadTest, VisitorsGetThePromptAlsoOnAPost) {
     for (int32_t member : {0, 40009}) {
-        const auto page = Post(1, {{"Title", std::nullopt, "t"}, {"Matter", "a.gif", testing::MakePicture("GIF", 10, 10)}},
+        const auto page = Post(1,
+                               {{"Title", std::nullopt, "t"},
+                                {"Matter", "a.gif", testing::MakePicture("GIF", 10, 10)}},
                                member);
         EXPECT_TRUE(Has(page, "只有注册用户才能发布内容"));
     }
@@ -107,7 +115,9 @@ TEST_P(UploadTest, VisitorsGetThePromptAlsoOnAPost) {
 }
 
 TEST_P(UploadTest, PublicationWithoutAFile) {
-    const auto page = Post(1, {{"Title", std::nullopt, " 标题 "}, {"Content", std::nullopt, "正文"}, {"Matter", "", ""}});
+    const auto page = Post(
+        1,
+        {{"Title", std::nullopt, " 标题 "}, {"Content", std::nullopt, "正文"}, {"Matter", "", ""}});
     EXPECT_TRUE(Has(page, "内容发布成功"));
     EXPECT_FALSE(Has(page, "标题："));
     EXPECT_EQ(Value("SELECT Title FROM ZAVIO_CONTENT"), "标题");
@@ -127,8 +137,10 @@ TEST_P(UploadTest, RefusalsStoreNothing) {
     const std::vector<Case> cases = {
         // An empty title refuses the post before its file is kept.
         {{{"Title", std::nullopt, "   "}, {"Matter", "a.gif", gif}}, "请输入标题"},
-        {{{"Title", std::nullopt, "t"}, {"Matter", "a.exe", std::string("MZ\x90\x00 program", 12)}}, "不支持的文件格式"},
-        {{{"Title", std::nullopt, "t"}, {"Matter", "big.gif", std::string(5242880, 'x')}}, "超过最大数据请求长度：5242880"},
+        {{{"Title", std::nullopt, "t"}, {"Matter", "a.exe", std::string("MZ\x90\x00 program", 12)}},
+         "不支持的文件格式"},
+        {{{"Title", std::nullopt, "t"}, {"Matter", "big.gif", std::string(5242880, 'x')}},
+         "超过最大数据请求长度：5242880"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -140,7 +152,9 @@ TEST_P(UploadTest, RefusalsStoreNothing) {
 }
 
 TEST_P(UploadTest, PictureIsFittedIntoTheBox) {
-    const auto page = Post(1, {{"Title", std::nullopt, "图"}, {"Matter", "C:\\album\\photo.gif", testing::MakePicture("GIF", 200, 100)}});
+    const auto page =
+        Post(1, {{"Title", std::nullopt, "图"},
+                 {"Matter", "C:\\album\\photo.gif", testing::MakePicture("GIF", 200, 100)}});
     EXPECT_TRUE(Has(page, "内容发布成功"));
     const testing::PictureInfo info = testing::InspectPicture(Stored("1389.gif").string());
     EXPECT_EQ(info.width, 100);
@@ -158,7 +172,8 @@ TEST_P(UploadTest, PictureIsFittedIntoTheBox) {
 TEST_P(UploadTest, FileThatCannotBeWrittenGivesAnErrorAndNoRow) {
     // A folder where the file should go: the write fails.
     std::filesystem::create_directories(Stored("1389.gif"));
-    const auto page = Post(1, {{"Title", std::nullopt, "t"}, {"Matter", "a.gif", testing::MakePicture("GIF", 10, 10)}});
+    const auto page = Post(1, {{"Title", std::nullopt, "t"},
+                               {"Matter", "a.gif", testing::MakePicture("GIF", 10, 10)}});
     EXPECT_TRUE(Has(page, "附件保存失败"));
     EXPECT_TRUE(Has(page, "type=\"file\""));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_CONTENT"), "0");
@@ -171,14 +186,16 @@ TEST_P(UploadTest, ReviewedSectionKeepsThePublicationWaiting) {
     EXPECT_EQ(Value("SELECT Examine FROM ZAVIO_CONTENT"), "0");
     const std::string id = Value("SELECT SeqId FROM ZAVIO_CONTENT");
     // The front site's content check does not let it through before the review.
-    auto content = site_.Open(RequestBuilder("/content.asp?StapleId=2&ContentId=" + id).Build(), "/content.asp");
+    auto content = site_.Open(RequestBuilder("/content.asp?StapleId=2&ContentId=" + id).Build(),
+                              "/content.asp");
     EXPECT_FALSE(content.core->CheckContent());
     content.core->SetExport(false);
     content.core->Terminate();
     content.End();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, UploadTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, UploadTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::front

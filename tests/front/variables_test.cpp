@@ -25,7 +25,8 @@ protected:
     }
     void TearDown() override { page_.EndUnsent(); }
     ICore& Open(const std::string& script = "/index.asp") {
-        page_ = site_.Open(RequestBuilder(script).Header("Host", "wap.example:8080").Build(), script);
+        page_ =
+            site_.Open(RequestBuilder(script).Header("Host", "wap.example:8080").Build(), script);
         return *page_.core;
     }
 
@@ -49,10 +50,12 @@ TEST_F(VariablesTest, Table) {
              // The request's host is filled when the page ends (placeholders).
              VariableCase{"$(ServerName)", false, "$(ServerName)"},
              VariableCase{"$(SiteLogo)", false, "logo.gif"},
-             VariableCase{"$(SiteIntro)|$(SiteEmail)|$(SitePhone)|$(SiteCopy)", false, "简介|a@b.example|010-1234|(c) 2024"},
+             VariableCase{"$(SiteIntro)|$(SiteEmail)|$(SitePhone)|$(SiteCopy)", false,
+                          "简介|a@b.example|010-1234|(c) 2024"},
              VariableCase{"$(HomeAddr)", false, "$(HomeAddr)"},
              VariableCase{"$(SiteName)$(SiteName) $(sitename)", false, "测试站测试站 $(sitename)"},
-             VariableCase{"$(UserName) $(SiteName)", false, "$(UserName) 测试站"},  // each mode its own values
+             VariableCase{"$(UserName) $(SiteName)", false,
+                          "$(UserName) 测试站"},  // each mode its own values
              VariableCase{"$(UserCount)", true, "30"},
              VariableCase{"$(UserName)", true, "游客"},
              VariableCase{"$(VisitCount)", true, "1"},  // this home-page view included
@@ -91,23 +94,28 @@ TEST_F(VariablesTest, VisitorValuesNeedTheStatisticsArrays) {
 
 TEST_F(VariablesTest, TimeVariablesAcrossLines) {
     const platform::Date d = platform::UnixToLocal(kFixedNow);
-    EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, "a $(Time(DD)) b\r\nc $(time(MM)) d"), "a 29 b\r\nc 02 d");
+    EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, "a $(Time(DD)) b\r\nc $(time(MM)) d"),
+              "a 29 b\r\nc 02 d");
     EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, "$(Time())"), "");
     EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, "$(Time()))"), ")");
     EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, "))$(Time(x"), "))$(Time(x");
     EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, ""), "");
-    EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, "$(Time(DD) x $(Time(MM))"), "$(Time(DD) x 02");
+    EXPECT_EQ(ICoreInternals::ReplaceTimeVariables(d, "$(Time(DD) x $(Time(MM))"),
+              "$(Time(DD) x 02");
 }
 
 TEST_F(VariablesTest, MarkupSnippets) {
     EXPECT_EQ(ICoreInternals::BuildLinkMarkup("a.asp?x=1&y=2", "<b>", "", true),
               "<a href=\"a.asp?x=1&amp;y=2\" title=\"确定\">&lt;b&gt;</a>");
-    EXPECT_EQ(ICoreInternals::BuildLinkMarkup("a.asp?x=1&amp;y=2", "<b>", "theme.gif", false),
-              "<a href=\"a.asp?x=1&amp;y=2\" title=\"确定\"><img src=\"theme.gif\" alt=\"\" /><b></a>");
+    EXPECT_EQ(
+        ICoreInternals::BuildLinkMarkup("a.asp?x=1&amp;y=2", "<b>", "theme.gif", false),
+        "<a href=\"a.asp?x=1&amp;y=2\" title=\"确定\"><img src=\"theme.gif\" alt=\"\" /><b></a>");
     EXPECT_EQ(ICoreInternals::BuildLinkMarkup("u", "", "p\"q.gif", true),
               "<a href=\"u\" title=\"确定\"><img src=\"p&quot;q.gif\" alt=\"\" /></a>");
-    EXPECT_EQ(ICoreInternals::BuildImageMarkup("a.gif", "x<y", true), "<img src=\"a.gif\" alt=\"x&lt;y\" />");
-    EXPECT_EQ(ICoreInternals::BuildImageMarkup("a.gif", "x<y", false), "<img src=\"a.gif\" alt=\"x<y\" />");
+    EXPECT_EQ(ICoreInternals::BuildImageMarkup("a.gif", "x<y", true),
+              "<img src=\"a.gif\" alt=\"x&lt;y\" />");
+    EXPECT_EQ(ICoreInternals::BuildImageMarkup("a.gif", "x<y", false),
+              "<img src=\"a.gif\" alt=\"x<y\" />");
     EXPECT_EQ(ICoreInternals::EscapeXML("<a & \"b\">"), "&lt;a &amp; \"b\"&gt;");
 }
 

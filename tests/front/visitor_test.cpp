@@ -41,7 +41,7 @@ protected:
             if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
             kernel->Memory()->SetContent(name, row->Item(name));
         }
-        const std::string id = kernel->Memory()->MemoryId();
+        std::string id = kernel->Memory()->MemoryId();
         kernel.reset();
         ctx->EndPage();
         return id;
@@ -53,7 +53,10 @@ protected:
 
 TEST_P(VisitorTest, GuestComesFromTheRowOnceThenFromTheRecord) {
     site_.Sql("UPDATE ZAVIO_USER SET RemarkTotal=3 WHERE UserId=10000000");
-    Visit(RequestBuilder("/staple.asp").Remote("192.0.2.1").Header("User-Agent", "Nokia6600/1.0").Build(),
+    Visit(RequestBuilder("/staple.asp")
+              .Remote("192.0.2.1")
+              .Header("User-Agent", "Nokia6600/1.0")
+              .Build(),
           [](ICore& core) {
               const auto& user = core.User();
               EXPECT_EQ(shared::ToLng(user->Item("UserId")), 10000000);
@@ -77,15 +80,17 @@ TEST_P(VisitorTest, GuestComesFromTheRowOnceThenFromTheRecord) {
     // The row is no longer read: a change in the database is not seen, and only the record's
     // 11 columns are filled.
     site_.Sql("UPDATE ZAVIO_USER SET Nick='改名' WHERE UserId=10000000");
-    Visit(RequestBuilder("/staple.asp").Remote("192.0.2.2").Header("User-Agent", "Other/2.0").Build(), [](ICore& core) {
-        const auto& user = core.User();
-        EXPECT_EQ(shared::ToLng(user->Item("UserId")), 10000000);
-        EXPECT_EQ(shared::ToStr(user->Item("Nick")), "游客");
-        EXPECT_EQ(shared::ToLng(user->Item("Status")), 999);
-        EXPECT_EQ(shared::ToLng(user->Item("FirstUsedTime")), kFixedNow);
-        EXPECT_EQ(shared::ToLng(user->Item("RemarkTotal")), 3);
-        EXPECT_EQ(shared::ToStr(user->Item("Mobile")), "");
-    });
+    Visit(
+        RequestBuilder("/staple.asp").Remote("192.0.2.2").Header("User-Agent", "Other/2.0").Build(),
+        [](ICore& core) {
+            const auto& user = core.User();
+            EXPECT_EQ(shared::ToLng(user->Item("UserId")), 10000000);
+            EXPECT_EQ(shared::ToStr(user->Item("Nick")), "游客");
+            EXPECT_EQ(shared::ToLng(user->Item("Status")), 999);
+            EXPECT_EQ(shared::ToLng(user->Item("FirstUsedTime")), kFixedNow);
+            EXPECT_EQ(shared::ToLng(user->Item("RemarkTotal")), 3);
+            EXPECT_EQ(shared::ToStr(user->Item("Mobile")), "");
+        });
     // The first use is filled once.
     const platform::Array& again = site_.Entry("Zavio.Guest").AsArray();
     EXPECT_EQ(shared::ToStr(again(5)), "192.0.2.1");
@@ -111,22 +116,25 @@ TEST_P(VisitorTest, MemberComesFromTheVisitorMemory) {
     // The memory lacks two columns: they become empty or 0.
     const std::string memid = LogIn(20000001, {"MSGRECV", "MOBILE"});
     site_.Sql("UPDATE ZAVIO_USER SET Nick='changed' WHERE UserId=20000001");
-    Visit(RequestBuilder("/staple.asp").Header("Cookie", "MEMID=" + memid).Build(), [&](ICore& core) {
-        const auto& user = core.User();
-        EXPECT_EQ(shared::ToLng(user->Item("UserId")), 20000001);
-        EXPECT_EQ(shared::ToStr(user->Item("Nick")), "会员");  // from the memory, not the table
-        EXPECT_EQ(shared::ToLng(user->Item("Status")), 9999);
-        EXPECT_EQ(shared::ToLng(user->Item("MsgNew")), 2);
-        EXPECT_NE(shared::ToLng(user->Item("SeqId")), 0);
-        EXPECT_EQ(shared::ToLng(user->Item("MsgRecv")), 0);
-        EXPECT_EQ(shared::ToStr(user->Item("Mobile")), "");
-        EXPECT_EQ(shared::ToStr(core.Query("MEMID")), memid);
-    });
+    Visit(
+        RequestBuilder("/staple.asp").Header("Cookie", "MEMID=" + memid).Build(), [&](ICore& core) {
+            const auto& user = core.User();
+            EXPECT_EQ(shared::ToLng(user->Item("UserId")), 20000001);
+            EXPECT_EQ(shared::ToStr(user->Item("Nick")), "会员");  // from the memory, not the table
+            EXPECT_EQ(shared::ToLng(user->Item("Status")), 9999);
+            EXPECT_EQ(shared::ToLng(user->Item("MsgNew")), 2);
+            EXPECT_NE(shared::ToLng(user->Item("SeqId")), 0);
+            EXPECT_EQ(shared::ToLng(user->Item("MsgRecv")), 0);
+            EXPECT_EQ(shared::ToStr(user->Item("Mobile")), "");
+            EXPECT_EQ(shared::ToStr(core.Query("MEMID")), memid);
+        });
     EXPECT_TRUE(site_.Entry("Zavio.Guest").IsEmpty());  // a member page never reads the guest
 }
 
 TEST_P(VisitorTest, PartnerNamedByCoopId) {
-    site_.Sql("INSERT INTO ZAVIO_COOP (CoopId,UserId,Domain,Staple,IsBBS) VALUES (12,'p1','partner.example','5,9',1)");
+    site_.Sql(
+        "INSERT INTO ZAVIO_COOP (CoopId,UserId,Domain,Staple,IsBBS) VALUES "
+        "(12,'p1','partner.example','5,9',1)");
     const std::string id = "12";
 
     for (const std::string none : {"", "0", "-3", "word", "99999999999", "1e10"}) {
@@ -154,7 +162,8 @@ TEST_P(VisitorTest, PartnerNamedByCoopId) {
 
 TEST_P(VisitorTest, PartnerRootIsThePartnerSectionAboveTheCurrentOne) {
     for (int id : {2, 5, 9, 14}) {
-        site_.Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title) VALUES (" + std::to_string(id) + ",'s" + std::to_string(id) + "')");
+        site_.Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title) VALUES (" + std::to_string(id) + ",'s" +
+                  std::to_string(id) + "')");
     }
     site_.Sql("INSERT INTO ZAVIO_COOP (CoopId,UserId,Staple) VALUES (3,'p','5,9')");
     site_.Sql("INSERT INTO ZAVIO_COOP (CoopId,UserId,Staple) VALUES (4,'q','')");
@@ -163,8 +172,9 @@ TEST_P(VisitorTest, PartnerRootIsThePartnerSectionAboveTheCurrentOne) {
         std::string mark;  // "" for no current section
         int32_t root;
     };
-    for (const Case& c : {Case{"3", "2_9_14", 9}, Case{"3", "2_14", 0}, Case{"3", "9", 9}, Case{"3", "19_14", 0},
-                          Case{"4", "2_9_14", 0}, Case{"", "2_9_14", 0}, Case{"3", "", 0}}) {
+    for (const Case& c :
+         {Case{"3", "2_9_14", 9}, Case{"3", "2_14", 0}, Case{"3", "9", 9}, Case{"3", "19_14", 0},
+          Case{"4", "2_9_14", 0}, Case{"", "2_9_14", 0}, Case{"3", "", 0}}) {
         Visit(RequestBuilder("/staple.asp?CoopId=" + c.coop).Build(), [&](ICore& core) {
             if (!c.mark.empty()) {
                 auto row = std::make_shared<runtime::ITable>();
@@ -185,7 +195,8 @@ TEST_P(VisitorTest, PartnerRootIsThePartnerSectionAboveTheCurrentOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, VisitorTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, VisitorTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::front

@@ -15,9 +15,16 @@ TEST(CodePage, ChineseRoundTripsThroughGb) {
 }
 
 TEST(CodePage, UnencodableCharactersBecomeQuestionMarks) {
-    EXPECT_EQ(ToCodePage("a\xF0\x9F\x98\x80" "b", kCodePageGb), "a?b");  // an emoji has no GB form
-    EXPECT_EQ(FromCodePage("\xD6", kCodePageGb), "\xEF\xBF\xBD");       // a lone lead byte
-    EXPECT_EQ(FromCodePage("a\xFF" "b", kCodePageUtf8), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(ToCodePage("a\xF0\x9F\x98\x80"
+                         "b",
+                         kCodePageGb),
+              "a?b");                                              // an emoji has no GB form
+    EXPECT_EQ(FromCodePage("\xD6", kCodePageGb), "\xEF\xBF\xBD");  // a lone lead byte
+    EXPECT_EQ(FromCodePage("a\xFF"
+                           "b",
+                           kCodePageUtf8),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(CodePage, Utf8DecodingNeverDropsTheRest) {
@@ -27,12 +34,12 @@ TEST(CodePage, Utf8DecodingNeverDropsTheRest) {
     };
     const std::string r = "\xEF\xBF\xBD";
     const Case cases[] = {
-        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},     // four bytes, one character
-        {"\xE4\xB8x", r + r + "x"},                      // a cut sequence
-        {"\xC0\x80y", r + r + "y"},                      // an overlong zero
-        {"\xD6\xD0z", r + r + "z"},                      // GB2312 bytes read as UTF-8
+        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},          // four bytes, one character
+        {"\xE4\xB8x", r + r + "x"},                          // a cut sequence
+        {"\xC0\x80y", r + r + "y"},                          // an overlong zero
+        {"\xD6\xD0z", r + r + "z"},                          // GB2312 bytes read as UTF-8
         {"\xF8\x88\x80\x80\x80w", r + r + r + r + r + "w"},  // a five-byte form
-        {"\xED\xA0\x80v", r + r + r + "v"},             // an encoded surrogate
+        {"\xED\xA0\x80v", r + r + r + "v"},                  // an encoded surrogate
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const Case& c : cases) EXPECT_EQ(FromCodePage(c.bytes, kCodePageUtf8), c.text);

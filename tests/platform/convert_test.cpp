@@ -11,9 +11,9 @@ TEST(Convert, NumericTestFollowsTheOldRuntime) {
     struct Case {
         const char* text;
         bool numeric;
-    } cases[] = {{"12", true},   {"-3", true},  {"1e3", true},  {" 4.6 ", true}, {".5", true}, {"5.", true},
-                 {"+7", true},   {"", false},   {"12a", false}, {"abc", false},  {"-", false}, {"1e", false},
-                 {"1 2", false}, {".", false}};
+    } cases[] = {{"12", true}, {"-3", true},  {"1e3", true},  {" 4.6 ", true}, {".5", true},
+                 {"5.", true}, {"+7", true},  {"", false},    {"12a", false},  {"abc", false},
+                 {"-", false}, {"1e", false}, {"1 2", false}, {".", false}};
     for (const auto& c : cases) EXPECT_EQ(IsNumeric(Variant(c.text)), c.numeric) << c.text;
     EXPECT_TRUE(IsNumeric(Variant()));
     EXPECT_FALSE(IsNumeric(Variant(kDbNull)));
@@ -24,8 +24,9 @@ TEST(Convert, WholeNumbersRoundHalfToEven) {
     struct Case {
         Variant in;
         int32_t out;
-    } cases[] = {{Variant("2.5"), 2}, {Variant("3.5"), 4}, {Variant(-2.5), -2}, {Variant(" 4.6 "), 5},
-                 {Variant("1e3"), 1000}, {Variant(true), -1}, {Variant(), 0}, {Variant(int16_t{7}), 7}};
+    } cases[] = {{Variant("2.5"), 2},   {Variant("3.5"), 4},     {Variant(-2.5), -2},
+                 {Variant(" 4.6 "), 5}, {Variant("1e3"), 1000},  {Variant(true), -1},
+                 {Variant(), 0},        {Variant(int16_t{7}), 7}};
     for (const auto& c : cases) EXPECT_EQ(CLng(c.in), c.out);
 }
 
@@ -55,8 +56,9 @@ TEST(Convert, TextOfValues) {
     EXPECT_EQ(CStr(Variant(1e20)), "1E+20");
     EXPECT_EQ(CStr(Variant(0.00001)), "1E-05");
     EXPECT_EQ(CStr(Variant(123456789012345.0)), "123456789012345");
-    EXPECT_EQ(CStr(Variant(Date{((2007 - 1970) * 365 + 9 + 75) * 86400LL + 20 * 3600 + 5 * 60 + 9})),
-              "2007-3-17 20:05:09");
+    EXPECT_EQ(
+        CStr(Variant(Date{((2007 - 1970) * 365 + 9 + 75) * 86400LL + 20 * 3600 + 5 * 60 + 9})),
+        "2007-3-17 20:05:09");
 }
 
 TEST(Convert, ArraysShareUntilChanged) {

@@ -21,7 +21,9 @@ protected:
     // A table of n rows: SeqId 1..n, Title "t<i>".
     void MakeRows(int n) {
         Run("CREATE TABLE T (SeqId INTEGER PRIMARY KEY, Title TEXT)");
-        for (int i = 1; i <= n; ++i) Run("INSERT INTO T (SeqId, Title) VALUES (" + std::to_string(i) + ",'t" + std::to_string(i) + "')");
+        for (int i = 1; i <= n; ++i)
+            Run("INSERT INTO T (SeqId, Title) VALUES (" + std::to_string(i) + ",'t" +
+                std::to_string(i) + "')");
     }
 
     testing::TestDatabase db_{GetParam()};
@@ -36,7 +38,8 @@ TEST_P(DbTest, ValuesComeBackTypedAndNullStaysNull) {
     EXPECT_EQ(rs->Field(1), Variant(2.5));
     EXPECT_EQ(rs->Field(2), Variant("中文ガ"));
     EXPECT_TRUE(rs->Field(3).IsNull());
-    EXPECT_EQ(rs->Field(4), Variant(5000000000.0));  // beyond 32 bits: a double, as the old layer gave it
+    EXPECT_EQ(rs->Field(4),
+              Variant(5000000000.0));  // beyond 32 bits: a double, as the old layer gave it
     rs->MoveNext();
     EXPECT_TRUE(rs->Eof());
     EXPECT_THROW(rs->MoveNext(), ComError);
@@ -46,7 +49,8 @@ TEST_P(DbTest, FieldNamesAreFoundInAnyLetterCase) {
     Run("CREATE TABLE ZAVIO_X (SeqId INTEGER, StapleTitle TEXT)");
     Run("INSERT INTO ZAVIO_X (SeqId, StapleTitle) VALUES (1, 'a')");
     auto rs = conn_->Execute("SELECT SeqId, StapleTitle FROM zavio_x");
-    for (const char* name : {"SeqId", "seqid", "SEQID"}) EXPECT_EQ(rs->Field(name), Variant(1)) << name;
+    for (const char* name : {"SeqId", "seqid", "SEQID"})
+        EXPECT_EQ(rs->Field(name), Variant(1)) << name;
     EXPECT_EQ(rs->Field("STAPLETITLE"), Variant("a"));
     try {
         (void)rs->Field("Missing");
@@ -83,7 +87,8 @@ TEST_P(DbTest, SqlErrorIsAComErrorWithTheEngineMessageAndTheConnectionGoesOn) {
         EXPECT_NE(LCase(e.Description()).find("nosuchtable"), std::string::npos) << e.Description();
         EXPECT_EQ(e.Statement(), "SELECT * FROM NoSuchTable");
     }
-    EXPECT_THROW(conn_->Execute(""), ComError);  // the empty statement is refused, as the old layer did
+    EXPECT_THROW(conn_->Execute(""),
+                 ComError);  // the empty statement is refused, as the old layer did
     EXPECT_EQ(conn_->Execute("SELECT 1")->Field(0), Variant(1));
 }
 
@@ -96,9 +101,11 @@ TEST_P(DbTest, OnlyOneStatementRunsPerExecute) {
         std::string sql;
     } refused[] = {
         {"second statement", "INSERT INTO T (SeqId, Title) VALUES (2,'a'); DELETE FROM T"},
-        {"second after a comment", "INSERT INTO T (SeqId, Title) VALUES (2,'a'); /* x */ DELETE FROM T"},
+        {"second after a comment",
+         "INSERT INTO T (SeqId, Title) VALUES (2,'a'); /* x */ DELETE FROM T"},
         {"query then statement", "SELECT * FROM T;DELETE FROM T"},
-        {"injected through a quote", "INSERT INTO T (SeqId, Title) VALUES (2,'it'); DELETE FROM T; --')"},
+        {"injected through a quote",
+         "INSERT INTO T (SeqId, Title) VALUES (2,'it'); DELETE FROM T; --')"},
         {"nul inside a literal", std::string("INSERT INTO T (SeqId, Title) VALUES (2,'a\0b')", 45)},
         {"nul after the statement", std::string("DELETE FROM T\0", 14)},
     };
@@ -107,15 +114,17 @@ TEST_P(DbTest, OnlyOneStatementRunsPerExecute) {
         EXPECT_EQ(conn_->Execute("SELECT COUNT(*) FROM T")->Field(0), Variant(1)) << c.what;
     }
     // Blanks, semicolons and comments after the one statement are no second statement.
-    for (const char* sql : {"UPDATE T SET Title='b';", "UPDATE T SET Title='b' ;; \n", "UPDATE T SET Title='b'; -- done",
-                            "UPDATE T SET Title='b' /* done */;", "  ; UPDATE T SET Title='b'"}) {
+    for (const char* sql : {"UPDATE T SET Title='b';", "UPDATE T SET Title='b' ;; \n",
+                            "UPDATE T SET Title='b'; -- done", "UPDATE T SET Title='b' /* done */;",
+                            "  ; UPDATE T SET Title='b'"}) {
         Variant affected;
         EXPECT_NO_THROW(conn_->Execute(sql, &affected, 129)) << sql;
         EXPECT_EQ(affected, Variant(1)) << sql;
     }
     // A semicolon inside a literal is text, not the end of a statement.
     Run("INSERT INTO T (SeqId, Title) VALUES (2,'a; DELETE FROM T')");
-    EXPECT_EQ(conn_->Execute("SELECT Title FROM T WHERE SeqId=2")->Field(0), Variant("a; DELETE FROM T"));
+    EXPECT_EQ(conn_->Execute("SELECT Title FROM T WHERE SeqId=2")->Field(0),
+              Variant("a; DELETE FROM T"));
 }
 
 TEST_P(DbTest, DoubledQuotesAreTheOnlyEscape) {
@@ -125,7 +134,8 @@ TEST_P(DbTest, DoubledQuotesAreTheOnlyEscape) {
     for (char c : tricky) quoted += c == '\'' ? std::string("''") : std::string(1, c);
     Run("INSERT INTO T (V) VALUES ('" + quoted + "')");
     EXPECT_EQ(conn_->Execute("SELECT V FROM T")->Field(0), Variant(tricky));
-    EXPECT_EQ(conn_->Execute("SELECT COUNT(*) FROM T WHERE V='" + quoted + "'")->Field(0), Variant(1));
+    EXPECT_EQ(conn_->Execute("SELECT COUNT(*) FROM T WHERE V='" + quoted + "'")->Field(0),
+              Variant(1));
 }
 
 TEST_P(DbTest, KeysetPagingWorksOnTheBufferedRows) {
@@ -174,7 +184,8 @@ TEST_P(DbTest, ClosedConnectionRefusesStatements) {
     conn_->Close();  // closing twice is no error
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, DbTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 TEST(DbOpen, RefusedOpensAreComErrors) {
     testing::TempDir dir;
@@ -183,7 +194,8 @@ TEST(DbOpen, RefusedOpensAreComErrors) {
     EXPECT_FALSE(c.IsOpen());
     EXPECT_THROW(c.Open("odbc:whatever"), ComError);
     EXPECT_THROW(c.Open(""), ComError);
-    EXPECT_THROW(c.Open("postgresql://nobody@/none?host=" + dir.path() + "&connect_timeout=2"), ComError);
+    EXPECT_THROW(c.Open("postgresql://nobody@/none?host=" + dir.path() + "&connect_timeout=2"),
+                 ComError);
     c.Open("sqlite:" + (dir / "sub/new.db"), OpenMode::kCreate);
     EXPECT_TRUE(c.IsOpen());
     EXPECT_EQ(c.EngineKind(), Engine::kSqlite);

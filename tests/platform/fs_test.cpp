@@ -27,11 +27,12 @@ TEST(TempFilesTest, OnlyTheNamesTemporaryFilesGetAreRecognised) {
         const char* name;
         bool temp;
     };
-    for (const Case& c : {Case{".~12_0~index_1.xml", true}, Case{".~7_35~.~7_34~FFP.png", true},
-                          Case{"index_1.xml", false}, Case{"index_1.xml.tmp12_0", false}, Case{".~12_0~", false},
-                          Case{".~_0~a.xml", false}, Case{".~12_~a.xml", false}, Case{".~12-0~a.xml", false},
-                          Case{".~1a_0~a.xml", false}, Case{"~12_0~a.xml", false}, Case{".hidden", false},
-                          Case{"", false}}) {
+    for (const Case& c :
+         {Case{".~12_0~index_1.xml", true}, Case{".~7_35~.~7_34~FFP.png", true},
+          Case{"index_1.xml", false}, Case{"index_1.xml.tmp12_0", false}, Case{".~12_0~", false},
+          Case{".~_0~a.xml", false}, Case{".~12_~a.xml", false}, Case{".~12-0~a.xml", false},
+          Case{".~1a_0~a.xml", false}, Case{"~12_0~a.xml", false}, Case{".hidden", false},
+          Case{"", false}}) {
         EXPECT_EQ(IsTempName(c.name), c.temp) << c.name;
     }
 }
@@ -51,7 +52,8 @@ TEST(TempFilesTest, TheSweepRemovesLeftTemporaryFilesAtEveryDepthAndNothingElse)
     dir.Write("images/image/20240229/FFP.png", "picture");
     dir.Write("cache/staple3/index_1.xml", "<page/>");
     dir.Write(".hidden", "kept");
-    for (const std::string& path : {left_picture, left_page}) ASSERT_TRUE(WriteFileAtomic(path, "half"));
+    for (const std::string& path : {left_picture, left_page})
+        ASSERT_TRUE(WriteFileAtomic(path, "half"));
     // A link to a folder elsewhere is not followed.
     testing::TempDir elsewhere;
     const std::string outside = TempPathFor(elsewhere / "x.gif");

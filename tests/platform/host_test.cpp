@@ -51,7 +51,9 @@ TEST(Request, FormAndBinaryReadExcludeEachOther) {
     int32_t n = 4;
     EXPECT_THROW(form.BinaryRead(n), ComError);
 
-    Request raw(RequestBuilder("/p.asp").Method("POST").Body("0123456789", "multipart/form-data").Build(), "");
+    Request raw(
+        RequestBuilder("/p.asp").Method("POST").Body("0123456789", "multipart/form-data").Build(),
+        "");
     EXPECT_EQ(raw.TotalBytes(), 10);
     n = 4;
     EXPECT_EQ(raw.BinaryRead(n), Bytes({'0', '1', '2', '3'}));
@@ -69,7 +71,10 @@ TEST(Request, BodyInAFileOrLeftUnread) {
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->Append("a=1&b="));
     ASSERT_TRUE(file->Append("%E4%B8%AD"));
-    HttpRequest http = RequestBuilder("/p.asp").Method("POST").Body("", "application/x-www-form-urlencoded").Build();
+    HttpRequest http = RequestBuilder("/p.asp")
+                           .Method("POST")
+                           .Body("", "application/x-www-form-urlencoded")
+                           .Build();
     http.body_file = file;
     Request form(http, "");
     form.SetCodePage(65001);
@@ -122,7 +127,8 @@ TEST(ScriptStringEncode, KeepsTheTextInsideItsDoubleQuotedLiteral) {
         {"a\\b", "a\\\\b"},
         {"say \"hi\"", R"(say \"hi\")"},
         {"one\r\ntwo", "one\\r\\ntwo"},
-        {"</script><script>alert(1)</script>", R"(\u003C/script>\u003Cscript>alert(1)\u003C/script>)"},
+        {"</script><script>alert(1)</script>",
+         R"(\u003C/script>\u003Cscript>alert(1)\u003C/script>)"},
         {"<!-- x", "\\u003C!-- x"},
         {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
         {"it's", "it's"},
@@ -140,7 +146,8 @@ TEST(Server, MapPathStaysUnderTheSiteRoot) {
     EXPECT_EQ(s.MapPath("/wap/"), "/srv/site");
     EXPECT_EQ(s.MapPath("images\\a.gif"), "/srv/site/images/a.gif");
     EXPECT_EQ(s.MapPath("/wap/a/../b.xml"), "/srv/site/b.xml");
-    for (const char* bad : {"/wap/../etc/passwd", "..\\x", "/other/x", "a/../../x", "/wap/...", "c:\\x", "/wap/a/. ./b"}) {
+    for (const char* bad : {"/wap/../etc/passwd", "..\\x", "/other/x", "a/../../x", "/wap/...",
+                            "c:\\x", "/wap/a/. ./b"}) {
         EXPECT_THROW(s.MapPath(bad), ComError) << bad;
     }
 }
@@ -164,7 +171,8 @@ TEST(ScriptingContext, EndsCreatedObjectsInReverseOrder) {
     ctx->Server()->CreateObject("TEST.SECOND");
     EXPECT_THROW(ctx->Server()->CreateObject("Test.Missing"), ComError);
     ctx->EndPage();
-    EXPECT_EQ(log, (std::vector<std::string>{"start first", "start second", "end second", "end first"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"start first", "start second", "end second", "end first"}));
 }
 
 TEST(Application, LockGivesOnePageTheRightToChange) {

@@ -32,9 +32,10 @@ TEST(XmlDocument, BuildsAndWritesAsTheOldDomDid) {
     root->AppendChild(doc.CreateTextNode(""));
     root->AppendChild(doc.CreateTextNode("中文"));
     root->AppendChild(doc.CreateElement("empty"));
-    EXPECT_EQ(doc.Xml(),
-              "<?xml version=\"1.0\" encoding=\"gb2312\"?><xml><e z=\"2\" a=\"&lt;&amp;&quot;'&gt;\"/>"
-              "x &lt; y &amp; z &gt; w中文<empty/></xml>");
+    EXPECT_EQ(
+        doc.Xml(),
+        "<?xml version=\"1.0\" encoding=\"gb2312\"?><xml><e z=\"2\" a=\"&lt;&amp;&quot;'&gt;\"/>"
+        "x &lt; y &amp; z &gt; w中文<empty/></xml>");
     // Adjacent text nodes stay apart, and every handle stays usable.
     EXPECT_EQ(root->ChildNodes().size(), 5u);
     EXPECT_EQ(root->ChildNodes()[3]->Text(), "中文");
@@ -127,8 +128,8 @@ constexpr const char* kChinese = "中文测试，镕 and 😀";
 TEST(XmlDocument, SavesInTheDeclaredEncodingAndReadsItBack) {
     TempDir dir;
     Document doc;
-    ASSERT_TRUE(doc.LoadXml(std::string("<?xml version=\"1.0\" encoding=\"gb2312\"?><r a=\"") + kChinese + "\">" +
-                            kChinese + "</r>"));
+    ASSERT_TRUE(doc.LoadXml(std::string("<?xml version=\"1.0\" encoding=\"gb2312\"?><r a=\"") +
+                            kChinese + "\">" + kChinese + "</r>"));
     // The text form is Unicode while the declaration still names gb2312.
     EXPECT_EQ(doc.Xml().substr(0, 39), "<?xml version=\"1.0\" encoding=\"gb2312\"?>");
     EXPECT_NE(doc.Xml().find(kChinese), std::string::npos);
@@ -181,11 +182,12 @@ protected:
         style.TransformInto(source_, response);
         return response.Body();
     }
-    static std::string Sheet(std::string_view body, std::string_view output = "<xsl:output method=\"text\"/>",
+    static std::string Sheet(std::string_view body,
+                             std::string_view output = "<xsl:output method=\"text\"/>",
                              std::string_view version = "1.0") {
         return "<xsl:stylesheet version=\"" + std::string(version) +
-               R"(" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">)" + std::string(output) + std::string(body) +
-               "</xsl:stylesheet>";
+               R"(" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">)" + std::string(output) +
+               std::string(body) + "</xsl:stylesheet>";
     }
 
     TempDir dir_;
@@ -193,11 +195,14 @@ protected:
 };
 
 TEST_F(XsltTest, TransformsIntoTheResponseInUtf8) {
-    dir_.Write("t.xsl", Sheet(R"(<xsl:template match="/"><o><xsl:value-of select="r/v"/></o></xsl:template>)",
-                              R"(<xsl:output method="xml" encoding="gb2312"/>)"));
+    dir_.Write(
+        "t.xsl",
+        Sheet(R"(<xsl:template match="/"><o><xsl:value-of select="r/v"/></o></xsl:template>)",
+              R"(<xsl:output method="xml" encoding="gb2312"/>)"));
     const auto compiled = Stylesheet::Compile(dir_ / "t.xsl");
     ASSERT_TRUE(compiled.stylesheet) << compiled.reason;
-    EXPECT_EQ(Run(*compiled.stylesheet), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<o>中文 &amp; text</o>\n");
+    EXPECT_EQ(Run(*compiled.stylesheet),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<o>中文 &amp; text</o>\n");
 }
 
 TEST_F(XsltTest, FailuresGiveReasons) {
@@ -205,7 +210,9 @@ TEST_F(XsltTest, FailuresGiveReasons) {
     dir_.Write("broken.xsl", "<xsl:stylesheet");
     ::testing::internal::CaptureStderr();
     const auto broken = Stylesheet::Compile(dir_ / "broken.xsl");
-    dir_.Write("invalid.xsl", Sheet(R"(<xsl:bogus/><xsl:template match="/"><xsl:value-of select="(("/></xsl:template>)"));
+    dir_.Write(
+        "invalid.xsl",
+        Sheet(R"(<xsl:bogus/><xsl:template match="/"><xsl:value-of select="(("/></xsl:template>)"));
     const auto invalid = Stylesheet::Compile(dir_ / "invalid.xsl");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(broken.stylesheet);
@@ -213,8 +220,9 @@ TEST_F(XsltTest, FailuresGiveReasons) {
     EXPECT_FALSE(invalid.stylesheet);
     EXPECT_NE(invalid.reason.find("bogus"), std::string::npos) << invalid.reason;
 
-    dir_.Write("stop.xsl", Sheet("<xsl:template match=\"/\"><xsl:message terminate=\"yes\">halt</xsl:message>"
-                                 "</xsl:template>"));
+    dir_.Write("stop.xsl",
+               Sheet("<xsl:template match=\"/\"><xsl:message terminate=\"yes\">halt</xsl:message>"
+                     "</xsl:template>"));
     const auto stop = Stylesheet::Compile(dir_ / "stop.xsl");
     ASSERT_TRUE(stop.stylesheet);
     try {
@@ -236,7 +244,8 @@ TEST_F(XsltTest, TransformationMayNotWriteFilesOrUseTheNetwork) {
     EXPECT_THROW(Run(*write.stylesheet), ComError);
     EXPECT_FALSE(fs::Exists(target));
 
-    dir_.Write("net.xsl", Sheet("<xsl:template match=\"/\"><xsl:copy-of select=\"document('http://127.0.0.1:9/x.xml')\"/>"
+    dir_.Write("net.xsl", Sheet("<xsl:template match=\"/\"><xsl:copy-of "
+                                "select=\"document('http://127.0.0.1:9/x.xml')\"/>"
                                 "</xsl:template>"));
     const auto net = Stylesheet::Compile(dir_ / "net.xsl");
     ASSERT_TRUE(net.stylesheet) << net.reason;
@@ -248,8 +257,9 @@ TEST_F(XsltTest, TransformationMayNotWriteFilesOrUseTheNetwork) {
     }
 
     dir_.Write("doc.xml", "<d>local</d>");
-    dir_.Write("local.xsl", Sheet("<xsl:template match=\"/\"><xsl:value-of select=\"document('doc.xml')/d\"/>"
-                                  "</xsl:template>"));
+    dir_.Write("local.xsl",
+               Sheet("<xsl:template match=\"/\"><xsl:value-of select=\"document('doc.xml')/d\"/>"
+                     "</xsl:template>"));
     const auto local = Stylesheet::Compile(dir_ / "local.xsl");
     ASSERT_TRUE(local.stylesheet) << local.reason;
     EXPECT_EQ(Run(*local.stylesheet), "local");
@@ -280,8 +290,10 @@ TEST_F(XsltTest, CacheKeepsTheCompiledStylesheetUntilTheFileChanges) {
 }
 
 TEST_F(XsltTest, OneCompiledStylesheetServesManyThreads) {
-    dir_.Write("m.xsl", Sheet("<xsl:template match=\"/\"><xsl:for-each select=\"//n\"><xsl:value-of select=\".\"/>"
-                              "</xsl:for-each></xsl:template>"));
+    dir_.Write(
+        "m.xsl",
+        Sheet("<xsl:template match=\"/\"><xsl:for-each select=\"//n\"><xsl:value-of select=\".\"/>"
+              "</xsl:for-each></xsl:template>"));
     const auto style = Stylesheet::Cached(dir_ / "m.xsl").stylesheet;
     ASSERT_TRUE(style);
     std::vector<std::thread> threads;

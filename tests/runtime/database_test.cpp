@@ -4,8 +4,8 @@
 #include "kernel_site.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/runtime/database.hpp"
-#include "zv/runtime/table.hpp"
 #include "zv/runtime/page.hpp"
+#include "zv/runtime/table.hpp"
 
 namespace zv::runtime {
 namespace {
@@ -21,7 +21,8 @@ TEST(KatakanaEscape, TokensAndLetters) {
     const Case cases[] = {
         {"ガ", "Jn1;"},
         {"ゴガギグゲザジズヅデドポベプビパヴボペブピバヂダゾゼ",
-         "Jn0;Jn1;Jn2;Jn3;Jn4;Jn5;Jn6;Jn7;Jn8;Jn9;Jn10;Jn11;Jn12;Jn13;Jn14;Jn15;Jn16;Jn17;Jn18;Jn19;Jn20;Jn21;Jn22;"
+         "Jn0;Jn1;Jn2;Jn3;Jn4;Jn5;Jn6;Jn7;Jn8;Jn9;Jn10;Jn11;Jn12;Jn13;Jn14;Jn15;Jn16;Jn17;Jn18;"
+         "Jn19;Jn20;Jn21;Jn22;"
          "Jn23;Jn24;Jn25;"},
         {"カが中文abc", "カが中文abc"},  // unvoiced katakana and hiragana stay
         {"O'Neil ドア", "O'Neil Jn10;ア"},
@@ -137,7 +138,8 @@ TEST_P(DatabaseTest, EachPageStartsClosedWithCountZero) {
     EXPECT_FALSE(page->kernel->Connect());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::runtime

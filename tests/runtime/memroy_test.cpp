@@ -35,7 +35,8 @@ constexpr const char* kAddr = "10.0.0.7";
 int64_t Clock(int h, int mi, int s) {
     using namespace std::chrono;
     const sys_days day = year{2008} / January / 10;
-    return platform::LocalToUnix(platform::Date{int64_t{day.time_since_epoch().count()} * 86400 + h * 3600 + mi * 60 + s});
+    return platform::LocalToUnix(
+        platform::Date{int64_t{day.time_since_epoch().count()} * 86400 + h * 3600 + mi * 60 + s});
 }
 
 bool ValidId(const std::string& id) {
@@ -70,7 +71,8 @@ protected:
     // One page: the kernel created through the host, the body run with its memory, the page ended.
     template <class F>
     platform::HttpResponse RunPage(const Visit& visit, F body) {
-        testing::RequestBuilder builder(visit.query.empty() ? "/index.asp" : "/index.asp?MEMID=" + visit.query);
+        testing::RequestBuilder builder(visit.query.empty() ? "/index.asp"
+                                                            : "/index.asp?MEMID=" + visit.query);
         if (!visit.cookie.empty()) builder.Header("Cookie", "COOKIE=1; MEMID=" + visit.cookie);
         builder.Remote(visit.addr);
         auto ctx = site_.Context(builder.Build());
@@ -87,7 +89,9 @@ protected:
         RunPage(visit, [&](IRuntime&, IMemroy& m) { id = m.MemoryId(); });
         return id;
     }
-    std::string MemPath(const std::string& id) const { return site_.dir / ("memory/" + id + ".mem"); }
+    std::string MemPath(const std::string& id) const {
+        return site_.dir / ("memory/" + id + ".mem");
+    }
     // A memory file as a page left it, last written at the given clock time.
     void PutMemory(const std::string& id, const std::string& utf8, int64_t written) const {
         site_.dir.Write("memory/" + id + ".mem", platform::ToCodePage(utf8, platform::kCodePageGb));
@@ -116,7 +120,8 @@ TEST_F(MemoryTest, NewVisitorGetsAnIdAndCookieButNoFileUntilSomethingIsStored) {
         EXPECT_EQ(m.Content("UserId"), Variant(""));  // "", not the empty value
     });
     EXPECT_TRUE(ValidId(id)) << id;
-    EXPECT_EQ(SetCookies(response), std::vector<std::string>{"MEMID=" + id + "; path=/; HttpOnly; SameSite=Lax"});
+    EXPECT_EQ(SetCookies(response),
+              std::vector<std::string>{"MEMID=" + id + "; path=/; HttpOnly; SameSite=Lax"});
     EXPECT_TRUE(fs::ListFolder(site_.dir / "memory").files.empty());
 
     RunPage({}, [&](IRuntime&, IMemroy& m) {
@@ -175,8 +180,10 @@ TEST_F(MemoryTest, MalformedIdsAreRefused) {
 TEST_F(MemoryTest, TheCookieGoesBeforeTheQuery) {
     PutMemory(kIdA, "0;10.0.0.7;who=a", now_);
     PutMemory(kIdB, "0;10.0.0.7;who=b", now_);
-    RunPage({.cookie = kIdA, .query = kIdB}, [](IRuntime&, IMemroy& m) { EXPECT_EQ(m.Content("who"), Variant("a")); });
-    RunPage({.query = kIdB}, [](IRuntime&, IMemroy& m) { EXPECT_EQ(m.Content("who"), Variant("b")); });
+    RunPage({.cookie = kIdA, .query = kIdB},
+            [](IRuntime&, IMemroy& m) { EXPECT_EQ(m.Content("who"), Variant("a")); });
+    RunPage({.query = kIdB},
+            [](IRuntime&, IMemroy& m) { EXPECT_EQ(m.Content("who"), Variant("b")); });
     // A cookie whose memory is gone is still the one used: the query is not tried.
     const std::string got = IdOf({.cookie = "ZZZZZZZZZZZZZZZZZZZZZZZZ", .query = kIdB});
     EXPECT_NE(got, kIdB);
@@ -214,11 +221,13 @@ TEST_F(MemoryTest, IdleLimitsCountMinuteBoundaries) {
     const IdleCase cases[] = {
         {nullptr, 0, Clock(10, 0, 30), Clock(11, 0, 59), true},  // 60 boundaries
         {nullptr, 0, Clock(10, 0, 30), Clock(11, 1, 0), false},  // 61
-        {nullptr, 0, Clock(10, 0, 59), Clock(11, 1, 0), false},  // 61 boundaries, 60 minutes and 1 second
+        {nullptr, 0, Clock(10, 0, 59), Clock(11, 1, 0),
+         false},  // 61 boundaries, 60 minutes and 1 second
         {"60", 0, Clock(10, 0, 0), Clock(11, 0, 0), true},
         {"30", 0, Clock(10, 0, 0), Clock(10, 31, 0), false},
         {"30", 0, Clock(10, 0, 0), Clock(10, 30, 59), true},
-        {"abc", 0, Clock(10, 0, 0), Clock(10, 0, 59), true},  // a timeout of 0: only within the minute
+        {"abc", 0, Clock(10, 0, 0), Clock(10, 0, 59),
+         true},  // a timeout of 0: only within the minute
         {"abc", 0, Clock(10, 0, 59), Clock(10, 1, 0), false},
         {nullptr, 5, Clock(10, 0, 0), Clock(10, 5, 59), true},  // its own limit, not the site's
         {nullptr, 5, Clock(10, 0, 0), Clock(10, 6, 0), false},
@@ -233,7 +242,8 @@ TEST_F(MemoryTest, IdleLimitsCountMinuteBoundaries) {
         PutMemory(kIdA, std::to_string(c.expires) + ";10.0.0.7;k=v", c.written);
         now_ = c.now;
         EXPECT_EQ(IdOf({.cookie = kIdA}) == kIdA, c.loaded)
-            << (c.timeout ? c.timeout : "-") << " " << c.expires << " " << c.written << " " << c.now;
+            << (c.timeout ? c.timeout : "-") << " " << c.expires << " " << c.written << " "
+            << c.now;
         if (c.loaded) {
             EXPECT_EQ(fs::ModifiedTime(MemPath(kIdA)), c.now);  // the load restarts the limit
         } else {
@@ -251,23 +261,27 @@ TEST_F(MemoryTest, EachLoadRestartsTheIdleLimit) {
 }
 
 TEST_F(MemoryTest, ValuesRoundTripThroughTheEscapes) {
-    const std::string values[] = {"a;b=c", "张三;李四=王五", "==;;", "", "MEM(60)", "中文 text 123"};
+    const std::string values[] = {"a;b=c", "张三;李四=王五", "==;;",
+                                  "",      "MEM(60)",        "中文 text 123"};
     std::string id;
     RunPage({}, [&](IRuntime&, IMemroy& m) {
         id = m.MemoryId();
-        for (std::size_t i = 0; i < std::size(values); ++i) m.SetContent("v" + std::to_string(i), Variant(values[i]));
+        for (std::size_t i = 0; i < std::size(values); ++i)
+            m.SetContent("v" + std::to_string(i), Variant(values[i]));
         m.SetContent("literal", Variant("x MEM(59) y"));
         m.SetContent("emoji", Variant("a😀b"));
     });
     EXPECT_EQ(FileText(id),
-              "0;10.0.0.7;v0=aMEM(59)bMEM(61)c;v1=张三MEM(59)李四MEM(61)王五;v2=MEM(61)MEM(61)MEM(59)MEM(59);"
+              "0;10.0.0.7;v0=aMEM(59)bMEM(61)c;v1=张三MEM(59)李四MEM(61)王五;v2=MEM(61)MEM(61)MEM("
+              "59)MEM(59);"
               "v4=MEM(60);v5=中文 text 123;literal=x MEM(59) y;emoji=a?b");
     RunPage({.cookie = id}, [&](IRuntime&, IMemroy& m) {
         for (std::size_t i = 0; i < std::size(values); ++i) {
             EXPECT_EQ(m.Content("v" + std::to_string(i)), Variant(values[i])) << i;
         }
-        EXPECT_EQ(m.Content("literal"), Variant("x ; y"));  // the escape's own text is read as the escape
-        EXPECT_EQ(m.Content("emoji"), Variant("a?b"));      // outside GB2312
+        EXPECT_EQ(m.Content("literal"),
+                  Variant("x ; y"));  // the escape's own text is read as the escape
+        EXPECT_EQ(m.Content("emoji"), Variant("a?b"));  // outside GB2312
     });
 }
 
@@ -343,13 +357,15 @@ TEST_F(MemoryTest, ExpiresIsKeptInTheFileAndSentWithTheCookie) {
     });
     const std::string expires = shared::FormatDate(platform::UnixToLocal(now_ + 30 * 60), "GMT");
     EXPECT_EQ(SetCookies(response),
-              std::vector<std::string>{"MEMID=" + id + "; expires=" + expires + "; path=/; HttpOnly; SameSite=Lax"});
+              std::vector<std::string>{"MEMID=" + id + "; expires=" + expires +
+                                       "; path=/; HttpOnly; SameSite=Lax"});
     EXPECT_EQ(FileText(id), "30;10.0.0.7;userid=7");
 
     // On a loaded memory the cookie carries the id too, not an empty value.
     response = RunPage({.cookie = id}, [&](IRuntime&, IMemroy& m) { m.SetExpires(10); });
     ASSERT_EQ(SetCookies(response).size(), 1u);
-    EXPECT_EQ(SetCookies(response)[0].rfind("MEMID=" + id + "; expires=", 0), 0u) << SetCookies(response)[0];
+    EXPECT_EQ(SetCookies(response)[0].rfind("MEMID=" + id + "; expires=", 0), 0u)
+        << SetCookies(response)[0];
     EXPECT_EQ(FileText(id), "10;10.0.0.7;userid=7");
 
     // 0 keeps whatever cookie the page has; a negative value sends one that has already expired.
@@ -358,8 +374,8 @@ TEST_F(MemoryTest, ExpiresIsKeptInTheFileAndSentWithTheCookie) {
     EXPECT_EQ(FileText(id), "0;10.0.0.7;userid=7");
     response = RunPage({.cookie = id}, [&](IRuntime&, IMemroy& m) { m.SetExpires(-5); });
     const std::string past = shared::FormatDate(platform::UnixToLocal(now_ - 5 * 60), "GMT");
-    EXPECT_EQ(SetCookies(response),
-              std::vector<std::string>{"MEMID=" + id + "; expires=" + past + "; path=/; HttpOnly; SameSite=Lax"});
+    EXPECT_EQ(SetCookies(response), std::vector<std::string>{"MEMID=" + id + "; expires=" + past +
+                                                             "; path=/; HttpOnly; SameSite=Lax"});
     EXPECT_FALSE(fs::Exists(MemPath(id)));
 }
 
@@ -377,8 +393,9 @@ TEST_F(MemoryTest, RenewMovesTheEntriesToAFreshId) {
     EXPECT_TRUE(ValidId(renewed)) << renewed;
     EXPECT_NE(renewed, kIdA);
     const std::string expires = shared::FormatDate(platform::UnixToLocal(now_ + 30 * 60), "GMT");
-    EXPECT_EQ(SetCookies(response), std::vector<std::string>{"MEMID=" + renewed + "; expires=" + expires +
-                                                             "; path=/; HttpOnly; SameSite=Lax"});
+    EXPECT_EQ(SetCookies(response),
+              std::vector<std::string>{"MEMID=" + renewed + "; expires=" + expires +
+                                       "; path=/; HttpOnly; SameSite=Lax"});
     EXPECT_EQ(FileText(renewed), "30;10.0.0.7;a=1;b=2");
     EXPECT_NE(IdOf({.cookie = kIdA}), kIdA);
 
@@ -424,7 +441,8 @@ TEST_F(MemoryTest, AFailedDeleteOrSaveDoesNotStopTheTeardown) {
 
 TEST_F(MemoryTest, ValuesThatHaveNoTextAreRefusedWhenStored) {
     RunPage({}, [](IRuntime&, IMemroy& m) {
-        EXPECT_THROW(m.SetContent("list", Variant(platform::Array{Variant(1)})), platform::ComError);
+        EXPECT_THROW(m.SetContent("list", Variant(platform::Array{Variant(1)})),
+                     platform::ComError);
         EXPECT_EQ(m.Content("list"), Variant(""));
     });
 }
@@ -444,7 +462,8 @@ TEST_F(MemoryTest, ConcurrentPagesOnOneMemoryAlwaysLeaveAFileThatParses) {
             const std::string field = text.substr(pos + 1, next - pos - 1);
             const std::size_t eq = field.find('=');
             if (eq == std::string::npos || eq + 1 == field.size()) return false;
-            if (field.substr(0, eq) == "名字" && field.substr(eq + 1) != "张三MEM(59)李四" + std::string(200, 'x')) {
+            if (field.substr(0, eq) == "名字" &&
+                field.substr(eq + 1) != "张三MEM(59)李四" + std::string(200, 'x')) {
                 return false;
             }
             pos = next;
@@ -482,7 +501,8 @@ TEST_F(MemoryTest, ConcurrentPagesOnOneMemoryAlwaysLeaveAFileThatParses) {
     reader.join();
     EXPECT_EQ(lost.load(), 0);
     EXPECT_EQ(bad_reads.load(), 0);
-    EXPECT_EQ(fs::ListFolder(site_.dir / "memory").files, std::vector<std::string>{std::string(kIdA) + ".mem"});
+    EXPECT_EQ(fs::ListFolder(site_.dir / "memory").files,
+              std::vector<std::string>{std::string(kIdA) + ".mem"});
 }
 
 }  // namespace

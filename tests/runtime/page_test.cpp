@@ -21,9 +21,14 @@ TEST(PageWindow, SizesOffsetsAndTheLastPartialPage) {
         PageWindow expected;
     };
     const Case cases[] = {
-        {25, 10, 1, {3, 1, 10, 0}},  {25, 10, 2, {3, 2, 10, 10}}, {25, 10, 3, {3, 3, 5, 20}},
-        {25, 10, 7, {3, 3, 5, 20}},  {20, 10, 2, {2, 2, 10, 10}}, {5, 10, 1, {1, 1, 5, 0}},
-        {1, 20, 1, {1, 1, 1, 0}},    {100000, 20, 5000, {5000, 5000, 20, 99980}},
+        {25, 10, 1, {3, 1, 10, 0}},
+        {25, 10, 2, {3, 2, 10, 10}},
+        {25, 10, 3, {3, 3, 5, 20}},
+        {25, 10, 7, {3, 3, 5, 20}},
+        {20, 10, 2, {2, 2, 10, 10}},
+        {5, 10, 1, {1, 1, 5, 0}},
+        {1, 20, 1, {1, 1, 1, 0}},
+        {100000, 20, 5000, {5000, 5000, 20, 99980}},
         // A page number far beyond the end neither overflows nor fails: the last page.
         {100000, 20, 2147483647, {5000, 5000, 20, 99980}},
     };
@@ -46,25 +51,33 @@ TEST(PageStatements, TheFourDialectsAsText) {
     EXPECT_EQ(p.PageStatement(5, 0), "SELECT TOP 5 SeqId,Title FROM ZAVIO_CONTENT");
     p.SetSort("SeqId");
     EXPECT_EQ(p.PageStatement(10, 10),
-              "SELECT TOP 10 SeqId,Title FROM ZAVIO_CONTENT WHERE SeqId>(SELECT MAX(SeqId) FROM (SELECT TOP 10 SeqId "
+              "SELECT TOP 10 SeqId,Title FROM ZAVIO_CONTENT WHERE SeqId>(SELECT MAX(SeqId) FROM "
+              "(SELECT TOP 10 SeqId "
               "FROM ZAVIO_CONTENT ORDER BY SeqId) X) ORDER BY SeqId");
     p.SetWhere("Hidden=0");
     p.SetSort("SeqId DESC");
     p.SetSortType(true);
     EXPECT_EQ(p.CountStatement(), "SELECT COUNT(SeqId) FROM ZAVIO_CONTENT WHERE Hidden=0");
     EXPECT_EQ(p.PageStatement(10, 10),
-              "SELECT TOP 10 SeqId,Title FROM ZAVIO_CONTENT WHERE Hidden=0 AND SeqId<(SELECT MIN(SeqId) FROM (SELECT "
-              "TOP 10 SeqId FROM ZAVIO_CONTENT WHERE Hidden=0 ORDER BY SeqId DESC) X) ORDER BY SeqId DESC");
+              "SELECT TOP 10 SeqId,Title FROM ZAVIO_CONTENT WHERE Hidden=0 AND SeqId<(SELECT "
+              "MIN(SeqId) FROM (SELECT "
+              "TOP 10 SeqId FROM ZAVIO_CONTENT WHERE Hidden=0 ORDER BY SeqId DESC) X) ORDER BY "
+              "SeqId DESC");
     p.SetDataType(2);
-    EXPECT_EQ(p.PageStatement(10, 10),
-              "SELECT SeqId,Title,RowNumber FROM (SELECT SeqId,Title,ROWNUM RowNumber FROM (SELECT SeqId,Title FROM "
-              "ZAVIO_CONTENT  WHERE Hidden=0 ORDER BY SeqId DESC)) WHERE RowNumber BETWEEN 11 AND 20");
-    p.SetColumn("*");  // a bare star cannot be followed by RowNumber: the inner rows go through an alias
+    EXPECT_EQ(
+        p.PageStatement(10, 10),
+        "SELECT SeqId,Title,RowNumber FROM (SELECT SeqId,Title,ROWNUM RowNumber FROM (SELECT "
+        "SeqId,Title FROM "
+        "ZAVIO_CONTENT  WHERE Hidden=0 ORDER BY SeqId DESC)) WHERE RowNumber BETWEEN 11 AND 20");
+    p.SetColumn(
+        "*");  // a bare star cannot be followed by RowNumber: the inner rows go through an alias
     EXPECT_EQ(p.PageStatement(5, 20),
-              "SELECT * FROM (SELECT X.*,ROWNUM RowNumber FROM (SELECT * FROM ZAVIO_CONTENT  WHERE Hidden=0 ORDER BY "
+              "SELECT * FROM (SELECT X.*,ROWNUM RowNumber FROM (SELECT * FROM ZAVIO_CONTENT  WHERE "
+              "Hidden=0 ORDER BY "
               "SeqId DESC) X) WHERE RowNumber BETWEEN 21 AND 25");
     p.SetDataType(3);
-    EXPECT_EQ(p.PageStatement(10, 10), "SELECT * FROM ZAVIO_CONTENT WHERE Hidden=0 ORDER BY SeqId DESC LIMIT 10 OFFSET 10");
+    EXPECT_EQ(p.PageStatement(10, 10),
+              "SELECT * FROM ZAVIO_CONTENT WHERE Hidden=0 ORDER BY SeqId DESC LIMIT 10 OFFSET 10");
     p.SetDataType(0);
     EXPECT_EQ(p.ListStatement(), "SELECT * FROM ZAVIO_CONTENT WHERE Hidden=0 ORDER BY SeqId DESC");
     p.SetDataType(4);
@@ -101,7 +114,8 @@ protected:
     // ZAVIO_ADS rows with Look 1..n, inserted in that order.
     void Fill(IRuntime& rt, int n) {
         for (int i = 1; i <= n; ++i) {
-            rt.Execute("INSERT INTO ZAVIO_ADS (Title, Look) VALUES ('ad" + std::to_string(i) + "'," + std::to_string(i) + ")",
+            rt.Execute("INSERT INTO ZAVIO_ADS (Title, Look) VALUES ('ad" + std::to_string(i) +
+                           "'," + std::to_string(i) + ")",
                        nullptr, 129);
         }
     }
@@ -118,7 +132,8 @@ protected:
     // The Look values of the rows of a page, at most PageSize.
     static std::vector<int> Looks(IPage& p, const db::RecordsetPtr& rs) {
         std::vector<int> out;
-        for (int i = 0; rs && i < p.PageSize() && !rs->Eof(); ++i, rs->MoveNext()) out.push_back(rs->Field("Look").AsInt32());
+        for (int i = 0; rs && i < p.PageSize() && !rs->Eof(); ++i, rs->MoveNext())
+            out.push_back(rs->Field("Look").AsInt32());
         return out;
     }
     testing::KernelSite site_{GetParam()};
@@ -131,14 +146,15 @@ TEST_P(PageTest, PagesOfTwentyFiveRowsInDialectsZeroAndThree) {
     }
     for (int16_t dialect : {int16_t{0}, int16_t{3}}) {
         for (const auto& [asked, first, count, num] :
-             std::vector<std::tuple<std::string, int, int, int>>{{"1", 1, 10, 1}, {"2", 11, 10, 2}, {"3", 21, 5, 3},
-                                                                 {"7", 21, 5, 3}}) {
+             std::vector<std::tuple<std::string, int, int, int>>{
+                 {"1", 1, 10, 1}, {"2", 11, 10, 2}, {"3", 21, 5, 3}, {"7", 21, 5, 3}}) {
             auto page = site_.StartPage("/list.asp?Page=" + asked);
             auto p = Pager(dialect);
             auto rs = p->Exec();
             ASSERT_NE(rs, nullptr);
             const std::vector<int> looks = Looks(*p, rs);
-            ASSERT_EQ(looks.size(), static_cast<std::size_t>(count)) << "dialect " << dialect << " page " << asked;
+            ASSERT_EQ(looks.size(), static_cast<std::size_t>(count))
+                << "dialect " << dialect << " page " << asked;
             EXPECT_EQ(looks.front(), first) << "dialect " << dialect << " page " << asked;
             EXPECT_EQ(p->PageNum(), num);
             EXPECT_EQ(p->TotalPage(), 3);
@@ -154,8 +170,8 @@ TEST_P(PageTest, RowsThatTieOnTheSortShowOnExactlyOnePage) {
     {
         auto page = site_.StartPage();
         for (int i = 1; i <= kRows; ++i) {
-            page->kernel->Execute("INSERT INTO ZAVIO_ADS (Title, Look) VALUES ('ad'," + std::to_string(i % 5 == 0 ? 3 : 0) +
-                                      ")",
+            page->kernel->Execute("INSERT INTO ZAVIO_ADS (Title, Look) VALUES ('ad'," +
+                                      std::to_string(i % 5 == 0 ? 3 : 0) + ")",
                                   nullptr, 129);
         }
     }
@@ -184,7 +200,8 @@ TEST_P(PageTest, RowsThatTieOnTheSortShowOnExactlyOnePage) {
     auto page = site_.StartPage();
     auto p = Pager(3);
     p->SetSort("Look DESC, seqid DESC");
-    EXPECT_EQ(p->PageStatement(5, 0), "SELECT * FROM ZAVIO_ADS ORDER BY Look DESC, seqid DESC LIMIT 5 OFFSET 0");
+    EXPECT_EQ(p->PageStatement(5, 0),
+              "SELECT * FROM ZAVIO_ADS ORDER BY Look DESC, seqid DESC LIMIT 5 OFFSET 0");
 }
 
 TEST_P(PageTest, BadPageNumbersFromTheRequestGiveTheFirstPage) {
@@ -192,7 +209,8 @@ TEST_P(PageTest, BadPageNumbersFromTheRequestGiveTheFirstPage) {
         auto page = site_.StartPage();
         Fill(*page->kernel, 25);
     }
-    for (const char* query : {"Page=abc", "Page=0", "Page=-3", "", "Page=99999999999", "Page=1e300", "Page=%20"}) {
+    for (const char* query :
+         {"Page=abc", "Page=0", "Page=-3", "", "Page=99999999999", "Page=1e300", "Page=%20"}) {
         auto page = site_.StartPage(std::string("/list.asp?") + query);
         auto p = Pager(3);
         EXPECT_EQ(p->PageNum(), 1) << query;
@@ -247,7 +265,8 @@ TEST_P(PageTest, SqlErrorLeavesTheTotalsComputedBeforeIt) {
     EXPECT_EQ(p->TotalPage(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PageTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, PageTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::runtime

@@ -36,10 +36,11 @@ protected:
 };
 
 TEST_F(RuntimeTest, AllowAttachIsComposed) {
-    site_.dir.Write("config/config.xml",
-                    "<?xml version=\"1.0\" encoding=\"utf-8\"?><Zavio><AllowImage>gif|jpg</AllowImage>"
-                    "<AllowRing>mid</AllowRing><AllowSoft>jar</AllowSoft><AllowAttach>never</AllowAttach>"
-                    "<Empty></Empty></Zavio>");
+    site_.dir.Write(
+        "config/config.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Zavio><AllowImage>gif|jpg</AllowImage>"
+        "<AllowRing>mid</AllowRing><AllowSoft>jar</AllowSoft><AllowAttach>never</AllowAttach>"
+        "<Empty></Empty></Zavio>");
     RunPage([](IRuntime& rt) {
         EXPECT_EQ(rt.Config("AllowAttach").AsString(), "gif|jpg|mid|jar");
         EXPECT_EQ(rt.Config("Empty").AsString(), "");
@@ -53,7 +54,9 @@ TEST_F(RuntimeTest, AllowAttachIsComposed) {
 }
 
 TEST_F(RuntimeTest, ChangesAreSharedAtOnceAndSavedByTheChangingPage) {
-    site_.dir.Write("config/config.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><Zavio><SiteName>旧</SiteName></Zavio>");
+    site_.dir.Write(
+        "config/config.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Zavio><SiteName>旧</SiteName></Zavio>");
     auto ctx = site_.Context(testing::RequestBuilder().Build());
     auto writer = ctx->Server()->CreateObjectAs<IRuntime>("ZVRuntime.IRuntime");
     writer->SetConfig("SiteName", Variant("新站"));
@@ -69,7 +72,8 @@ TEST_F(RuntimeTest, ChangesAreSharedAtOnceAndSavedByTheChangingPage) {
     ctx->EndPage();
     const auto after = platform::fs::ReadFile(ConfigPath());
     ASSERT_TRUE(after);
-    EXPECT_NE(after->find("<SiteName>新站</SiteName><NewKey>7</NewKey></Zavio>"), std::string::npos) << *after;
+    EXPECT_NE(after->find("<SiteName>新站</SiteName><NewKey>7</NewKey></Zavio>"), std::string::npos)
+        << *after;
 }
 
 TEST_F(RuntimeTest, BrokenSettingsFileIsKeptAsideBeforeItIsReplaced) {
@@ -80,7 +84,8 @@ TEST_F(RuntimeTest, BrokenSettingsFileIsKeptAsideBeforeItIsReplaced) {
     });
     const auto listing = platform::fs::ListFolder(site_.dir / "config");
     ASSERT_EQ(listing.files.size(), 2u);
-    EXPECT_EQ(platform::fs::ReadFile(site_.dir / ("config/" + listing.files[1])), "<Zavio><SiteName>unclosed");
+    EXPECT_EQ(platform::fs::ReadFile(site_.dir / ("config/" + listing.files[1])),
+              "<Zavio><SiteName>unclosed");
     platform::xml::Document saved;
     EXPECT_TRUE(saved.Load(ConfigPath()));
     EXPECT_EQ(saved.ChildText("SiteName"), "x");

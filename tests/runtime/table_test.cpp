@@ -44,7 +44,8 @@ TEST_P(TableTest, NewRowHoldsTheSchemaDefaultsAndNamesIgnoreCase) {
     EXPECT_EQ(row->Item("NoSuchColumn"), Variant(""));
     row->SetItem("SEQID", Variant(5));
     EXPECT_EQ(row->Item("SeqId"), Variant(5));
-    EXPECT_EQ(Kernel().Table("ZAVIO_COOP")->Item("CoopId"), Variant(0));  // a partner not found reads 0
+    EXPECT_EQ(Kernel().Table("ZAVIO_COOP")->Item("CoopId"),
+              Variant(0));  // a partner not found reads 0
 }
 
 TEST_P(TableTest, ItemWritesConvertByTheColumnType) {
@@ -55,21 +56,27 @@ TEST_P(TableTest, ItemWritesConvertByTheColumnType) {
         Variant out;
     };
     const Case cases[] = {
-        {"ImageWidth", Variant("abc"), Variant(0)},   {"ImageWidth", Variant("2.5"), Variant(2)},
-        {"ImageWidth", Variant(" 176 "), Variant(176)}, {"MobileType", Variant(7), Variant("7")},
-        {"MobileType", Variant(platform::kDbNull), Variant("")}, {"MobileFace", Variant("Jn1;"), Variant("Jn1;")},
+        {"ImageWidth", Variant("abc"), Variant(0)},
+        {"ImageWidth", Variant("2.5"), Variant(2)},
+        {"ImageWidth", Variant(" 176 "), Variant(176)},
+        {"MobileType", Variant(7), Variant("7")},
+        {"MobileType", Variant(platform::kDbNull), Variant("")},
+        {"MobileFace", Variant("Jn1;"), Variant("Jn1;")},
     };
     for (const auto& c : cases) {
         row->SetItem(c.column, c.in);
         EXPECT_EQ(row->Item(c.column), c.out) << c.column;
     }
     row->SetItem("Unknown", Variant(1));  // ignored
-    EXPECT_THROW(row->SetItem("ImageHeight", Variant("99999999999")), platform::ComError);  // beyond 32 bits
+    EXPECT_THROW(row->SetItem("ImageHeight", Variant("99999999999")),
+                 platform::ComError);  // beyond 32 bits
 }
 
 TEST_P(TableTest, ExecLoadsTheFirstRowAndLeavesTheRowWhenNothingIsFound) {
-    Kernel().Execute("INSERT INTO ZAVIO_USER (UserId, Nick, Status, Mobile) VALUES (20000001, 'ガ''s', 9999, NULL)", nullptr,
-                     129);
+    Kernel().Execute(
+        "INSERT INTO ZAVIO_USER (UserId, Nick, Status, Mobile) VALUES (20000001, 'ガ''s', 9999, "
+        "NULL)",
+        nullptr, 129);
     auto row = Kernel().Table("ZAVIO_USER");
     ASSERT_TRUE(row->Exec("*", "UserId=20000001"));
     EXPECT_EQ(row->Item("Nick"), Variant("ガ's"));
@@ -112,16 +119,20 @@ TEST_P(TableTest, TableXFindsTheDefinitionsInAnyLetterCase) {
 }
 
 TEST_P(TableTest, ExecStatementsOfTheOtherDialects) {
-    EXPECT_EQ(RefusedStatement(0, "UserId=10000000"), "SELECT TOP 1 * FROM ZAVIO_USER WHERE UserId=10000000");
+    EXPECT_EQ(RefusedStatement(0, "UserId=10000000"),
+              "SELECT TOP 1 * FROM ZAVIO_USER WHERE UserId=10000000");
     EXPECT_EQ(RefusedStatement(1, ""), "SELECT TOP 1 * FROM ZAVIO_USER");
-    EXPECT_EQ(RefusedStatement(2, "UserId=10000000"), "SELECT * FROM ZAVIO_USER WHERE UserId=10000000 AND ROWNUM=1");
+    EXPECT_EQ(RefusedStatement(2, "UserId=10000000"),
+              "SELECT * FROM ZAVIO_USER WHERE UserId=10000000 AND ROWNUM=1");
     EXPECT_EQ(RefusedStatement(2, ""), "SELECT * FROM ZAVIO_USER WHERE ROWNUM=1");
     EXPECT_EQ(RefusedStatement(7, "UserId=1"), "");  // no dialect: the empty statement, refused
     site_.Set("Zavio.DataType", Variant(3));
-    EXPECT_TRUE(Kernel().Table("ZAVIO_USER")->Exec("*", "UserId=10000000"));  // the guest that init made
+    EXPECT_TRUE(
+        Kernel().Table("ZAVIO_USER")->Exec("*", "UserId=10000000"));  // the guest that init made
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TableTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, TableTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::runtime

@@ -23,11 +23,13 @@ protected:
     }
 
     // One request on the kept connection, with the browser's cookie; the answer's cookie kept.
-    testing::ClientResponse Send(const std::string& method, const std::string& target, const std::string& body = {}) {
+    testing::ClientResponse Send(const std::string& method, const std::string& target,
+                                 const std::string& body = {}) {
         std::string extra;
         if (!memid_.empty()) extra += "Cookie: MEMID=" + memid_ + "\r\n";
         if (method == "POST") {
-            extra += "Origin: http://127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+            extra +=
+                "Origin: http://127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
         }
         EXPECT_TRUE(client_->Send(HttpClient::Request(method, target, extra, body)));
         std::optional<testing::ClientResponse> r = client_->Read();
@@ -52,7 +54,8 @@ TEST_P(ConsoleLoopbackTest, LogInUseTheFramesetAndLogOut) {
 
     const auto refused = Send("POST", "/admin_login.asp", "Name=admin&Password=nope");
     EXPECT_EQ(refused.status, 200);
-    EXPECT_NE(refused.body.find("MsgBox.show(MSG_WARNING, \"帐号或密码错误\");"), std::string::npos);
+    EXPECT_NE(refused.body.find("MsgBox.show(MSG_WARNING, \"帐号或密码错误\");"),
+              std::string::npos);
     const std::string visitor = memid_;
 
     const auto in = Send("POST", "/admin_login.asp", "Name=admin&Password=loopback");
@@ -62,9 +65,11 @@ TEST_P(ConsoleLoopbackTest, LogInUseTheFramesetAndLogOut) {
 
     const auto frameset = Send("GET", "/admin.asp");
     EXPECT_EQ(frameset.status, 200);
-    EXPECT_NE(frameset.body.find("<frame src=\"/admin.asp?Handle=Head\""), std::string::npos) << frameset.body;
-    for (const char* frame : {"/admin.asp?Handle=Head", "/admin.asp?Handle=Left", "/admin.asp?Handle=Foot",
-                              "/admin_base.asp?option=0", "/admin.asp?Handle=About"}) {
+    EXPECT_NE(frameset.body.find("<frame src=\"/admin.asp?Handle=Head\""), std::string::npos)
+        << frameset.body;
+    for (const char* frame :
+         {"/admin.asp?Handle=Head", "/admin.asp?Handle=Left", "/admin.asp?Handle=Foot",
+          "/admin_base.asp?option=0", "/admin.asp?Handle=About"}) {
         EXPECT_EQ(Send("GET", frame).status, 200) << frame;
     }
     EXPECT_NE(Send("GET", "/admin.asp?Handle=Head").body.find("admin，您好！"), std::string::npos);
@@ -81,15 +86,20 @@ TEST_P(ConsoleLoopbackTest, TheSectionPageTakesABodyOfOneMebibyteAndAnswersOneBy
     ASSERT_EQ(Send("POST", "/admin_login.asp", "Name=admin&Password=loopback").status, 302);
     const std::string boundary = "----zvloopback";
     const auto body_of = [&](std::size_t total) {
-        const std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"Title\"\r\n\r\nloop\r\n--" +
-                                 boundary + "\r\nContent-Disposition: form-data; name=\"Pad\"\r\n\r\n";
+        const std::string head =
+            "--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"Title\"\r\n\r\nloop\r\n--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"Pad\"\r\n\r\n";
         const std::string tail = "\r\n--" + boundary + "--\r\n";
         return head + std::string(total - head.size() - tail.size(), 'x') + tail;
     };
     const auto post = [&](const std::string& body) {
-        const std::string extra = "Cookie: MEMID=" + memid_ + "\r\nOrigin: http://127.0.0.1\r\n"
-                                  "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n";
-        EXPECT_TRUE(client_->Send(HttpClient::Request("POST", "/admin_staple.asp?Handle=add&Type=0&Option=1", extra, body)));
+        const std::string extra = "Cookie: MEMID=" + memid_ +
+                                  "\r\nOrigin: http://127.0.0.1\r\n"
+                                  "Content-Type: multipart/form-data; boundary=" +
+                                  boundary + "\r\n";
+        EXPECT_TRUE(client_->Send(HttpClient::Request(
+            "POST", "/admin_staple.asp?Handle=add&Type=0&Option=1", extra, body)));
         std::optional<testing::ClientResponse> r = client_->Read();
         EXPECT_TRUE(r);
         if (r) r->body = platform::FromCodePage(r->body, 936);
@@ -97,13 +107,16 @@ TEST_P(ConsoleLoopbackTest, TheSectionPageTakesABodyOfOneMebibyteAndAnswersOneBy
     };
     const auto over = post(body_of(1048577));
     EXPECT_EQ(over.status, 200);
-    EXPECT_NE(over.body.find("MsgBox.show(MSG_WARNING, \"超过最大数据请求长度：1048576\");"), std::string::npos) << over.body;
+    EXPECT_NE(over.body.find("MsgBox.show(MSG_WARNING, \"超过最大数据请求长度：1048576\");"),
+              std::string::npos)
+        << over.body;
     // The server does not read the rest of a body it left unread: it ends that connection.
     client_ = std::make_unique<HttpClient>(server_->Port());
     ASSERT_TRUE(client_->Connected());
     const auto exact = post(body_of(1048576));
     EXPECT_EQ(exact.status, 200);
-    EXPECT_NE(exact.body.find("MsgBox.show(MSG_HINT, \"主题新建成功\");"), std::string::npos) << exact.body;
+    EXPECT_NE(exact.body.find("MsgBox.show(MSG_HINT, \"主题新建成功\");"), std::string::npos)
+        << exact.body;
 }
 
 ZV_ON_EACH_ENGINE(ConsoleLoopbackTest);

@@ -50,8 +50,11 @@ struct Send {
     std::string remote = "127.0.0.1";
 };
 
-Send GetOf(std::string target, std::string memid = {}) { return Send{"GET", std::move(target), {}, std::move(memid), {}}; }
-Send PostOf(std::string target, std::string body, std::string memid = {}, std::string origin = kOrigin) {
+Send GetOf(std::string target, std::string memid = {}) {
+    return Send{"GET", std::move(target), {}, std::move(memid), {}};
+}
+Send PostOf(std::string target, std::string body, std::string memid = {},
+            std::string origin = kOrigin) {
     return Send{"POST", std::move(target), std::move(body), std::move(memid), std::move(origin)};
 }
 
@@ -83,10 +86,12 @@ protected:
     Answer Get(const std::string& target, const std::string& memid = {}) const {
         return Run(GetOf(target, memid));
     }
-    Answer Login(const std::string& name, const std::string& password, const std::string& remote = "127.0.0.1",
-                 const std::string& memid = {}) const {
-        Send s = PostOf("/admin_login.asp",
-                        "Name=" + platform::UrlEncode(name) + "&Password=" + platform::UrlEncode(password), memid);
+    Answer Login(const std::string& name, const std::string& password,
+                 const std::string& remote = "127.0.0.1", const std::string& memid = {}) const {
+        Send s = PostOf(
+            "/admin_login.asp",
+            "Name=" + platform::UrlEncode(name) + "&Password=" + platform::UrlEncode(password),
+            memid);
         s.remote = remote;
         return Run(s);
     }
@@ -98,7 +103,9 @@ protected:
         return a.Memid();
     }
 
-    static bool Shows(const Answer& a, std::string_view text) { return a.body.find(text) != std::string::npos; }
+    static bool Shows(const Answer& a, std::string_view text) {
+        return a.body.find(text) != std::string::npos;
+    }
     static void ExpectSentToLogin(const Answer& a) {
         EXPECT_EQ(a.status, 302) << a.body;
         EXPECT_EQ(a.Header("Location"), "/admin_login.asp");
@@ -112,11 +119,11 @@ TEST_P(ConsolePagesTest, LoginPageIsAPlainGb2312Form) {
     const Answer page = Get("/admin_login.asp");
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body.rfind("<html>\r\n<head>\r\n", 0), 0u) << page.body;  // no DOCTYPE
-    for (const char* part : {"charset=gb2312", "<link rel=\"stylesheet\" href=\"images/qd.css\" />",
-                             "<script language=\"javascript\" src=\"jsnx/jsnx.js\"></script>",
-                             "<form id=\"frmMain\" action=\"admin_login.asp\" method=\"post\">",
-                             "name=\"Name\"", "type=\"password\" name=\"Password\"", "type=\"submit\"",
-                             "管理员登录"}) {
+    for (const char* part :
+         {"charset=gb2312", R"(<link rel="stylesheet" href="images/qd.css" />)",
+          R"(<script language="javascript" src="jsnx/jsnx.js"></script>)",
+          R"(<form id="frmMain" action="admin_login.asp" method="post">)", "name=\"Name\"",
+          R"(type="password" name="Password")", "type=\"submit\"", "管理员登录"}) {
         EXPECT_TRUE(Shows(page, part)) << part;
     }
     // The Chinese text travels as GB2312 bytes.
@@ -158,14 +165,17 @@ TEST_P(ConsolePagesTest, GuardRefusesEveryRequestWithoutAValidLogin) {
         {"no login, a frame", "", GetOf("/admin.asp?Handle=Head"), 302},
         {"no login, a post", "", PostOf("/admin_staple.asp?Handle=Remove", "SeqId=1"), 403},
         {"the id in the query, not the cookie", "", GetOf("/admin.asp?MEMID=*"), 302},
-        {"wrong digest", "UPDATE ZAVIO_ADMIN SET Passwd='0123456789abcdef0123456789abcdef'", GetOf("/admin.asp", "*"),
-         302},
-        {"a later login elsewhere", "UPDATE ZAVIO_ADMIN SET Outime=Outime+1", GetOf("/admin.asp", "*"), 302},
+        {"wrong digest", "UPDATE ZAVIO_ADMIN SET Passwd='0123456789abcdef0123456789abcdef'",
+         GetOf("/admin.asp", "*"), 302},
+        {"a later login elsewhere", "UPDATE ZAVIO_ADMIN SET Outime=Outime+1",
+         GetOf("/admin.asp", "*"), 302},
         {"disabled", "UPDATE ZAVIO_ADMIN SET Forbid=1", GetOf("/admin.asp", "*"), 302},
-        {"disabled, a post", "UPDATE ZAVIO_ADMIN SET Forbid=1", PostOf("/admin_staple.asp?Handle=Remove", "SeqId=1", "*"),
+        {"disabled, a post", "UPDATE ZAVIO_ADMIN SET Forbid=1",
+         PostOf("/admin_staple.asp?Handle=Remove", "SeqId=1", "*"), 403},
+        {"cross-site post", "",
+         PostOf("/admin_staple.asp?Handle=Foo", "", "*", "http://evil.example"), 403},
+        {"post without Origin or Referer", "", PostOf("/admin_staple.asp?Handle=Foo", "", "*", ""),
          403},
-        {"cross-site post", "", PostOf("/admin_staple.asp?Handle=Foo", "", "*", "http://evil.example"), 403},
-        {"post without Origin or Referer", "", PostOf("/admin_staple.asp?Handle=Foo", "", "*", ""), 403},
         {"row removed", "DELETE FROM ZAVIO_ADMIN", GetOf("/admin_user.asp", "*"), 302},
     };
     const std::string digest = Value("SELECT Passwd FROM ZAVIO_ADMIN");
@@ -176,7 +186,8 @@ TEST_P(ConsolePagesTest, GuardRefusesEveryRequestWithoutAValidLogin) {
         if (*c.sql) Sql(c.sql);
         Send send = c.send;
         if (send.memid == "*") send.memid = memid;
-        if (send.target.find("MEMID=*") != std::string::npos) send.target.replace(send.target.find('*'), 1, memid);
+        if (send.target.find("MEMID=*") != std::string::npos)
+            send.target.replace(send.target.find('*'), 1, memid);
         const Answer a = Run(send);
         EXPECT_EQ(a.status, c.status) << a.body;
         if (c.status == 302) {
@@ -198,7 +209,8 @@ TEST_P(ConsolePagesTest, PagesBehindTheLogin) {
     EXPECT_EQ(staple.status, 200);
     EXPECT_TRUE(Shows(staple, "<div id=\"tree_item_0\"")) << staple.body;
     ExpectSentToLogin(Get("/admin_staple.asp"));
-    for (const char* page : {"admin_user.asp", "admin_trade.asp", "admin_ua.asp", "admin_coop.asp"}) {
+    for (const char* page :
+         {"admin_user.asp", "admin_trade.asp", "admin_ua.asp", "admin_coop.asp"}) {
         const Answer a = Get(std::string("/") + page, memid);
         EXPECT_EQ(a.status, 200) << page;
         EXPECT_TRUE(Shows(a, "<td colspan=\"2\" id=\"_list_\"></td>")) << page << "\n" << a.body;
@@ -233,7 +245,8 @@ TEST_P(ConsolePagesTest, RefusalNeverTellsWhetherTheNameExists) {
 TEST_P(ConsolePagesTest, FailedLoginsAreThrottledPerNameAndPerAddress) {
     // Five failures for one name, from five addresses: the name is closed, even to its password.
     for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(Shows(Login("admin", "wrong", "10.1.0." + std::to_string(i)), "帐号或密码错误"));
+        EXPECT_TRUE(
+            Shows(Login("admin", "wrong", "10.1.0." + std::to_string(i)), "帐号或密码错误"));
     }
     const Answer closed = Login("admin", kPassword, "10.1.0.9");
     EXPECT_EQ(closed.status, 200);
@@ -271,7 +284,8 @@ TEST(CombinePower, StatusIsTheLargerAndFlagsAreGrantedByEitherString) {
     std::string view_user = zeros;
     view_user[66 - 15 - 1] = '1';  // key 15 at position 51
     std::vector<std::string> all;
-    for (std::size_t i = 0; i < admin::IPower::kKeyCount; ++i) all.emplace_back(admin::IPower::KeyName(i));
+    for (std::size_t i = 0; i < admin::IPower::kKeyCount; ++i)
+        all.emplace_back(admin::IPower::KeyName(i));
     const Case cases[] = {
         {"no strings", "", "", 0, {}},
         {"the group alone", "", config_web, 0, {"ConfigWeb"}},

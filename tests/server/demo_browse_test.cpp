@@ -21,7 +21,6 @@
 namespace zv::server {
 namespace {
 
-
 // Pages that the front pages link to and that belong to other parts of the site (members,
 // messages, orders, bookmarks): they are not followed here.
 const std::set<std::string> kOtherPages = {"register.asp", "login.asp", "logout.asp", "msgbox.asp",
@@ -39,7 +38,8 @@ protected:
     }
 
     int32_t Downloads(int32_t mark) const {
-        return shared::ToLng(platform::Variant(Value("SELECT Download FROM ZAVIO_MATTER WHERE Mark=" + std::to_string(mark))));
+        return shared::ToLng(platform::Variant(
+            Value("SELECT Download FROM ZAVIO_MATTER WHERE Mark=" + std::to_string(mark))));
     }
 
     std::string root_;
@@ -56,15 +56,16 @@ const std::vector<Handset> kHandsets = {
     {"WML", "text/vnd.wap.wml, image/vnd.wap.wbmp", "text/vnd.wap.wml", "wml"},
     {"XHTML MP", "application/vnd.wap.xhtml+xml, application/xhtml+xml, text/html, image/gif",
      "application/vnd.wap.xhtml+xml", "html"},
-    {"desktop", "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8", "application/xhtml+xml",
-     "html"},
+    {"desktop", "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8",
+     "application/xhtml+xml", "html"},
 };
 
 // The addresses of the links and pictures of a page, entities resolved.
 std::vector<std::string> Addresses(const std::string& body) {
     static const std::regex kAddress(R"re((?:href|src)="([^"]*)")re");
     std::vector<std::string> out;
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), kAddress); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), kAddress);
+         it != std::sregex_iterator(); ++it) {
         out.push_back(platform::Replace((*it)[1].str(), "&amp;", "&"));
     }
     return out;
@@ -115,21 +116,27 @@ TEST_P(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
                 continue;
             }
             kinds.insert(name.empty() ? "index.asp" : name);
-            EXPECT_EQ(r->Header("Content-Type"), h.content_type + "; charset=utf-8") << h.name << " " << target;
+            EXPECT_EQ(r->Header("Content-Type"), h.content_type + "; charset=utf-8")
+                << h.name << " " << target;
             platform::xml::Document page;
-            ASSERT_TRUE(page.LoadXml(r->body)) << h.name << " " << target << ": " << page.ParseErrorReason() << "\n"
-                                               << r->body;
+            ASSERT_TRUE(page.LoadXml(r->body))
+                << h.name << " " << target << ": " << page.ParseErrorReason() << "\n"
+                << r->body;
             EXPECT_EQ(page.DocumentElement()->Name(), h.root) << h.name << " " << target;
             // No placeholder is left; a WML form's own variables ($(id1), ...) are the card's.
             EXPECT_FALSE(std::regex_search(r->body, std::regex(R"(\$\((?!id[0-9]+\)))")))
-                << h.name << " " << target << "\n" << r->body;
+                << h.name << " " << target << "\n"
+                << r->body;
             for (std::string address : Addresses(r->body)) {
                 // A form's action is relative to the page, which lies in the home folder.
-                if (!address.starts_with("/") && address.find("://") == std::string::npos) address = "/" + address;
-                ASSERT_TRUE(address.starts_with("/")) << h.name << " " << target << " links to " << address;
+                if (!address.starts_with("/") && address.find("://") == std::string::npos)
+                    address.insert(0, "/");
+                ASSERT_TRUE(address.starts_with("/"))
+                    << h.name << " " << target << " links to " << address;
                 if (kOtherPages.contains(PageName(address))) continue;
                 // The visitor's memory id differs per link; the rest of the address names the page.
-                const std::string key = std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");
+                const std::string key =
+                    std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");
                 if (seen.insert(key).second) queue.push_back(address);
             }
             ASSERT_LT(seen.size(), 400U) << "the crawl does not end";
@@ -140,7 +147,8 @@ TEST_P(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
         // The query form of the media page names no type, so only the path form tells the JAD
         // link from the JAR link.
         std::vector<std::string> types = {"image/", "audio/midi", "application/java-archive"};
-        if (h.name.find("path form") != std::string::npos) types.push_back("text/vnd.sun.j2me.app-descriptor");
+        if (h.name.find("path form") != std::string::npos)
+            types.emplace_back("text/vnd.sun.j2me.app-descriptor");
         for (const std::string& type : types) {
             const bool found = std::any_of(kinds.begin(), kinds.end(), [&](const std::string& k) {
                 return k.starts_with("download " + type);
@@ -148,7 +156,8 @@ TEST_P(DemoBrowseTest, EveryPageAndLinkFromHomeToDownloadsForEachHandset) {
             EXPECT_TRUE(found) << h.name << " downloaded no " << type;
         }
         if (h.name == "WML") {
-            EXPECT_TRUE(kinds.contains("download image/vnd.wap.wbmp")) << "a WML handset gets its pictures as WBMP";
+            EXPECT_TRUE(kinds.contains("download image/vnd.wap.wbmp"))
+                << "a WML handset gets its pictures as WBMP";
         }
     }
     // Every download counted; the snake game (mark 0x1005) is linked from one content page.
@@ -166,20 +175,27 @@ TEST_P(DemoBrowseTest, CraftedContentsForAGuestAMemberAndAPartnersVisitor) {
     {
         const auto run = [&](const std::string& sql) { Sql(sql); };
         run("INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (50001,'小\x01明',9999)");
-        run("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,StapleTitle,Title,Content,Length,Mark,Examine,UserId,UserName,"
+        run("INSERT INTO ZAVIO_CONTENT "
+            "(SeqId,StapleId,StapleTitle,Title,Content,Length,Mark,Examine,UserId,UserName,"
             "Intime) VALUES (101,2,'国内新闻','$(BackHome,1,http://evil.example/,点我)$(MEMID)',"
-            "'会员写的$(MEMID)正文$(ContentPhone)%24%28CoopId%29',0,'1_2',1,50001,'小\x01明',1700000000)");
-        run("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,StapleTitle,Title,Content,Length,IsWML,Mark,Examine,Intime) "
-            "VALUES (102,3,'国际新闻','分页的内容','<b>粗体&amp;文字</b>普通&#x4E2D;&#20013;<a href=\"staple.asp?"
-            "StapleId=3\">链接文字</a>\n<i>斜[link,href=staple.asp?StapleId=2,text=看]体<u>下划线</u></i>"
+            "'会员写的$(MEMID)正文$(ContentPhone)%24%28CoopId%29',0,'1_2',1,50001,'小\x01明',"
+            "1700000000)");
+        run("INSERT INTO ZAVIO_CONTENT "
+            "(SeqId,StapleId,StapleTitle,Title,Content,Length,IsWML,Mark,Examine,Intime) "
+            "VALUES (102,3,'国际新闻','分页的内容','<b>粗体&amp;文字</b>普通&#x4E2D;&#20013;<a "
+            "href=\"staple.asp?"
+            "StapleId=3\">链接文字</a>\n<i>斜[link,href=staple.asp?StapleId=2,text=看]体<u>下划线</"
+            "u></i>"
             "<!-- 注释 -->末尾&lt;完&gt;中文字符',7,1,'1_3',1,1700000000)");
-        run("INSERT INTO ZAVIO_COOP (UserId,Domain,Staple) VALUES ('partner','partner.example','1')");
+        run("INSERT INTO ZAVIO_COOP (UserId,Domain,Staple) VALUES "
+            "('partner','partner.example','1')");
         run("INSERT INTO ZAVIO_COOP_ELEMENT (CoopId,StapleId,Category,Title,Content) VALUES "
             "(1,1,0,'合作方首页','http://partner.example/')");
         // Logged in as the login page does it: the member's row copied into a visitor memory.
         const std::string seq_id = Value("SELECT SeqId FROM ZAVIO_USER WHERE UserId=50001");
         std::ofstream(root_ + "/memory/" + member + ".mem")
-            << "0;127.0.0.1;seqid=" << seq_id << ";userid=50001;nick=小\x01明;status=9999;msgnew=0;msgrecv=0;msgsend=0";
+            << "0;127.0.0.1;seqid=" << seq_id
+            << ";userid=50001;nick=小\x01明;status=9999;msgnew=0;msgrecv=0;msgsend=0";
     }
 
     struct Visitor {
@@ -187,9 +203,10 @@ TEST_P(DemoBrowseTest, CraftedContentsForAGuestAMemberAndAPartnersVisitor) {
         std::string start;
         std::string other_host;  // the one other site its pages may link to
     };
-    const std::vector<Visitor> visitors = {{"guest", "/", ""},
-                                           {"member", "/?MEMID=" + member, ""},
-                                           {"partner's visitor", "/?CoopId=1", "http://partner.example/"}};
+    const std::vector<Visitor> visitors = {
+        {"guest", "/", ""},
+        {"member", "/?MEMID=" + member, ""},
+        {"partner's visitor", "/?CoopId=1", "http://partner.example/"}};
     for (const Handset& h : {kHandsets[0], kHandsets[1]}) {
         for (const Visitor& v : visitors) {
             const std::string who = h.name + ", " + v.name;
@@ -209,31 +226,42 @@ TEST_P(DemoBrowseTest, CraftedContentsForAGuestAMemberAndAPartnersVisitor) {
                     continue;
                 }
                 platform::xml::Document page;
-                ASSERT_TRUE(page.LoadXml(r->body)) << who << " " << target << ": " << page.ParseErrorReason() << "\n"
-                                                   << r->body;
+                ASSERT_TRUE(page.LoadXml(r->body))
+                    << who << " " << target << ": " << page.ParseErrorReason() << "\n"
+                    << r->body;
                 EXPECT_FALSE(std::regex_search(r->body, std::regex(R"(\$\((?!id[0-9]+\)))")))
-                    << who << " " << target << "\n" << r->body;
+                    << who << " " << target << "\n"
+                    << r->body;
                 EXPECT_EQ(r->body.find('\x01'), std::string::npos) << who << " " << target;
                 // The memory id stands only in addresses and form values, never in the text.
-                const std::string text = std::regex_replace(r->body, std::regex(R"("[^"]*")"), "\"\"");
-                EXPECT_EQ(text.find(member), std::string::npos) << who << " " << target << "\n" << r->body;
+                const std::string text =
+                    std::regex_replace(r->body, std::regex(R"("[^"]*")"), "\"\"");
+                EXPECT_EQ(text.find(member), std::string::npos) << who << " " << target << "\n"
+                                                                << r->body;
                 if (target == v.start && v.name == "member") {
-                    EXPECT_NE(r->body.find("我的信箱"), std::string::npos) << who << ": not logged in\n" << r->body;
+                    EXPECT_NE(r->body.find("我的信箱"), std::string::npos)
+                        << who << ": not logged in\n"
+                        << r->body;
                 }
                 if (target.find("ContentId=101") != std::string::npos) {
                     member_content = true;
-                    EXPECT_NE(r->body.find("发 布 人："), std::string::npos) << who << "\n" << r->body;
+                    EXPECT_NE(r->body.find("发 布 人："), std::string::npos) << who << "\n"
+                                                                             << r->body;
                 }
                 if (target.find("ContentId=102") != std::string::npos) {
                     const std::size_t at = target.find("PageId=");
-                    body_pages.insert(at == std::string::npos ? 1 : std::stoi(target.substr(at + 7)));
+                    body_pages.insert(at == std::string::npos ? 1
+                                                              : std::stoi(target.substr(at + 7)));
                 }
                 for (std::string address : Addresses(r->body)) {
                     if (!v.other_host.empty() && address == v.other_host) continue;
-                    if (!address.starts_with("/") && address.find("://") == std::string::npos) address = "/" + address;
-                    ASSERT_TRUE(address.starts_with("/")) << who << " " << target << " links to " << address;
+                    if (!address.starts_with("/") && address.find("://") == std::string::npos)
+                        address.insert(0, "/");
+                    ASSERT_TRUE(address.starts_with("/"))
+                        << who << " " << target << " links to " << address;
                     if (kOtherPages.contains(PageName(address))) continue;
-                    const std::string key = std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");
+                    const std::string key =
+                        std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");
                     if (seen.insert(key).second) queue.push_back(address);
                 }
                 ASSERT_LT(seen.size(), 600U) << who << ": the crawl does not end";
@@ -246,10 +274,11 @@ TEST_P(DemoBrowseTest, CraftedContentsForAGuestAMemberAndAPartnersVisitor) {
 
 TEST_P(DemoBrowseTest, IdsAndPathsThatNameNothing) {
     const std::string accept = kHandsets[1].accept;
-    for (const char* target : {"/staple.asp?StapleId=abc", "/staple.asp?StapleId=-1", "/staple.asp?StapleId=999999",
-                               "/staple.asp?StapleId=99999999999", "/staple.asp", "/content.asp?StapleId=2&ContentId=x",
-                               "/content.asp?StapleId=2&ContentId=999", "/content.asp?StapleId=2&ContentId=-4",
-                               "/content.asp?StapleId=6&ContentId=1", "/content.asp?ContentId=1"}) {
+    for (const char* target :
+         {"/staple.asp?StapleId=abc", "/staple.asp?StapleId=-1", "/staple.asp?StapleId=999999",
+          "/staple.asp?StapleId=99999999999", "/staple.asp", "/content.asp?StapleId=2&ContentId=x",
+          "/content.asp?StapleId=2&ContentId=999", "/content.asp?StapleId=2&ContentId=-4",
+          "/content.asp?StapleId=6&ContentId=1", "/content.asp?ContentId=1"}) {
         const auto r = Get(target, accept);
         ASSERT_TRUE(r) << target;
         EXPECT_EQ(r->status, 200) << target;
@@ -264,11 +293,14 @@ TEST_P(DemoBrowseTest, IdsAndPathsThatNameNothing) {
     ASSERT_TRUE(hidden);
     EXPECT_NE(hidden->body.find("不存在"), std::string::npos) << hidden->body;
     for (const char* target : {
-             "/view.asp?Type=1&StapleId=6&ContentId=6&Matter=1001&Width=320&Height=240",  // hidden content
-             "/view.asp?Type=1&StapleId=6&ContentId=7&Matter=1002&Width=200&Height=150",  // hidden item
+             "/view.asp?Type=1&StapleId=6&ContentId=6&Matter=1001&Width=320&Height=240",  // hidden
+                                                                                          // content
+             "/view.asp?Type=1&StapleId=6&ContentId=7&Matter=1002&Width=200&Height=150",  // hidden
+                                                                                          // item
              "/view.asp?Type=1&StapleId=6&ContentId=7&Matter=zz&Width=200&Height=150",
              "/view.asp?Type=1&StapleId=6&ContentId=7&Matter=FFFFFFFFF",
-             "/view.asp?Type=1&StapleId=7&ContentId=8&Matter=1003&Width=7&Height=9",  // a size not offered
+             "/view.asp?Type=1&StapleId=7&ContentId=8&Matter=1003&Width=7&Height=9",  // a size not
+                                                                                      // offered
              "/view.asp?Type=3&StapleId=7&ContentId=8&Matter=1003",
              "/view.asp",
              "/download/7/8/image/20000101/240/320/1003/x.exe",

@@ -17,7 +17,6 @@
 namespace zv::server {
 namespace {
 
-
 class FrontPagesTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
     void SetUp() override {
@@ -42,18 +41,23 @@ TEST_P(FrontPagesTest, EachPageForEachKindOfHandset) {
         {"desktop", "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8",
          "application/xhtml+xml", "html"},
     };
-    for (const char* target : {"/", "/index.asp?PageNo=-2", "/staple.asp?StapleId=1&PageNo=99999999999",
-                               "/content.asp?ContentId=1&PageId=abc"}) {
+    for (const char* target :
+         {"/", "/index.asp?PageNo=-2", "/staple.asp?StapleId=1&PageNo=99999999999",
+          "/content.asp?ContentId=1&PageId=abc"}) {
         for (const Handset& h : handsets) {
             const auto r = Get(target, h.accept);
             ASSERT_TRUE(r) << target << " " << h.name;
             EXPECT_EQ(r->status, 200) << target << " " << h.name;
-            EXPECT_EQ(r->Header("Content-Type"), h.content_type + "; charset=utf-8") << target << " " << h.name;
+            EXPECT_EQ(r->Header("Content-Type"), h.content_type + "; charset=utf-8")
+                << target << " " << h.name;
             platform::xml::Document page;
-            ASSERT_TRUE(page.LoadXml(r->body)) << target << " " << h.name << ": " << page.ParseErrorReason() << "\n"
-                                               << r->body;
+            ASSERT_TRUE(page.LoadXml(r->body))
+                << target << " " << h.name << ": " << page.ParseErrorReason() << "\n"
+                << r->body;
             EXPECT_EQ(page.DocumentElement()->Name(), h.root) << target << " " << h.name;
-            EXPECT_NE(r->body.find("我的WAP站"), std::string::npos) << target << " " << h.name << "\n" << r->body;
+            EXPECT_NE(r->body.find("我的WAP站"), std::string::npos)
+                << target << " " << h.name << "\n"
+                << r->body;
             EXPECT_EQ(r->body.find("$("), std::string::npos) << r->body;
         }
     }
@@ -65,18 +69,21 @@ TEST_P(FrontPagesTest, EachPageForEachKindOfHandset) {
 // engines, and over the list's pages every content exactly once.
 TEST_P(FrontPagesTest, TiesOnOrderNumbersAndHitsKeepOneOrderOnEveryPage) {
     Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Follow,Title,Mark,StapleSort) VALUES (1,0,'主题','1',3)");
-    for (const auto& [id, title] : std::vector<std::pair<int, std::string>>{{2, "甲栏"}, {3, "乙栏"}, {4, "丙栏"}}) {
-        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Follow,Title,Mark,Serial,ContentSort,ContentPage) VALUES (" +
+    for (const auto& [id, title] :
+         std::vector<std::pair<int, std::string>>{{2, "甲栏"}, {3, "乙栏"}, {4, "丙栏"}}) {
+        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Follow,Title,Mark,Serial,ContentSort,ContentPage) "
+            "VALUES (" +
             std::to_string(id) + ",1,'" + title + "','1_" + std::to_string(id) + "',1,2,2)");
     }
     for (int i = 1; i <= 7; ++i) {
-        Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Examine,Intime,Hit,Mark) VALUES (2,'条目" + std::to_string(i) +
-            "',1,1700000000," + (i == 3 ? "9" : "0") + ",'1_2')");
+        Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Examine,Intime,Hit,Mark) VALUES (2,'条目" +
+            std::to_string(i) + "',1,1700000000," + (i == 3 ? "9" : "0") + ",'1_2')");
     }
     const std::string accept = "application/vnd.wap.xhtml+xml";
     const auto found = [](const std::string& body, const std::regex& what) {
         std::string out;
-        for (auto it = std::sregex_iterator(body.begin(), body.end(), what); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), what);
+             it != std::sregex_iterator(); ++it) {
             out += it->str() + " ";
         }
         return out;

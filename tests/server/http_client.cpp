@@ -71,10 +71,12 @@ std::optional<ClientResponse> HttpClient::Read(bool head) {
     while (line_end != std::string::npos) {
         const std::size_t start = line_end + 2;
         line_end = head_text.find("\r\n", start);
-        const std::string line = head_text.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+        const std::string line = head_text.substr(
+            start, line_end == std::string::npos ? std::string::npos : line_end - start);
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
-        out.headers.emplace_back(line.substr(0, colon), platform::Trim(std::string_view(line).substr(colon + 1)));
+        out.headers.emplace_back(line.substr(0, colon),
+                                 platform::Trim(std::string_view(line).substr(colon + 1)));
     }
     if (head || out.status == 304 || out.status == 204 || out.status < 200) return out;
     const std::string length = out.Header("Content-Length");
@@ -104,11 +106,16 @@ bool HttpClient::WaitClosed() {
     }
 }
 
-std::string HttpClient::Request(std::string_view method, std::string_view target, std::string_view extra,
-                                std::string_view body) {
+std::string HttpClient::Request(std::string_view method, std::string_view target,
+                                std::string_view extra, std::string_view body) {
     std::string out;
-    out.append(method).append(" ").append(target).append(" HTTP/1.1\r\nHost: 127.0.0.1\r\n").append(extra);
-    if (!body.empty()) out.append("Content-Length: ").append(std::to_string(body.size())).append("\r\n");
+    out.append(method)
+        .append(" ")
+        .append(target)
+        .append(" HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+        .append(extra);
+    if (!body.empty())
+        out.append("Content-Length: ").append(std::to_string(body.size())).append("\r\n");
     out.append("\r\n").append(body);
     return out;
 }

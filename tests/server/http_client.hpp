@@ -1,4 +1,5 @@
-// A small HTTP/1.1 client over a raw loopback socket, so tests can send exactly the bytes they mean.
+// A small HTTP/1.1 client over a raw loopback socket, so tests can send exactly the bytes they
+// mean.
 #pragma once
 
 #include <chrono>
@@ -36,8 +37,8 @@ public:
     bool WaitClosed();
 
     // GET (or another method) with Host and the extra header lines ("Name: value\r\n" each).
-    static std::string Request(std::string_view method, std::string_view target, std::string_view extra = {},
-                               std::string_view body = {});
+    static std::string Request(std::string_view method, std::string_view target,
+                               std::string_view extra = {}, std::string_view body = {});
 
 private:
     // Appends what arrives to pending_; false on end of stream, error or time-out.

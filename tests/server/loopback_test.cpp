@@ -58,7 +58,8 @@ protected:
         root_ = init.root;
         WriteFile("images/logo.gif", "GIF89a-the-logo");
 
-        pages_->Add("index.asp", [](platform::ScriptingContext& ctx) { ctx.Response()->Write("home"); });
+        pages_->Add("index.asp",
+                    [](platform::ScriptingContext& ctx) { ctx.Response()->Write("home"); });
         pages_->Add("echo.asp", [](platform::ScriptingContext& ctx) {
             int32_t n = ctx.Request()->TotalBytes();
             const platform::Bytes body = ctx.Request()->BinaryRead(n);
@@ -66,14 +67,16 @@ protected:
                                   std::string(body.begin(), body.end()));
         });
         pages_->Add("fail.asp", [](platform::ScriptingContext&) {
-            throw platform::ComError(platform::err::kObjectRequired, "Object required: 'db_password=hunter2'");
+            throw platform::ComError(platform::err::kObjectRequired,
+                                     "Object required: 'db_password=hunter2'");
         });
         pages_->Add("settings.asp", [](platform::ScriptingContext& ctx) {
             auto rt = ctx.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
             ctx.Response()->SetCodePage(65001);
             ctx.Response()->SetCharset("utf-8");
-            ctx.Response()->Write(shared::ToStr(rt->Config("SiteName")) + "|" + shared::ToStr(rt->Config("AllowAttach")) +
-                                  "|" + rt->PathName("images/"));
+            ctx.Response()->Write(shared::ToStr(rt->Config("SiteName")) + "|" +
+                                  shared::ToStr(rt->Config("AllowAttach")) + "|" +
+                                  rt->PathName("images/"));
         });
         pages_->Add("slow.asp", [this](platform::ScriptingContext& ctx) {
             ctx.Server()->CreateObject("Test.EndProbe");
@@ -108,12 +111,16 @@ protected:
         StartupOptions startup;
         startup.root = root_;
         PlaceStartupSettings(*application, startup);
-        auto dispatcher = std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application, pages_),
-                                                       std::make_shared<StaticFiles>(root_));
+        auto dispatcher =
+            std::make_shared<Dispatcher>(std::make_shared<PageHost>(site, application, pages_),
+                                         std::make_shared<StaticFiles>(root_));
         options.address = "127.0.0.1";
         options.port = 0;
         server_ = std::make_unique<HttpServer>(
-            options, [dispatcher](platform::HttpRequest request) { return dispatcher->Handle(std::move(request)); },
+            options,
+            [dispatcher](platform::HttpRequest request) {
+                return dispatcher->Handle(std::move(request));
+            },
             [dispatcher](std::string_view target) { return dispatcher->BodyLimit(target); });
         running_ = std::async(std::launch::async, [this] { server_->Run(); });
     }
@@ -153,8 +160,8 @@ TEST_F(LoopbackTest, StaticFileWithTypeAndBody) {
     EXPECT_EQ(r->body, "GIF89a-the-logo");
 
     // The same connection answers 304 to a conditional request, and HEAD without a body.
-    ASSERT_TRUE(c.Send(HttpClient::Request("GET", "/images/logo.gif",
-                                           "If-Modified-Since: " + r->Header("Last-Modified") + "\r\n")));
+    ASSERT_TRUE(c.Send(HttpClient::Request(
+        "GET", "/images/logo.gif", "If-Modified-Since: " + r->Header("Last-Modified") + "\r\n")));
     const auto cached = c.Read();
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->status, 304);
@@ -176,8 +183,9 @@ TEST_F(LoopbackTest, StaticFileWithTypeAndBody) {
 
 TEST_F(LoopbackTest, RefusedPathsAndUnknownPagesAre404) {
     Start();
-    for (const char* target : {"/config/config.xml", "/images/../config/config.xml", "/images/%2e%2e/config/config.xml",
-                               "/data/", "/nothing.asp", "/images/none.gif"}) {
+    for (const char* target :
+         {"/config/config.xml", "/images/../config/config.xml", "/images/%2e%2e/config/config.xml",
+          "/data/", "/nothing.asp", "/images/none.gif"}) {
         HttpClient c(Port());
         ASSERT_TRUE(c.Send(HttpClient::Request("GET", target)));
         const auto r = c.Read();
@@ -216,8 +224,10 @@ TEST_F(LoopbackTest, OversizedRequestsAreRefused) {
         int status;
     } cases[] = {
         {"declared body", HttpClient::Request("POST", "/echo.asp", "", big), 413},
-        {"chunked body", "POST /echo.asp HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n1388\r\n" + big +
-                             "\r\n0\r\n\r\n", 413},
+        {"chunked body",
+         "POST /echo.asp HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n1388\r\n" + big +
+             "\r\n0\r\n\r\n",
+         413},
         {"header", HttpClient::Request("GET", "/", "X-Big: " + big + "\r\n"), 431},
         {"garbage", "NOT HTTP AT ALL\r\n\r\n", 400},
         {"bad length", "POST /echo.asp HTTP/1.1\r\nHost: a\r\nContent-Length: -5\r\n\r\n", 400},
@@ -243,7 +253,8 @@ TEST_F(LoopbackTest, OversizedRequestsAreRefused) {
 TEST_F(LoopbackTest, ExpectContinueGetsTheBodyRead) {
     Start();
     HttpClient c(Port());
-    ASSERT_TRUE(c.Send("POST /echo.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n"));
+    ASSERT_TRUE(c.Send(
+        "POST /echo.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n"));
     const auto go_on = c.Read();
     ASSERT_TRUE(go_on);
     EXPECT_EQ(go_on->status, 100);
@@ -262,7 +273,8 @@ TEST_F(LoopbackTest, ASlowClientIsDisconnected) {
     ASSERT_TRUE(half_header.Send("GET / HTTP/1.1\r\nHost: a\r\n"));
     EXPECT_TRUE(half_header.WaitClosed());
     HttpClient half_body(Port());
-    ASSERT_TRUE(half_body.Send("POST /echo.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\nabc"));
+    ASSERT_TRUE(
+        half_body.Send("POST /echo.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\nabc"));
     EXPECT_TRUE(half_body.WaitClosed());
 }
 
@@ -305,13 +317,17 @@ TEST_F(LoopbackTest, ABodyOverItsPagesLimitIsLeftUnread) {
         int status;
         std::string body;
     } cases[] = {
-        {"declared, only the header sent", "POST /limited.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 5000\r\n\r\n", 200,
+        {"declared, only the header sent",
+         "POST /limited.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 5000\r\n\r\n", 200,
          "total=5000;read=0"},
         {"declared, waiting to continue",
-         "POST /limited.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 5000\r\nExpect: 100-continue\r\n\r\n", 200,
-         "total=5000;read=0"},
-        {"chunked", "POST /limited.asp HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n96\r\n" +
-                        std::string(150, 'y') + "\r\n0\r\n\r\n", 200, "total=101;read=0"},
+         "POST /limited.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 5000\r\nExpect: "
+         "100-continue\r\n\r\n",
+         200, "total=5000;read=0"},
+        {"chunked",
+         "POST /limited.asp HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n96\r\n" +
+             std::string(150, 'y') + "\r\n0\r\n\r\n",
+         200, "total=101;read=0"},
         {"a page that reads no body", HttpClient::Request("POST", "/index.asp", "", over), 413, ""},
         {"a public file", HttpClient::Request("POST", "/images/logo.gif", "", over), 413, ""},
     };
@@ -373,7 +389,8 @@ TEST_F(LoopbackTest, ALargeBodyWaitsInAnUnnamedFile) {
     }
     const std::string requests[] = {
         HttpClient::Request("POST", "/big.asp", "", body),
-        "POST /big.asp HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked + "0\r\n\r\n",
+        "POST /big.asp HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked +
+            "0\r\n\r\n",
     };
     for (const std::string& request : requests) {
         names_during_page = {};
@@ -443,7 +460,9 @@ TEST_F(LoopbackTest, APageReadsSettingsThroughTheKernel) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->Header("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_EQ(r->body, "我的WAP站|gif|jpg|jpeg|png|bmp|wbmp|mid|midi|amr|mp3|wav|mmf|3gp|mp4|jar|jad|sis|zip|/images/");
+    EXPECT_EQ(r->body,
+              "我的WAP站|gif|jpg|jpeg|png|bmp|wbmp|mid|midi|amr|mp3|wav|mmf|3gp|mp4|jar|jad|sis|"
+              "zip|/images/");
 }
 
 TEST_F(LoopbackTest, StopLetsThePageInFlightFinish) {
@@ -481,7 +500,8 @@ TEST_F(LoopbackTest, ZavioServeStopsCleanlyOnSigterm) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     const std::string binary = ZV_ZAVIO_BINARY;
-    std::vector<std::string> args = {binary, "serve", "--root", root_, "--listen", "127.0.0.1:0", "--threads", "2"};
+    std::vector<std::string> args = {binary,     "serve",       "--root",    root_,
+                                     "--listen", "127.0.0.1:0", "--threads", "2"};
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
@@ -494,7 +514,8 @@ TEST_F(LoopbackTest, ZavioServeStopsCleanlyOnSigterm) {
     // The start line names the port the system chose.
     std::string log;
     std::size_t at = std::string::npos;
-    while ((at = log.find("http://127.0.0.1:")) == std::string::npos || log.find('\n', at) == std::string::npos) {
+    while ((at = log.find("http://127.0.0.1:")) == std::string::npos ||
+           log.find('\n', at) == std::string::npos) {
         pollfd p{err[0], POLLIN, 0};
         ASSERT_GT(::poll(&p, 1, 60000), 0) << log;
         char buf[512];

@@ -227,8 +227,8 @@ TEST_P(ManagerPagesTest, MainPageListsAdministratorsAndGroupsWithTheirTextsEncod
              std::string("jsnx.Caption = \"Zavio\";\r\njsnx.Option = 2;\r\n-->"),
              std::string("<script language=\"javascript\" "
                          "src=\"images/zv_manager.js\"></script>\r\n</head>"),
-             std::string("<tr id=\"child_3\" style=\"display:none\">"),
-             std::string("<iframe id=\"console\" name=\"console\" width=\"100%\" height=\"30\""),
+             std::string(R"(<tr id="child_3" style="display:none">)"),
+             std::string(R"(<iframe id="console" name="console" width="100%" height="30")"),
              std::string("<form id=\"frmMain_2\" action=\"admin_manager.asp?Handle=Add&Option=2\" "
                          "method=\"post\" "
                          "onsubmit=\"return false\" target=\"console\">"),
@@ -238,7 +238,7 @@ TEST_P(ManagerPagesTest, MainPageListsAdministratorsAndGroupsWithTheirTextsEncod
              std::string("<td align=\"right\">7</td>"),
              std::string("<td align=\"right\">2001-09-09 09:46</td>"),
              std::string("<td align=\"right\">&nbsp;</td>"),
-             std::string("stat=\"1\" onchange=\"jsnx.Manager.control(this, " + Id("<b>ed</b>") +
+             std::string(R"(stat="1" onchange="jsnx.Manager.control(this, )" + Id("<b>ed</b>") +
                          ")\">"),
              std::string("<option value=\"2\">启用</option>"),
              std::string("<option value=\"2\">禁用</option>"),
@@ -537,9 +537,18 @@ TEST_P(ManagerPagesTest, RemovingGroupsTakesTheirAdministratorsAndFreesTheirSect
     AddAdmin("in3", g3, kSuperPower);
     AddAdmin("kept", keep);
     for (const std::string& g : {g2, keep}) {
-        Sql("INSERT INTO ZAVIO_STAPLE (Title,GroupId) VALUES ('s" + g + "'," + g + ")");
-        Sql("INSERT INTO ZAVIO_MATTER (Title,Mark,GroupId) VALUES ('m" + g + "'," + g + "," + g +
-            ")");
+        Sql(std::string("INSERT INTO ZAVIO_STAPLE (Title,GroupId) VALUES ('s")
+                .append(g)
+                .append("',")
+                .append(g)
+                .append(")"));
+        Sql(std::string("INSERT INTO ZAVIO_MATTER (Title,Mark,GroupId) VALUES ('m")
+                .append(g)
+                .append("',")
+                .append(g)
+                .append(",")
+                .append(g)
+                .append(")"));
     }
     EXPECT_EQ(Post("/admin_manager.asp?Handle=Group.Remove",
                    "SeqId=" + super_group_ + "," + g2 + ",abc,4242," + g3, memid)

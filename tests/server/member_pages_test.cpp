@@ -37,11 +37,12 @@ struct Handset {
 
 const std::vector<Handset> kHandsets = {
     {"WML", "text/vnd.wap.wml, image/vnd.wap.wbmp", false, "wml"},
-    {"XHTML MP", "application/vnd.wap.xhtml+xml, application/xhtml+xml, text/html, image/gif", false, "html"},
+    {"XHTML MP", "application/vnd.wap.xhtml+xml, application/xhtml+xml, text/html, image/gif",
+     false, "html"},
     {"desktop", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8", true, "html"},
 };
 
-std::string Unescape(std::string text) { return platform::Replace(text, "&amp;", "&"); }
+std::string Unescape(const std::string& text) { return platform::Replace(text, "&amp;", "&"); }
 
 std::string Encode(std::string_view text) {
     std::string out;
@@ -80,7 +81,8 @@ private:
         if (handset_.cookies) {
             if (!memid_.empty()) extra += "Cookie: COOKIE=1; MEMID=" + memid_ + "\r\n";
         } else if (!memid_.empty() && target.find("MEMID=") == std::string::npos) {
-            target += (target.find('?') == std::string::npos ? "?" : "&") + std::string("MEMID=") + memid_;
+            target += (target.find('?') == std::string::npos ? "?" : "&") + std::string("MEMID=") +
+                      memid_;
         }
         if (!origin.empty()) extra += "Origin: " + origin + "\r\n";
         if (!body.empty()) extra += "Content-Type: application/x-www-form-urlencoded\r\n";
@@ -97,7 +99,8 @@ private:
     void Learn(const ClientResponse& r) {
         if (handset_.cookies) {
             for (const auto& [name, value] : r.headers) {
-                if (!platform::IEquals(name, "Set-Cookie") || !value.starts_with("MEMID=")) continue;
+                if (!platform::IEquals(name, "Set-Cookie") || !value.starts_with("MEMID="))
+                    continue;
                 memid_ = Expired(value) ? std::string() : value.substr(6, value.find(';') - 6);
             }
             return;
@@ -105,7 +108,8 @@ private:
         static const std::regex kId("MEMID=([A-Z0-9]*)");
         std::smatch m;
         const std::string location = r.Header("Location");
-        if (std::regex_search(location, m, kId) || std::regex_search(r.body, m, kId)) memid_ = m[1].str();
+        if (std::regex_search(location, m, kId) || std::regex_search(r.body, m, kId))
+            memid_ = m[1].str();
     }
 
     static bool Expired(const std::string& cookie) {
@@ -129,7 +133,9 @@ std::string FormAction(const std::string& body) {
     return std::regex_search(body, m, kAction) ? Unescape(m[1].str()) : std::string();
 }
 
-bool Has(const ClientResponse& r, std::string_view text) { return r.body.find(text) != std::string::npos; }
+bool Has(const ClientResponse& r, std::string_view text) {
+    return r.body.find(text) != std::string::npos;
+}
 
 class MemberSiteTest : public testing::OnEachEngine<testing::LoopbackSiteTest> {
 protected:
@@ -146,10 +152,13 @@ protected:
     static void ExpectPage(const ClientResponse& r, const Handset& h, const std::string& what) {
         ASSERT_EQ(r.status, 200) << h.name << " " << what << "\n" << r.body;
         platform::xml::Document page;
-        ASSERT_TRUE(page.LoadXml(r.body)) << h.name << " " << what << ": " << page.ParseErrorReason() << "\n" << r.body;
+        ASSERT_TRUE(page.LoadXml(r.body))
+            << h.name << " " << what << ": " << page.ParseErrorReason() << "\n"
+            << r.body;
         EXPECT_EQ(page.DocumentElement()->Name(), h.root) << h.name << " " << what;
-        EXPECT_FALSE(std::regex_search(r.body, std::regex(R"(\$\((?!id[0-9]+\)))"))) << h.name << " " << what << "\n"
-                                                                                     << r.body;
+        EXPECT_FALSE(std::regex_search(r.body, std::regex(R"(\$\((?!id[0-9]+\)))")))
+            << h.name << " " << what << "\n"
+            << r.body;
     }
 
     // Registers through the form that register.asp shows; the answer of the post.
@@ -159,8 +168,8 @@ protected:
         ExpectPage(form, v.Phone(), "register form");
         const std::string action = FormAction(form.body);
         EXPECT_NE(action.find("register.asp"), std::string::npos) << form.body;
-        const ClientResponse done =
-            v.Post(action, "Nick=" + Encode(nick) + "&Mobile=" + mobile + "&Passwd=" + Encode(password));
+        ClientResponse done = v.Post(
+            action, "Nick=" + Encode(nick) + "&Mobile=" + mobile + "&Passwd=" + Encode(password));
         ExpectPage(done, v.Phone(), "registered");
         return done;
     }
@@ -184,7 +193,8 @@ TEST_P(MemberSiteTest, MembersRegisterWriteToEachOtherAndLogOutOnEveryHandset) {
         Visitor bob(server_->Port(), h);
 
         ExpectPage(alice.Get("/"), h, "home as a guest");
-        const ClientResponse welcome = Register(alice, "爱丽丝" + tag, alice_mobile, "alice-secret");
+        const ClientResponse welcome =
+            Register(alice, "爱丽丝" + tag, alice_mobile, "alice-secret");
         EXPECT_TRUE(Has(welcome, "注册成功，欢迎您，爱丽丝" + tag)) << welcome.body;
         EXPECT_EQ(alice.MemoryId().size(), 24u);
 
@@ -198,8 +208,9 @@ TEST_P(MemberSiteTest, MembersRegisterWriteToEachOtherAndLogOutOnEveryHandset) {
 
         const ClientResponse own = alice.Get("/console.asp");
         ExpectPage(own, h, "console");
-        for (const std::string& text : {"昵称：爱丽丝" + tag, std::string("级别：注册用户"), std::string("未读短信：0"),
-                                        std::string("msgbox.asp"), std::string("logout.asp")}) {
+        for (const std::string& text :
+             {"昵称：爱丽丝" + tag, std::string("级别：注册用户"), std::string("未读短信：0"),
+              std::string("msgbox.asp"), std::string("logout.asp")}) {
             EXPECT_TRUE(Has(own, text)) << text << "\n" << own.body;
         }
         const ClientResponse home = alice.Get("/");
@@ -210,7 +221,8 @@ TEST_P(MemberSiteTest, MembersRegisterWriteToEachOtherAndLogOutOnEveryHandset) {
         // Alice writes to Bob through the form of the message page.
         const ClientResponse compose = alice.Get("/msgbox.asp?Handle=Send&UserId=" + bob_id);
         ExpectPage(compose, h, "message form");
-        const ClientResponse sent = alice.Post(FormAction(compose.body), "Title=hello&Content=" + Encode("你好"));
+        const ClientResponse sent =
+            alice.Post(FormAction(compose.body), "Title=hello&Content=" + Encode("你好"));
         ExpectPage(sent, h, "message sent");
         EXPECT_TRUE(Has(sent, "短信发送成功")) << sent.body;
 
@@ -219,7 +231,9 @@ TEST_P(MemberSiteTest, MembersRegisterWriteToEachOtherAndLogOutOnEveryHandset) {
         ExpectPage(bobs, h, "the receiver's console");
         EXPECT_TRUE(Has(bobs, "未读短信：1") && Has(bobs, "收到短信：1")) << bobs.body;
         // (WML writes a literal "$" doubled.)
-        EXPECT_TRUE(Has(bobs, std::string(h.root == "wml" ? "鲍勃$$" : "鲍勃$") + "\u200B(MEMID)" + tag)) << bobs.body;
+        EXPECT_TRUE(
+            Has(bobs, std::string(h.root == "wml" ? "鲍勃$$" : "鲍勃$") + "\u200B(MEMID)" + tag))
+            << bobs.body;
         EXPECT_FALSE(Has(bobs, "鲍勃" + bob.MemoryId())) << bobs.body;
         const ClientResponse box = bob.Get("/msgbox.asp");
         ExpectPage(box, h, "the receiver's mailbox");
@@ -241,10 +255,12 @@ TEST_P(MemberSiteTest, MembersRegisterWriteToEachOtherAndLogOutOnEveryHandset) {
         ASSERT_TRUE(std::regex_search(prompt.body, link, kLogin)) << prompt.body;
         const ClientResponse login_form = alice.Get(Unescape(link[1].str()));
         ExpectPage(login_form, h, "login form");
-        const ClientResponse in =
-            alice.Post(FormAction(login_form.body), "Mobile=" + alice_mobile + "&Passwd=alice-secret");
+        const ClientResponse in = alice.Post(FormAction(login_form.body),
+                                             "Mobile=" + alice_mobile + "&Passwd=alice-secret");
         ASSERT_EQ(in.status, 302) << in.body;
-        EXPECT_TRUE(in.Header("Location").starts_with("/msgbox.asp?Handle=View&Category=1&MEMID=" + alice.MemoryId()))
+        EXPECT_TRUE(
+            in.Header("Location")
+                .starts_with("/msgbox.asp?Handle=View&Category=1&MEMID=" + alice.MemoryId()))
             << in.Header("Location");
         const ClientResponse outbox = alice.Get(in.Header("Location"));
         ExpectPage(outbox, h, "back after the login");
@@ -260,15 +276,17 @@ TEST_P(MemberSiteTest, RegistrationsAtTheSameMomentNeverShareAnIdOrANumber) {
     std::latch go(2 * kEach);
     std::vector<std::string> answers(2 * kEach);
     std::vector<std::thread> threads;
+    threads.reserve(2 * kEach);
     for (int i = 0; i < 2 * kEach; ++i) {
         threads.emplace_back([&, i] {
             Visitor v(server_->Port(), kHandsets[1]);
             const bool same = i >= kEach;
             const std::string mobile = same ? "13700000000" : "1360000000" + std::to_string(i);
             go.arrive_and_wait();
-            answers[i] = v.Post("/register.asp", "Nick=m" + std::to_string(i) + "&Mobile=" + mobile + "&Passwd=pass-" +
-                                                     std::to_string(i))
-                             .body;
+            answers[i] =
+                v.Post("/register.asp", "Nick=m" + std::to_string(i) + "&Mobile=" + mobile +
+                                            "&Passwd=pass-" + std::to_string(i))
+                    .body;
         });
     }
     for (auto& t : threads) t.join();
@@ -285,11 +303,14 @@ TEST_P(MemberSiteTest, RegistrationsAtTheSameMomentNeverShareAnIdOrANumber) {
     }
     EXPECT_EQ(winners, 1);
     const std::string members = std::to_string(kEach + 1);
-    EXPECT_EQ(
-        Value("SELECT COUNT(DISTINCT UserId) FROM ZAVIO_USER WHERE UserId>" + std::to_string(runtime::kGuestUserId)),
-        members);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_USER WHERE UserId<>" + std::to_string(runtime::kGuestUserId)), members);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_USER_LOGIN l WHERE EXISTS (SELECT 1 FROM ZAVIO_USER u WHERE "
+    EXPECT_EQ(Value("SELECT COUNT(DISTINCT UserId) FROM ZAVIO_USER WHERE UserId>" +
+                    std::to_string(runtime::kGuestUserId)),
+              members);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_USER WHERE UserId<>" +
+                    std::to_string(runtime::kGuestUserId)),
+              members);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_USER_LOGIN l WHERE EXISTS (SELECT 1 FROM "
+                    "ZAVIO_USER u WHERE "
                     "u.UserId=l.UserId AND u.Mobile=l.Mobile)"),
               members);
 }
@@ -304,7 +325,8 @@ TEST_P(MemberSiteTest, AMemberCrawlsTheDemoSiteWithoutAMissingPage) {
         Register(member, "会员" + mobile, mobile, "crawl-secret");
         ASSERT_FALSE(member.MemoryId().empty());
         // One bookmark, so that the bookmark list has a link to follow.
-        ExpectPage(member.Get("/marker.asp?Handle=Add&URL=%2Fstaple.asp%3FStapleId%3D2"), h, "bookmark");
+        ExpectPage(member.Get("/marker.asp?Handle=Add&URL=%2Fstaple.asp%3FStapleId%3D2"), h,
+                   "bookmark");
         std::deque<std::string> queue = {"/", "/console.asp", "/marker.asp", "/msgbox.asp"};
         std::set<std::string> seen(queue.begin(), queue.end());
         static const std::regex kAddress(R"re((?:href|src)="([^"]*)")re");
@@ -320,15 +342,18 @@ TEST_P(MemberSiteTest, AMemberCrawlsTheDemoSiteWithoutAMissingPage) {
                 continue;
             }
             ExpectPage(r, h, target);
-            EXPECT_FALSE(Has(r, "只有注册用户")) << target << " did not know the member\n" << r.body;
-            for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kAddress); it != std::sregex_iterator();
-                 ++it) {
+            EXPECT_FALSE(Has(r, "只有注册用户")) << target << " did not know the member\n"
+                                                 << r.body;
+            for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kAddress);
+                 it != std::sregex_iterator(); ++it) {
                 std::string address = Unescape((*it)[1].str());
                 if (address.find("://") != std::string::npos) continue;
-                if (!address.starts_with("/")) address = "/" + address;
-                // The way out ends the visit; the hit beacon (log.asp) answers an image, not a page.
+                if (!address.starts_with("/")) address.insert(0, "/");
+                // The way out ends the visit; the hit beacon (log.asp) answers an image, not a
+                // page.
                 if (address.starts_with("/logout.asp") || address.starts_with("/log.asp")) continue;
-                const std::string key = std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");
+                const std::string key =
+                    std::regex_replace(address, std::regex("MEMID=[A-Z0-9]*"), "MEMID=");
                 if (seen.insert(key).second) queue.push_back(address);
             }
             ASSERT_LT(seen.size(), 1500U) << "the crawl does not end";

@@ -51,8 +51,8 @@ TEST(Password, TheStoredFormIsSaltedSlowAndMatchesOnlyItsPassword) {
     for (const char* other : {"密码 secreT", "密码 secret ", "", "密码"})
         EXPECT_FALSE(VerifyPassword(stored, other)) << other;
     // Stored forms that are none match nothing.
-    for (const std::string& bad :
-         {std::string(), stored.substr(0, stored.size() - 4), std::string("secret"), std::string(200, '$')}) {
+    for (const std::string& bad : {std::string(), stored.substr(0, stored.size() - 4),
+                                   std::string("secret"), std::string(200, '$')}) {
         EXPECT_FALSE(VerifyPassword(bad, "密码 secret")) << bad;
     }
 }

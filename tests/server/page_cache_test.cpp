@@ -38,12 +38,14 @@ protected:
         // pages, so that the pages shown are the pages asked for; section 3 shows section 5's
         // contents.
         Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark,ContentPage) VALUES (5,'栏目','5',1)");
-        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark,Category,Mapping) VALUES (3,'映射','3',2,5)");
+        Sql("INSERT INTO ZAVIO_STAPLE (SeqId,Title,Mark,Category,Mapping) VALUES "
+            "(3,'映射','3',2,5)");
         Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Title,Content,Length,Examine,Intime) VALUES "
-            "(8,5,'内容','一二三四五六七八九十一二三四五六七八九十',10,1," + std::to_string(kIntime) + ")");
+            "(8,5,'内容','一二三四五六七八九十一二三四五六七八九十',10,1," +
+            std::to_string(kIntime) + ")");
         for (const char* id : {"9", "10"}) {
-            Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Title,Examine,Intime) VALUES (" + std::string(id) +
-                ",5,'内容',1," + std::to_string(kIntime) + ")");
+            Sql("INSERT INTO ZAVIO_CONTENT (SeqId,StapleId,Title,Examine,Intime) VALUES (" +
+                std::string(id) + ",5,'内容',1," + std::to_string(kIntime) + ")");
         }
     }
 
@@ -56,7 +58,8 @@ protected:
     // Changes a setting: in the shared settings document once a page loaded it, else in the file.
     void Setting(const std::string& key, const std::string& value) const {
         const Variant loaded = application_->Get(shared::GetAppCacheKey("Zavio.Config"));
-        if (const auto doc = loaded.IsObject() ? loaded.ObjectAs<platform::xml::Document>() : nullptr) {
+        if (const auto doc =
+                loaded.IsObject() ? loaded.ObjectAs<platform::xml::Document>() : nullptr) {
             doc->SetChildText(key, value);
             return;
         }
@@ -89,7 +92,8 @@ TEST_F(PageCacheTest, TheHomePageIsServedFromTheApplicationStoreUntilCleared) {
     EXPECT_TRUE(Shows(Get("/"), "旧站名"));
     const Variant stored = application_->Get(shared::GetAppCacheKey("Zavio.Index"));
     ASSERT_TRUE(stored.IsString());
-    EXPECT_TRUE(application_->Get(shared::GetAppCacheKey("Zavio.Index.Expires")).Type() == platform::VarType::kDate);
+    EXPECT_TRUE(application_->Get(shared::GetAppCacheKey("Zavio.Index.Expires")).Type() ==
+                platform::VarType::kDate);
     EXPECT_FALSE(Exists("cache/index.xml"));
 
     Setting("SiteName", "新站名");
@@ -97,7 +101,8 @@ TEST_F(PageCacheTest, TheHomePageIsServedFromTheApplicationStoreUntilCleared) {
     EXPECT_TRUE(Shows(served, "旧站名")) << served;
     EXPECT_FALSE(Shows(served, "$(")) << served;
     // Served, not stored again, and the visits still count.
-    EXPECT_EQ(application_->Get(shared::GetAppCacheKey("Zavio.Index")).AsString(), stored.AsString());
+    EXPECT_EQ(application_->Get(shared::GetAppCacheKey("Zavio.Index")).AsString(),
+              stored.AsString());
     EXPECT_EQ(shared::ToLng(application_->Get(shared::GetAppCacheKey("Zavio.VisitCount"))), 2);
 
     application_->Remove(shared::GetAppCacheKey("Zavio.Index.Expires"));  // as when it runs out
@@ -107,7 +112,8 @@ TEST_F(PageCacheTest, TheHomePageIsServedFromTheApplicationStoreUntilCleared) {
 TEST_F(PageCacheTest, ADamagedStoredPageIsDroppedAndBuiltAfresh) {
     Setting("SiteName", "站名");
     application_->Set(shared::GetAppCacheKey("Zavio.Index"), Variant("<xml><head>"));
-    application_->Set(shared::GetAppCacheKey("Zavio.Index.Expires"), Variant(platform::Date{platform::Now().seconds + 60}));
+    application_->Set(shared::GetAppCacheKey("Zavio.Index.Expires"),
+                      Variant(platform::Date{platform::Now().seconds + 60}));
     EXPECT_TRUE(Shows(Get("/"), "站名"));
     platform::xml::Document again;
     EXPECT_TRUE(again.LoadXml(application_->Get(shared::GetAppCacheKey("Zavio.Index")).AsString()));
@@ -151,8 +157,9 @@ TEST_F(PageCacheTest, AContentPageIsFoundWithOrWithoutItsTimeAndNeverRewrittenOn
     const auto stored = version();
 
     Setting("SiteName", "改了");
-    for (const std::string& target : {own + "&PageId=2", own + "&Intime=" + std::to_string(kIntime) + "&PageId=2",
-                                      own + "&Intime=123&PageId=2", own + "&PageId=2&Intime=" + std::to_string(kIntime)}) {
+    for (const std::string& target :
+         {own + "&PageId=2", own + "&Intime=" + std::to_string(kIntime) + "&PageId=2",
+          own + "&Intime=123&PageId=2", own + "&PageId=2&Intime=" + std::to_string(kIntime)}) {
         EXPECT_TRUE(Shows(Get(target), "内容页")) << target;
     }
     EXPECT_EQ(version(), stored);
@@ -172,7 +179,8 @@ TEST_F(PageCacheTest, AContentPageIsFoundWithOrWithoutItsTimeAndNeverRewrittenOn
     Setting("SiteName", "再改");
     EXPECT_TRUE(Shows(Get(own + "&PageId=2"), "又改了"));
 
-    EXPECT_TRUE(Shows(Get("/content.asp?ContentId=77"), "再改"));  // no such content: nothing stored
+    EXPECT_TRUE(
+        Shows(Get("/content.asp?ContentId=77"), "再改"));  // no such content: nothing stored
     EXPECT_EQ(platform::fs::ListFolder(root_ + "/cache").folders.size(), 1u);
 }
 
@@ -192,17 +200,20 @@ TEST_F(PageCacheTest, APageBuiltForAPartnersVisitorIsNeverStored) {
 }
 
 TEST_F(PageCacheTest, AMembersStoredContentPageKeepsThePhoneLink) {
-    Sql("UPDATE ZAVIO_CONTENT SET Content='请拨打 $(ContentPhone)',Length=100,Phone='13800000000' WHERE SeqId=9");
+    Sql("UPDATE ZAVIO_CONTENT SET Content='请拨打 $(ContentPhone)',Length=100,Phone='13800000000' "
+        "WHERE SeqId=9");
     Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (20000001,'会员',9999)");
     std::string memid;
     {
         auto site = std::make_shared<platform::SiteInfo>();
         site->root = root_;
-        platform::ScriptingContext context(RequestBuilder("/login.asp").Build(), application_, site, "/login.asp");
+        platform::ScriptingContext context(RequestBuilder("/login.asp").Build(), application_, site,
+                                           "/login.asp");
         auto kernel = context.Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
         auto row = kernel->Table("ZAVIO_USER");
         ASSERT_TRUE(row->Exec("*", "UserId=20000001"));
-        for (const char* column : {"SeqId", "UserId", "Nick", "Status"}) kernel->Memory()->SetContent(column, row->Item(column));
+        for (const char* column : {"SeqId", "UserId", "Nick", "Status"})
+            kernel->Memory()->SetContent(column, row->Item(column));
         memid = kernel->Memory()->MemoryId();
         kernel.reset();
         context.EndPage();
@@ -227,7 +238,8 @@ TEST_F(PageCacheTest, AnUncachedPageBuiltAgainShowsWhatIsThereNow) {
         const std::size_t at = body.find("MEMID=");
         if (at == std::string::npos) return body;
         const std::string memid = body.substr(at + 6, 24);
-        for (std::size_t p = body.find(memid); p != std::string::npos; p = body.find(memid, p)) body.replace(p, 24, "@");
+        for (std::size_t p = body.find(memid); p != std::string::npos; p = body.find(memid, p))
+            body.replace(p, 24, "@");
         return body;
     };
     const std::string first = page("/staple.asp?StapleId=5&PageNo=2");

@@ -120,6 +120,7 @@ TEST_F(PageWorkersTest, PagesThatFailHalfwayLeaveNothingForTheNextPage) {
     std::map<std::string, int> answers;  // "target status body" for what is not as expected
     std::atomic<int> checks{0};
     std::vector<std::thread> clients;
+    clients.reserve(kClients);
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             // Each client keeps its connection, so that its pages follow each other on the workers.

@@ -12,11 +12,11 @@
 #include "zv/platform/registry.hpp"
 #include "zv/platform/xml.hpp"
 #include "zv/server/command_line.hpp"
-#include "zv/shared/md5.hpp"
 #include "zv/server/dispatcher.hpp"
 #include "zv/server/site_init.hpp"
 #include "zv/server/startup.hpp"
 #include "zv/shared/app_cache.hpp"
+#include "zv/shared/md5.hpp"
 
 namespace zv::server {
 namespace {
@@ -42,7 +42,8 @@ protected:
         site_.dir.Write("images/image/20240101/1F.JPG", "jpeg-bytes");
         site_.dir.Write("images/.hidden.gif", "hidden");
         site_.dir.Write("jsnx/jsnx.js", "var jsnx = {};");
-        site_.dir.Write("config/config.xml", "<?xml version=\"1.0\"?><Zavio><Secret>x</Secret></Zavio>");
+        site_.dir.Write("config/config.xml",
+                        "<?xml version=\"1.0\"?><Zavio><Secret>x</Secret></Zavio>");
         site_.dir.Write("memory/abc.mem", "visitor");
         site_.dir.Write("cache/index.xml", "<xml/>");
         site_.dir.Write("templet/a.tpl", "tpl");
@@ -53,7 +54,8 @@ protected:
         });
         pages_->Add("Echo.asp", [](platform::ScriptingContext& ctx) {
             ctx.Response()->Write(ctx.Request()->ServerVariables("REQUEST_METHOD") + " " +
-                                  ctx.Request()->QueryString().Get("q") + " " + ctx.Request()->ServerVariables("SCRIPT_NAME"));
+                                  ctx.Request()->QueryString().Get("q") + " " +
+                                  ctx.Request()->ServerVariables("SCRIPT_NAME"));
         });
         pages_->Add("go.asp", [](platform::ScriptingContext& ctx) {
             ctx.Server()->CreateObject("Test.EventProbe");
@@ -63,7 +65,8 @@ protected:
             ctx.Server()->CreateObject("Test.EventProbe");
             ctx.Server()->CreateObject("Test.EventProbe");
             ctx.Response()->Write("half a page");
-            throw platform::ComError(platform::err::kTypeMismatch, "Type mismatch: 'secret_column'", "ZVFront.ICore");
+            throw platform::ComError(platform::err::kTypeMismatch, "Type mismatch: 'secret_column'",
+                                     "ZVFront.ICore");
         });
     }
 
@@ -115,7 +118,8 @@ TEST_F(RoutingTest, PagesOneFolderDownRunOnlyWhereTheSiteHasThem) {
         const std::string h = home;
         // The folder runs as its index page, under the index page's name.
         EXPECT_EQ(d.Handle(Get(h + "part/")).response.body, "part " + h + "part/index.asp");
-        EXPECT_EQ(d.Handle(Get(h + "part/INDEX.asp?x=1")).response.body, "part " + h + "part/INDEX.asp");
+        EXPECT_EQ(d.Handle(Get(h + "part/INDEX.asp?x=1")).response.body,
+                  "part " + h + "part/INDEX.asp");
         Reply bare = d.Handle(Get(h + "part?x=1"));
         EXPECT_EQ(bare.response.status, 301) << home;
         EXPECT_EQ(bare.response.Header("Location"), h + "part/?x=1");
@@ -191,7 +195,7 @@ TEST_F(RoutingTest, NothingOutsideThePublicFoldersIsServed) {
         "/images/%2e%2e/config/config.xml",
         "/images/..%2fconfig/config.xml",
         "/images/..%5cconfig%5cconfig.xml",
-        "/images\\..\\config\\config.xml",
+        R"(/images\..\config\config.xml)",
         "/images/logo.gif%00.txt",
         "/images/./logo.gif",
         "/images//logo.gif",
@@ -218,7 +222,9 @@ TEST_F(RoutingTest, IfModifiedSinceAnswers304) {
     ASSERT_TRUE(platform::fs::SetModifiedTime(site_.dir / "images/logo.gif", 1000000000));
     const Dispatcher d = MakeDispatcher();
     auto with_since = [&](const std::string& since) {
-        return d.Handle(zv::testing::RequestBuilder("/images/logo.gif").Header("If-Modified-Since", since).Build());
+        return d.Handle(zv::testing::RequestBuilder("/images/logo.gif")
+                            .Header("If-Modified-Since", since)
+                            .Build());
     };
     const Reply first = d.Handle(Get("/images/logo.gif"));
     EXPECT_EQ(first.response.Header("Last-Modified"), "Sun, 09 Sep 2001 01:46:40 GMT");
@@ -234,20 +240,30 @@ TEST(HttpDates, ParseWhatTheyFormat) {
     EXPECT_EQ(ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
     EXPECT_EQ(ParseHttpDate("Sunday, 06-Nov-94 08:49:37 GMT"), 784111777);
     EXPECT_EQ(ParseHttpDate("Sun Nov  6 08:49:37 1994"), 784111777);
-    for (const char* bad : {"", "Sun, 06 Nov 1994 08:49:37", "Sun, 06 Foo 1994 08:49:37 GMT", "Sun, 32 Nov 1994 08:49:37 GMT",
-                            "Sun, 06 Nov 1994 25:00:00 GMT"}) {
+    for (const char* bad : {"", "Sun, 06 Nov 1994 08:49:37", "Sun, 06 Foo 1994 08:49:37 GMT",
+                            "Sun, 32 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 25:00:00 GMT"}) {
         EXPECT_FALSE(ParseHttpDate(bad)) << bad;
     }
 }
 
 TEST(ContentTypes, ByExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a.gif", "image/gif"},           {"a.PNG", "image/png"},        {"a.jpeg", "image/jpeg"},
-        {"a.bmp", "image/bmp"},           {"a.wbmp", "image/vnd.wap.wbmp"}, {"qd.css", "text/css"},
-        {"x.ico", "image/x-icon"},        {"r.mid", "audio/midi"},       {"r.amr", "audio/amr"},
-        {"r.mp3", "audio/mpeg"},          {"v.3gp", "video/3gpp"},       {"s.jar", "application/java-archive"},
-        {"s.jad", "text/vnd.sun.j2me.app-descriptor"}, {"t.txt", "text/plain"},
-        {"noext", "application/octet-stream"}, {"a.html", "application/octet-stream"},
+        {"a.gif", "image/gif"},
+        {"a.PNG", "image/png"},
+        {"a.jpeg", "image/jpeg"},
+        {"a.bmp", "image/bmp"},
+        {"a.wbmp", "image/vnd.wap.wbmp"},
+        {"qd.css", "text/css"},
+        {"x.ico", "image/x-icon"},
+        {"r.mid", "audio/midi"},
+        {"r.amr", "audio/amr"},
+        {"r.mp3", "audio/mpeg"},
+        {"v.3gp", "video/3gpp"},
+        {"s.jar", "application/java-archive"},
+        {"s.jad", "text/vnd.sun.j2me.app-descriptor"},
+        {"t.txt", "text/plain"},
+        {"noext", "application/octet-stream"},
+        {"a.html", "application/octet-stream"},
     };
     for (const auto& [name, type] : cases) EXPECT_EQ(ContentTypeOf(name), type) << name;
 }
@@ -260,23 +276,27 @@ TEST(StartupSettings, ArePlacedUnderTheSystemsKeys) {
     init.admin_password = "secret-for-test";
     InitSite(init);
     zv::testing::TempDir& root = tmp;
-    root.Write("site/config/templet.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><templet><t name=\"默认\"/></templet>");
+    root.Write("site/config/templet.xml",
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?><templet><t name=\"默认\"/></templet>");
     platform::Application app;
     StartupOptions options;
     options.root = init.root;
     options.home = "/wap";
     PlaceStartupSettings(app, options);
-    EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Connection")).AsString(), "sqlite:" + init.root + "/data/zavio.db");
+    EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Connection")).AsString(),
+              "sqlite:" + init.root + "/data/zavio.db");
     const Variant type = app.Get(shared::GetAppCacheKey("Zavio.DataType"));
     EXPECT_EQ(type.Type(), platform::VarType::kLong);
     EXPECT_EQ(type.AsInt32(), 3);
     EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Home")).AsString(), "/wap/");
     EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Timeout")).AsInt32(), 60);
-    auto templet = app.Get(shared::GetAppCacheKey("Zavio.Templet")).ObjectAs<platform::xml::Document>();
+    auto templet =
+        app.Get(shared::GetAppCacheKey("Zavio.Templet")).ObjectAs<platform::xml::Document>();
     ASSERT_TRUE(templet);
     EXPECT_NE(templet->Xml().find("默认"), std::string::npos);
     EXPECT_TRUE(app.Get(shared::GetAppCacheKey("Zavio.Table")).IsArray());
-    EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Env.Day")).AsArray()(2).AsInt32(), 0);  // no members yet
+    EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Env.Day")).AsArray()(2).AsInt32(),
+              0);  // no members yet
     EXPECT_EQ(app.Get(shared::GetAppCacheKey("Zavio.Env.Minute")).AsArray()(0).AsInt32(), 0);
 }
 
@@ -305,6 +325,7 @@ TEST(StartupSettings, RefuseASiteWithoutSchemaOrDatabase) {
 int RunMain(std::vector<std::string> args) {
     args.insert(args.begin(), "zavio");
     std::vector<const char*> argv;
+    argv.reserve(args.size());
     for (const auto& a : args) argv.push_back(a.c_str());
     return Main(static_cast<int>(argv.size()), argv.data());
 }
@@ -327,7 +348,8 @@ TEST(ZavioInit, MakesASiteRootAndRefusesASecondTime) {
     EXPECT_EQ(admin->Field(0).AsString(), shared::GetMD5(Variant(password)));
     EXPECT_FALSE(db.Execute("SELECT UserId FROM ZAVIO_USER WHERE UserId=10000000")->Eof());
     db.Close();
-    for (const char* folder : kSiteFolders) EXPECT_TRUE(fs::is_directory(root + "/" + folder)) << folder;
+    for (const char* folder : kSiteFolders)
+        EXPECT_TRUE(fs::is_directory(root + "/" + folder)) << folder;
     platform::xml::Document config;
     ASSERT_TRUE(config.Load(root + "/config/config.xml"));
     EXPECT_EQ(config.ChildText("AllowImage"), "gif|jpg|jpeg|png|bmp|wbmp");
@@ -352,7 +374,9 @@ TEST(ZavioInit, AcceptsAnEmptyFolderAndRefusesABadSource) {
     zv::testing::TempDir tmp;
     fs::create_directories(tmp / "empty");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(RunMain({"init", "--root", tmp / "empty", "--source", zv::testing::SourceDir() + "/site"}), 0);
+    EXPECT_EQ(
+        RunMain({"init", "--root", tmp / "empty", "--source", zv::testing::SourceDir() + "/site"}),
+        0);
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(fs::is_regular_file(tmp / "empty/config/config.xml"));
 
@@ -360,9 +384,14 @@ TEST(ZavioInit, AcceptsAnEmptyFolderAndRefusesABadSource) {
     EXPECT_EQ(RunMain({"init", "--root", tmp / "other", "--source", tmp / "nothing"}), 1);
     EXPECT_EQ(RunMain({"init"}), 2);
     EXPECT_EQ(RunMain({"serve", "--root", tmp / "empty", "--listen", "127.0.0.1"}), 2);
-    EXPECT_EQ(RunMain({"serve", "--root", tmp / "empty", "--listen", "127.0.0.1:0", "--home", "wap"}), 2);
-    EXPECT_EQ(RunMain({"serve", "--root", tmp / "empty", "--listen", "127.0.0.1:0", "--trusted-proxy", "proxy"}), 2);
-    EXPECT_EQ(RunMain({"serve", "--root", tmp / "empty", "--listen", "127.0.0.1:0", "--timezone", "Mars/Base"}), 2);
+    EXPECT_EQ(
+        RunMain({"serve", "--root", tmp / "empty", "--listen", "127.0.0.1:0", "--home", "wap"}), 2);
+    EXPECT_EQ(RunMain({"serve", "--root", tmp / "empty", "--listen", "127.0.0.1:0",
+                       "--trusted-proxy", "proxy"}),
+              2);
+    EXPECT_EQ(RunMain({"serve", "--root", tmp / "empty", "--listen", "127.0.0.1:0", "--timezone",
+                       "Mars/Base"}),
+              2);
     ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(tmp / "other"));
 }

@@ -30,8 +30,10 @@ protected:
     // A member logged in as the login page does it: the row copied into a visitor memory file
     // kept for this client's address. Gives the memory id.
     std::string LogIn(int32_t user_id, const std::string& nick) {
-        Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (" + std::to_string(user_id) + ",'" + nick + "',9999)");
-        const std::string seq = Value("SELECT SeqId FROM ZAVIO_USER WHERE UserId=" + std::to_string(user_id));
+        Sql("INSERT INTO ZAVIO_USER (UserId,Nick,Status) VALUES (" + std::to_string(user_id) +
+            ",'" + nick + "',9999)");
+        const std::string seq =
+            Value("SELECT SeqId FROM ZAVIO_USER WHERE UserId=" + std::to_string(user_id));
         std::string id = "SATMEMBER" + std::to_string(user_id);
         id += std::string(24 - id.size(), '0');
         std::ofstream(root_ / "memory" / (id + ".mem"))
@@ -40,8 +42,10 @@ protected:
         return id;
     }
 
-    std::optional<testing::ClientResponse> Send(const std::string& method, const std::string& target,
-                                                const std::string& type = {}, const std::string& body = {}) {
+    std::optional<testing::ClientResponse> Send(const std::string& method,
+                                                const std::string& target,
+                                                const std::string& type = {},
+                                                const std::string& body = {}) {
         HttpClient c(server_->Port());
         if (!c.Connected()) return std::nullopt;
         std::string extra = "Accept: application/vnd.wap.xhtml+xml\r\n";
@@ -66,7 +70,8 @@ TEST_P(SatellitePagesTest, MembersSendAndReadMessages) {
     const std::string alice = LogIn(50001, "alice");
     const std::string bob = LogIn(50002, "bob");
     const auto sent = Send("POST", "/msgbox.asp?Handle=Send&UserId=50002&MEMID=" + alice,
-                           "application/x-www-form-urlencoded", "Title=%3Chi%3E%24%28MEMID%29&Content=%E4%BD%A0%E5%A5%BD");
+                           "application/x-www-form-urlencoded",
+                           "Title=%3Chi%3E%24%28MEMID%29&Content=%E4%BD%A0%E5%A5%BD");
     ExpectPage(sent);
     EXPECT_NE(sent->body.find("短信发送成功"), std::string::npos) << sent->body;
 
@@ -86,17 +91,20 @@ TEST_P(SatellitePagesTest, MembersSendAndReadMessages) {
 
 TEST_P(SatellitePagesTest, GuestOrdersAProduct) {
     Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Mark) VALUES ('商城',1,1,'1')");
-    Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Price,Examine,Intime) VALUES (1,'手机','1元',1,1709000000)");
+    Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Price,Examine,Intime) VALUES "
+        "(1,'手机','1元',1,1709000000)");
     const auto form = Send("GET", "/trade.asp?StapleId=1&ContentId=1");
     ExpectPage(form);
     EXPECT_NE(form->body.find("欢迎订购[手机]"), std::string::npos) << form->body;
-    const auto done = Send("POST", "/trade.asp?StapleId=1&ContentId=1", "application/x-www-form-urlencoded",
-                           "Name=Li&Phone=1&Address=x&ZipCode=100000");
+    const auto done =
+        Send("POST", "/trade.asp?StapleId=1&ContentId=1", "application/x-www-form-urlencoded",
+             "Name=Li&Phone=1&Address=x&ZipCode=100000");
     ExpectPage(done);
     EXPECT_NE(done->body.find("您已成功订购了[手机]"), std::string::npos) << done->body;
     EXPECT_EQ(Value("SELECT Zipcode FROM ZAVIO_TRADE"), "100000");
     // Within the site's interval the next order from this address is refused.
-    const auto again = Send("POST", "/trade.asp?StapleId=1&ContentId=1", "application/x-www-form-urlencoded", "Name=Li");
+    const auto again = Send("POST", "/trade.asp?StapleId=1&ContentId=1",
+                            "application/x-www-form-urlencoded", "Name=Li");
     ExpectPage(again);
     EXPECT_NE(again->body.find("请不要频繁订购产品1"), std::string::npos);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_TRADE"), "1");
@@ -108,13 +116,14 @@ TEST_P(SatellitePagesTest, MemberPublishesWithAPicture) {
     const std::string picture = zv::testing::MakePicture("GIF", 300, 300);
     std::string body;
     const auto field = [&](const std::string& name, const std::string& value) {
-        body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
-                value + "\r\n";
+        body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
+                name + "\"\r\n\r\n" + value + "\r\n";
     };
     field("Title", "我的图");
     field("Content", "看看");
     body += std::string("--") + kBoundary +
-            "\r\nContent-Disposition: form-data; name=\"Matter\"; filename=\"pic.gif\"\r\nContent-Type: image/gif\r\n\r\n" +
+            "\r\nContent-Disposition: form-data; name=\"Matter\"; "
+            "filename=\"pic.gif\"\r\nContent-Type: image/gif\r\n\r\n" +
             picture + "\r\n--" + kBoundary + "--\r\n";
     const auto r = Send("POST", "/upload.asp?StapleId=1&MEMID=" + writer,
                         std::string("multipart/form-data; boundary=") + kBoundary, body);
@@ -127,13 +136,15 @@ TEST_P(SatellitePagesTest, MemberPublishesWithAPicture) {
     // The stored picture is fitted into the site's box of 176 x 208.
     EXPECT_EQ(Value("SELECT Width FROM ZAVIO_MATTER"), "176");
     bool found = false;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "images/image")) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(root_ / "images/image")) {
         if (entry.is_regular_file() && entry.path().extension() == ".gif") found = true;
     }
     EXPECT_TRUE(found);
     // Not yet reviewed: the content page does not show it.
     const std::string id = Value("SELECT SeqId FROM ZAVIO_CONTENT");
-    EXPECT_EQ(Send("GET", "/content.asp?StapleId=1&ContentId=" + id)->body.find("看看"), std::string::npos);
+    EXPECT_EQ(Send("GET", "/content.asp?StapleId=1&ContentId=" + id)->body.find("看看"),
+              std::string::npos);
 }
 
 // A post bigger than the publishing page reads is not read at all: the member gets the page's own
@@ -142,18 +153,21 @@ TEST_P(SatellitePagesTest, MemberPublishesWithAPicture) {
 TEST_P(SatellitePagesTest, APublicationTooLargeGetsThePagesOwnMessage) {
     const std::string writer = LogIn(50004, "big");
     Sql("INSERT INTO ZAVIO_STAPLE (Title,Category,Publish,Mark) VALUES ('投稿',0,1,'1')");
-    const std::string start = std::string("--") + kBoundary +
-                              "\r\nContent-Disposition: form-data; name=\"Matter\"; filename=\"a.gif\"\r\n\r\n" +
-                              std::string(64 * 1024, 'x');
+    const std::string start =
+        std::string("--") + kBoundary +
+        "\r\nContent-Disposition: form-data; name=\"Matter\"; filename=\"a.gif\"\r\n\r\n" +
+        std::string(64 * 1024, 'x');
     const struct {
         uint64_t declared;
         const char* accept;
-    } cases[] = {{5242881, "text/vnd.wap.wml"}, {uint64_t{40} * 1024 * 1024, "application/vnd.wap.xhtml+xml"}};
+    } cases[] = {{5242881, "text/vnd.wap.wml"},
+                 {uint64_t{40} * 1024 * 1024, "application/vnd.wap.xhtml+xml"}};
     for (const auto& c : cases) {
         HttpClient client(server_->Port());
         ASSERT_TRUE(client.Connected());
-        const std::string head = "POST /upload.asp?StapleId=1&MEMID=" + writer + " HTTP/1.1\r\nHost: a\r\nAccept: " +
-                                 c.accept + "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary +
+        const std::string head = "POST /upload.asp?StapleId=1&MEMID=" + writer +
+                                 " HTTP/1.1\r\nHost: a\r\nAccept: " + c.accept +
+                                 "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary +
                                  "\r\nContent-Length: " + std::to_string(c.declared) + "\r\n\r\n";
         // Only the start of the body is sent: the answer must not wait for the rest.
         ASSERT_TRUE(client.Send(head + start)) << c.declared;
@@ -163,7 +177,9 @@ TEST_P(SatellitePagesTest, APublicationTooLargeGetsThePagesOwnMessage) {
         EXPECT_NE(r->Header("Content-Type").find(c.accept), std::string::npos) << c.declared;
         platform::xml::Document page;
         EXPECT_TRUE(page.LoadXml(r->body)) << page.ParseErrorReason() << "\n" << r->body;
-        EXPECT_NE(r->body.find("超过最大数据请求长度：5242880"), std::string::npos) << c.declared << "\n" << r->body;
+        EXPECT_NE(r->body.find("超过最大数据请求长度：5242880"), std::string::npos)
+            << c.declared << "\n"
+            << r->body;
         EXPECT_EQ(r->Header("Connection"), "close") << c.declared;
     }
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ZAVIO_CONTENT"), "0");
@@ -172,9 +188,11 @@ TEST_P(SatellitePagesTest, APublicationTooLargeGetsThePagesOwnMessage) {
 // A NUL typed into a field is dropped, and the order is stored, not lost to a broken statement.
 TEST_P(SatellitePagesTest, ANulTypedIntoAFieldIsDroppedAndTheOrderKept) {
     Sql("INSERT INTO ZAVIO_STAPLE (Title,Trade,RemarkType,Mark) VALUES ('商城',1,1,'1')");
-    Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Price,Examine,Intime) VALUES (1,'手机','1元',1,1709000000)");
-    const auto done = Send("POST", "/trade.asp?StapleId=1&ContentId=1", "application/x-www-form-urlencoded",
-                           "Name=Li%00Lei&Phone=1&Address=x%00y&ZipCode=100000");
+    Sql("INSERT INTO ZAVIO_CONTENT (StapleId,Title,Price,Examine,Intime) VALUES "
+        "(1,'手机','1元',1,1709000000)");
+    const auto done =
+        Send("POST", "/trade.asp?StapleId=1&ContentId=1", "application/x-www-form-urlencoded",
+             "Name=Li%00Lei&Phone=1&Address=x%00y&ZipCode=100000");
     ExpectPage(done);
     EXPECT_NE(done->body.find("您已成功订购了[手机]"), std::string::npos) << done->body;
     EXPECT_EQ(Value("SELECT Name FROM ZAVIO_TRADE"), "LiLei");
@@ -182,8 +200,10 @@ TEST_P(SatellitePagesTest, ANulTypedIntoAFieldIsDroppedAndTheOrderKept) {
 }
 
 TEST_P(SatellitePagesTest, ClickCounterLeadsOnlyToTheAdvertisedAddress) {
-    Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (0,'ad','http://shop.example/p?a=1')");
-    Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (1,'','a <a href=\"http://one.example/\">1</a> b')");
+    Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES "
+        "(0,'ad','http://shop.example/p?a=1')");
+    Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content) VALUES (1,'','a <a "
+        "href=\"http://one.example/\">1</a> b')");
     struct Case {
         std::string query;
         std::string location;

@@ -38,10 +38,13 @@ TEST(SameSitePost, AllowsOnlyPostsFromTheRequestsOwnHost) {
         if (*c.origin) b.Header("Origin", c.origin);
         if (*c.referer) b.Header("Referer", c.referer);
         auto context = site.Context(b.Build(), "/admin_login.asp");
-        EXPECT_EQ(IsSameSitePost(*context->Request()), c.allowed) << c.method << " " << c.origin << " " << c.referer;
+        EXPECT_EQ(IsSameSitePost(*context->Request()), c.allowed)
+            << c.method << " " << c.origin << " " << c.referer;
         // The front site's forms also take a post that names no origin at all (old handsets).
         const bool names_none = !*c.origin && !*c.referer;
-        EXPECT_EQ(IsSameSitePost(*context->Request(), MissingOrigin::kAllow), c.allowed || names_none) << c.method;
+        EXPECT_EQ(IsSameSitePost(*context->Request(), MissingOrigin::kAllow),
+                  c.allowed || names_none)
+            << c.method;
     }
 }
 

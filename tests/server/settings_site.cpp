@@ -60,8 +60,8 @@ std::string FormBody::Body() const {
         return out;
     }
     for (const auto& [name, value] : fields_) {
-        out += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
-               name + "\"\r\n\r\n" + value + "\r\n";
+        out.append("--").append(kBoundary).append("\r\nContent-Disposition: form-data; name=\"");
+        out.append(name).append("\"\r\n\r\n").append(value).append("\r\n");
     }
     for (const auto& [name, file] : files_) {
         out += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +

@@ -55,7 +55,7 @@ FormBody EveryField(const std::string& mark, bool multipart) {
         for (const std::string& key : keys) {
             if (key == "CheckXHTML" || key == "IsCoop" || key == "UARule" || key == "IPRule0")
                 continue;
-            form.Field(key, mark + "-" + key);
+            form.Field(key, std::string(mark).append("-").append(key));
         }
     }
     form.Field("IPRule0", "10.0.0.1").Field("IPRule0", "192.168.*.*");
@@ -252,7 +252,7 @@ TEST_P(SiteSettingsTest, ASiteFileReplacesTheOldOnesOnlyWhenItIsAPictureOrSoundO
             field == "SiteLogo" ? "logo" : (field == "BackImage" ? "backimage" : "backsound");
         const std::string old_key = base == "backsound" ? "wav" : "gif";
         // The old file, one of another allowed type in capitals, and files that are not this one's.
-        const std::string old_file = base + "." + old_key;
+        const std::string old_file = std::string(base).append(".").append(old_key);
         const std::string capitals = base + (base == "backsound" ? ".MP3" : ".BMP");
         for (const std::string& name : {old_file, capitals, base + ".txt", base + "x.gif"}) {
             tmp_.Write("site/images/" + name, "old");
@@ -516,18 +516,20 @@ TEST_P(SiteSettingsTest, ThePageShowsEveryFormWithTheCurrentValuesToEveryAdminis
     for (int n = 0; n < 6; ++n) {
         const std::string id = std::to_string(n);
         EXPECT_TRUE(page.Shows("<tr id=\"child_" + id + "\" style=\"display:none\">")) << n;
-        EXPECT_TRUE(page.Shows("<form id=\"frmMain_" + id + "\" action=\"admin_base.asp?Option=" +
-                               id + "\" method=\"post\" onSubmit=\"return(false)\"" +
-                               (n < 2 ? " enctype=\"multipart/form-data\">" : ">")))
-            << n;
+        std::string form = "<form id=\"frmMain_" + id;
+        form.append("\" action=\"admin_base.asp?Option=")
+            .append(id)
+            .append("\" method=\"post\" onSubmit=\"return(false)\"");
+        form.append(n < 2 ? " enctype=\"multipart/form-data\">" : ">");
+        EXPECT_TRUE(page.Shows(form)) << n;
     }
     for (const char* part : {
              "name=\"SiteName\" value=\"&lt;b&gt;&quot;站&quot;&amp;amp;\"",
-             "<input type=\"checkbox\" name=\"CheckXHTML\" value=\"1\" checked=\"true\" />",
-             "<input type=\"checkbox\" name=\"IsRewrite\" value=\"1\" />",
+             R"(<input type="checkbox" name="CheckXHTML" value="1" checked="true" />)",
+             R"(<input type="checkbox" name="IsRewrite" value="1" />)",
              "<td>http://wap.example</td>",
              // A plug-in that is off writes its fields disabled; one that is on does not.
-             "name=\"QueryTitle\" value=\"\" size=\"20\" class=\"txt\" disabled=\"true\" />",
+             R"(name="QueryTitle" value="" size="20" class="txt" disabled="true" />)",
              "onclick=\"chkModule(this, this.form.MarkerTitle, this.form.MarkerTotal)\"",
              "name=\"MarkerTitle\" value=\"书签\" size=\"20\" class=\"txt\" />",
              "<option value=\"2\" selected=\"true\">不对任何人公开</option>",
@@ -535,11 +537,11 @@ TEST_P(SiteSettingsTest, ThePageShowsEveryFormWithTheCurrentValuesToEveryAdminis
              "style=\"cursor:pointer;background-color:#00ff00\" />",
              "<select name=\"Templet\">\r\n<option value=\"\">系统默认模版</option>\r\n</select>",
              // Rule 2 shows the editor of the addresses let in.
-             "<div id=\"IP_DIV0\" style=\"position:relative;display:none\">",
-             "<div id=\"IP_DIV1\" style=\"position:relative;\">",
+             R"(<div id="IP_DIV0" style="position:relative;display:none">)",
+             R"(<div id="IP_DIV1" style="position:relative;">)",
              "            <option value=\"2\" selected=\"true\">禁止任何IP访问</option>",
-             "            <option value=\"10.0.0.1\">10.0.0.1</option>\r\n            <option "
-             "value=\"&lt;x&gt;\">&lt;x&gt;</option>",
+             ("            <option value=\"10.0.0.1\">10.0.0.1</option>\r\n            <option "
+              "value=\"&lt;x&gt;\">&lt;x&gt;</option>"),
              // An empty handset list has no options.
              "onchange=\"ChkSelect(this, this.form.UA_delbtn)\">\r\n          </select><br/>",
              "onclick=\"UASubmit(this)\"",

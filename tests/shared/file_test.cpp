@@ -88,7 +88,8 @@ TEST_F(FileTest, FailedWritesAreFalseAndLeaveTheOldFile) {
     std::filesystem::create_directories(dir_ / "folder");
     EXPECT_FALSE(WriteBinaryFile(dir_ / "folder", platform::Bytes{1, 2}, true));
     EXPECT_EQ(platform::fs::ReadFile(dir_ / "keep.txt"), "old");
-    EXPECT_EQ(platform::fs::ListFolder(dir_.path()).files, std::vector<std::string>{"keep.txt"});  // no temp file left
+    EXPECT_EQ(platform::fs::ListFolder(dir_.path()).files,
+              std::vector<std::string>{"keep.txt"});  // no temp file left
 }
 
 TEST_F(FileTest, AppendingCreatesAMissingFileAndKeepsTheOldBytes) {
@@ -97,7 +98,8 @@ TEST_F(FileTest, AppendingCreatesAMissingFileAndKeepsTheOldBytes) {
     EXPECT_EQ(ReadTextFile(path, "gb2312"), "一");
     dir_.Write("raw.bin", std::string("\xFF\x01", 2));  // not valid GB2312: must survive as it is
     ASSERT_TRUE(WriteTextFile(dir_ / "raw.bin", "二", "gb2312", false));
-    EXPECT_EQ(platform::fs::ReadFile(dir_ / "raw.bin"), std::string("\xFF\x01", 2) + platform::ToCodePage("二", 936));
+    EXPECT_EQ(platform::fs::ReadFile(dir_ / "raw.bin"),
+              std::string("\xFF\x01", 2) + platform::ToCodePage("二", 936));
     ASSERT_TRUE(WriteBinaryFile(dir_ / "b.bin", platform::Bytes{0, 1, 2}, true));
     ASSERT_TRUE(WriteBinaryFile(dir_ / "b.bin", platform::Bytes{3}, false));
     EXPECT_EQ(platform::fs::ReadFile(dir_ / "b.bin"), std::string("\0\1\2\3", 4));

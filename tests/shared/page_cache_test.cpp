@@ -81,7 +81,8 @@ TEST_F(PageCacheTest, StapleDropsEveryListPageOfThatSectionOnly) {
 }
 
 TEST_F(PageCacheTest, ContentDropsThatContentsPagesInItsDayFolder) {
-    const Timeval intime = DateToStamp(platform::Date{((2007 - 1970) * 365 + 9 + 75) * 86400LL + 3600});
+    const Timeval intime =
+        DateToStamp(platform::Date{((2007 - 1970) * 365 + 9 + 75) * 86400LL + 3600});
     const std::string day = "cache/staple12/" + FormatDate(StampToDate(intime), "YYYYMMDD");
     ASSERT_EQ(day, "cache/staple12/20070317");
     Touch(day + "/content_5_1.xml");
@@ -103,7 +104,8 @@ TEST_F(PageCacheTest, AnotherPagesHalfWrittenFileIsLeftToItsWriter) {
     Touch("cache/staple12/index_1.xml");
     const std::string writing = platform::fs::TempPathFor(Root() + "/cache/staple12/index_2.xml");
     const std::string writing_home = platform::fs::TempPathFor(Root() + "/cache/index.xml");
-    for (const std::string& path : {writing, writing_home}) ASSERT_TRUE(platform::fs::WriteFileAtomic(path, "<x"));
+    for (const std::string& path : {writing, writing_home})
+        ASSERT_TRUE(platform::fs::WriteFileAtomic(path, "<x"));
     ClearCache("staple", 12, 0, 0);
     ClearCache("index", 0, 0, 0);
     EXPECT_FALSE(Exists("cache/staple12/index_1.xml"));
@@ -128,9 +130,12 @@ TEST_F(PageCacheTest, PagesStoringAndClearingTheSameSectionAtOnce) {
             for (int round = 0; round < 150; ++round) {
                 for (int n = 0; n < 3; ++n) {
                     const std::string name = "index_" + std::to_string(t * 3 + n) + ".xml";
-                    if (!platform::fs::WriteFileAtomic(Root() + "/cache/staple12/" + name, "<xml/>")) ++failed_writes;
+                    if (!platform::fs::WriteFileAtomic(Root() + "/cache/staple12/" + name,
+                                                       "<xml/>"))
+                        ++failed_writes;
                 }
-                if (!platform::fs::WriteFileAtomic(Root() + "/cache/index.xml", "<xml/>")) ++failed_writes;
+                if (!platform::fs::WriteFileAtomic(Root() + "/cache/index.xml", "<xml/>"))
+                    ++failed_writes;
                 try {
                     ClearCache("staple", 12, 0, 0);
                     ClearCache("index", 0, 0, 0);
@@ -150,7 +155,8 @@ TEST_F(PageCacheTest, PagesStoringAndClearingTheSameSectionAtOnce) {
 TEST_F(PageCacheTest, AFileThatCannotBeDeletedIsAnError) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may delete files in a read-only folder";
     Touch("cache/staple7/index_1.xml");
-    std::filesystem::permissions(Root() + "/cache/staple7", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(Root() + "/cache/staple7", std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_exec);
     EXPECT_THROW(ClearCache("staple", 7, 0, 0), platform::ComError);
     std::filesystem::permissions(Root() + "/cache/staple7", std::filesystem::perms::owner_all);
 }

@@ -33,7 +33,8 @@ TEST(Sql, BuildSelectInEachDialect) {
     const Case cases[] = {
         {0, "", "", "", "SELECT TOP 10 a FROM t"},
         {1, "x=1", "g", "y", "SELECT TOP 10 a FROM t WHERE x=1 GROUP BY g ORDER BY y"},
-        {2, "x=1", "", "y", "SELECT a FROM (SELECT a FROM t WHERE x=1 ORDER BY y) WHERE ROWNUM<=10"},
+        {2, "x=1", "", "y",
+         "SELECT a FROM (SELECT a FROM t WHERE x=1 ORDER BY y) WHERE ROWNUM<=10"},
         {3, "", "", "y DESC", "SELECT a FROM t ORDER BY y DESC LIMIT 10"},
         {4, "x=1", "", "", ""},
         {-1, "", "", "", ""},
@@ -43,14 +44,15 @@ TEST(Sql, BuildSelectInEachDialect) {
         EXPECT_EQ(BuildSelect(10, "a", "t", c.where, c.group, c.order), c.expected) << c.dialect;
     }
     KernelEnv().data_type = 3;
-    EXPECT_EQ(BuildSelect(1, "*", "ZAVIO_STAPLE", "SeqId=5", "", ""), "SELECT * FROM ZAVIO_STAPLE WHERE SeqId=5 LIMIT 1");
+    EXPECT_EQ(BuildSelect(1, "*", "ZAVIO_STAPLE", "SeqId=5", "", ""),
+              "SELECT * FROM ZAVIO_STAPLE WHERE SeqId=5 LIMIT 1");
     ReleaseKernel();
 }
 
 TEST(Sql, MemberLevelNames) {
-    const std::pair<int32_t, const char*> cases[] = {{0, "所有用户"},     {9, "屏蔽用户"},  {99, "删除用户"},
-                                                     {999, "访问用户"},   {9999, "注册用户"}, {99999, "VIP 用户"},
-                                                     {5, ""},             {-1, ""}};
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "所有用户"},    {9, "屏蔽用户"},     {99, "删除用户"}, {999, "访问用户"},
+        {9999, "注册用户"}, {99999, "VIP 用户"}, {5, ""},          {-1, ""}};
     for (const auto& [level, name] : cases) EXPECT_EQ(GetUserGroupName(level), name) << level;
 }
 
@@ -90,10 +92,11 @@ TEST_P(SqlDbTest, DialectCodeComesFromTheApplication) {
 TEST_P(SqlDbTest, FirstValuesAndExistence) {
     ExecuteSQL("INSERT INTO ZAVIO_ADS (Title, Content) VALUES ('" + QuoteSQL("it's") + "', NULL)");
     EXPECT_EQ(GetFirstValue("SELECT Title FROM ZAVIO_ADS"), "it's");
-    EXPECT_EQ(GetFirstValue("SELECT Content FROM ZAVIO_ADS"), "");  // null
+    EXPECT_EQ(GetFirstValue("SELECT Content FROM ZAVIO_ADS"), "");              // null
     EXPECT_EQ(GetFirstValue("SELECT Title FROM ZAVIO_ADS WHERE SeqId=0"), "");  // no row
     EXPECT_EQ(GetFirstValue("SELECT SUM(VisitCount) FROM ZAVIO_USER"), "0");
-    EXPECT_EQ(GetFirstValue("SELECT SUM(Look) FROM ZAVIO_ADS WHERE SeqId=0"), "");  // SUM of nothing is null
+    EXPECT_EQ(GetFirstValue("SELECT SUM(Look) FROM ZAVIO_ADS WHERE SeqId=0"),
+              "");  // SUM of nothing is null
     EXPECT_TRUE(RecordExists("SELECT * FROM ZAVIO_ADS WHERE Title='it''s'"));
     EXPECT_FALSE(RecordExists("SELECT * FROM ZAVIO_ADS WHERE Title='its'"));
     EXPECT_THROW(GetFirstValue("SELECT Nothing FROM ZAVIO_ADS"), platform::ComError);
@@ -115,7 +118,8 @@ TEST_P(SqlDbTest, GetStapleByIdOrByTitle) {
     EXPECT_EQ(none->Item("Title"), Variant(""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SqlDbTest, ::testing::ValuesIn(testing::AllEngines()), testing::EngineNamer());
+INSTANTIATE_TEST_SUITE_P(Engines, SqlDbTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
 
 }  // namespace
 }  // namespace zv::shared

@@ -41,7 +41,8 @@ TEST_F(TimeTest, StampsCountFromEightInTheMorning) {
     }
     EXPECT_EQ(StampToDate(0), At(1970, 1, 1, 8));
     EXPECT_EQ(StampToDate(-2147483647 - 1), At(1901, 12, 14, 4, 45, 52));
-    for (const platform::Date d : {At(2007, 3, 17, 9, 5, 3), At(1960, 2, 29, 23, 59, 59), At(2038, 1, 1)}) {
+    for (const platform::Date d :
+         {At(2007, 3, 17, 9, 5, 3), At(1960, 2, 29, 23, 59, 59), At(2038, 1, 1)}) {
         EXPECT_EQ(StampToDate(DateToStamp(d)), d);
     }
 }

@@ -15,9 +15,10 @@ TEST(Translate, ToLngAndToIntFollowTheSafeRules) {
     struct Case {
         Variant in;
         int32_t lng;
-    } cases[] = {{Variant("abc"), 0},   {Variant(""), 0},       {Variant(" 42 "), 42}, {Variant("2.5"), 2},
-                 {Variant("-2.5"), -2}, {Variant(platform::kDbNull), 0}, {Variant(), 0}, {Variant("1e3"), 1000},
-                 {Variant("4.6"), 5},   {Variant("12a"), 0}};
+    } cases[] = {{Variant("abc"), 0}, {Variant(""), 0},       {Variant(" 42 "), 42},
+                 {Variant("2.5"), 2}, {Variant("-2.5"), -2},  {Variant(platform::kDbNull), 0},
+                 {Variant(), 0},      {Variant("1e3"), 1000}, {Variant("4.6"), 5},
+                 {Variant("12a"), 0}};
     for (const auto& c : cases) EXPECT_EQ(ToLng(c.in), c.lng) << ToStr(c.in);
 
     EXPECT_EQ(ToInt(Variant("123")), 123);

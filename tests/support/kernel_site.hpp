@@ -41,7 +41,8 @@ public:
     std::unique_ptr<Page> StartPage(std::string target = "/index.asp") {
         auto page = std::make_unique<Page>();
         page->context = site.Context(RequestBuilder(std::move(target)).Build());
-        page->kernel = page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
+        page->kernel =
+            page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
         return page;
     }
     // Runs the statement on a connection of its own, outside any page.

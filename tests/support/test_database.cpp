@@ -18,7 +18,8 @@ namespace {
 std::string UniqueSchemaName() {
     static std::atomic<int> counter{0};
     std::random_device rd;
-    return "zvt_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd() % 100000);
+    return "zvt_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" +
+           std::to_string(rd() % 100000);
 }
 
 }  // namespace
@@ -33,7 +34,9 @@ TestDatabase::TestDatabase(db::Engine engine) : engine_(engine) {
     }
     const char* base = std::getenv("ZV_TEST_PG");
     if (!base || !*base) {
-        skip_reason_ = "PostgreSQL cases skipped: ZV_TEST_PG is not set (scripts/test starts a server and sets it)";
+        skip_reason_ =
+            "PostgreSQL cases skipped: ZV_TEST_PG is not set (scripts/test starts a server and "
+            "sets it)";
         return;
     }
     schema_ = UniqueSchemaName();
@@ -41,7 +44,8 @@ TestDatabase::TestDatabase(db::Engine engine) : engine_(engine) {
     admin.Open(base);
     admin.Execute("CREATE SCHEMA " + schema_, nullptr, 129);
     const std::string url(base);
-    connection_string_ = url + (url.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + schema_;
+    connection_string_ = url + (url.find('?') == std::string::npos ? "?" : "&") +
+                         "options=-c%20search_path%3D" + schema_;
 }
 
 TestDatabase::~TestDatabase() {

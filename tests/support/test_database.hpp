@@ -54,7 +54,7 @@ inline void PrintTo(Engine engine, std::ostream* os) { *os << testing::EnginePar
 }  // namespace zv::platform::db
 
 // Skips the current test when its engine is not available, with the reason.
-#define ZV_SKIP_UNLESS_AVAILABLE(db)                                   \
-    do {                                                               \
+#define ZV_SKIP_UNLESS_AVAILABLE(db)                                       \
+    do {                                                                   \
         if (!(db).SkipReason().empty()) GTEST_SKIP() << (db).SkipReason(); \
     } while (0)

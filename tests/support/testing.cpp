@@ -32,7 +32,8 @@ TestSite::TestSite() : site(std::make_shared<platform::SiteInfo>()) { site->root
 
 std::unique_ptr<platform::ScriptingContext> TestSite::Context(const platform::HttpRequest& req,
                                                               std::string script_name) const {
-    return std::make_unique<platform::ScriptingContext>(req, application, site, std::move(script_name));
+    return std::make_unique<platform::ScriptingContext>(req, application, site,
+                                                        std::move(script_name));
 }
 
 std::string SourceDir() {

@@ -17,7 +17,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
     // The name every suite reads it by.
-    const std::string& path() const noexcept { return path_; }  // NOLINT(readability-identifier-naming)
+    const std::string& path() const noexcept {
+        return path_;
+    }  // NOLINT(readability-identifier-naming)
     std::string operator/(std::string_view rel) const { return path_ + "/" + std::string(rel); }
     // Writes a file below the folder, making its parent folders.
     void Write(std::string_view rel, std::string_view data) const;
@@ -30,7 +32,10 @@ private:
 class RequestBuilder {
 public:
     explicit RequestBuilder(std::string target = "/") { req_.target = std::move(target); }
-    RequestBuilder& Method(std::string m) { req_.method = std::move(m); return *this; }
+    RequestBuilder& Method(std::string m) {
+        req_.method = std::move(m);
+        return *this;
+    }
     RequestBuilder& Header(std::string name, std::string value) {
         req_.headers.emplace_back(std::move(name), std::move(value));
         return *this;
@@ -39,7 +44,10 @@ public:
         req_.body = std::move(body);
         return Header("Content-Type", std::move(type));
     }
-    RequestBuilder& Remote(std::string addr) { req_.remote_addr = std::move(addr); return *this; }
+    RequestBuilder& Remote(std::string addr) {
+        req_.remote_addr = std::move(addr);
+        return *this;
+    }
     platform::HttpRequest Build() const { return req_; }
 
 private:
@@ -53,8 +61,8 @@ struct TestSite {
     std::shared_ptr<platform::SiteInfo> site;
     TestSite();
     // A scripting context for the request, as the server makes one for each page.
-    std::unique_ptr<platform::ScriptingContext> Context(const platform::HttpRequest& req,
-                                                         std::string script_name = "/index.asp") const;
+    std::unique_ptr<platform::ScriptingContext> Context(
+        const platform::HttpRequest& req, std::string script_name = "/index.asp") const;
 };
 
 // The folder of the checkout (for the site's own files under site/).

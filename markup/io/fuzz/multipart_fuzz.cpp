@@ -16,14 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace io = zv::markup::io;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t line = input.find('\n');
-    const std::string_view content_type = line == std::string_view::npos ? "multipart/form-data" : input.substr(0, line);
+    const std::string_view content_type =
+        line == std::string_view::npos ? "multipart/form-data" : input.substr(0, line);
     const std::string_view sent = line == std::string_view::npos ? input : input.substr(line + 1);
 
     std::size_t pos = 0;
     const std::string body = io::ReadBody(static_cast<int32_t>(sent.size()), [&](int32_t want) {
         Require(want > 0 && static_cast<std::size_t>(want) <= sent.size() - pos);
         const std::size_t piece = pos < sent.size() ? 1 + static_cast<uint8_t>(sent[pos]) % 7 : 0;
-        const std::string out(sent.substr(pos, std::min<std::size_t>(piece, static_cast<std::size_t>(want))));
+        const std::string out(
+            sent.substr(pos, std::min<std::size_t>(piece, static_cast<std::size_t>(want))));
         pos += out.size();
         return out;
     });
@@ -40,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(part.data.size() <= body.size() && body.find(part.data) != std::string::npos);
         if (part.is_file) {
             // A refused file keeps nothing; an accepted one has an allowed, non-empty type.
-            Require(part.status || (part.data.empty() && part.file_name.empty() && part.ext.empty()));
+            Require(part.status ||
+                    (part.data.empty() && part.file_name.empty() && part.ext.empty()));
             Require(part.data.empty() || io::IsAllowedExt(part.ext, "gif|jpg|png|bmp|wbmp|txt|"));
             Require(part.ext.find_first_of("/\\") == std::string::npos);
         }

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(IsCleanText(zv::platform::UrlDecode(text, code_page)));
         zv::platform::Collection items;
         zv::platform::ParseUrlEncoded(text, code_page, items);
-        for (const auto& [name, value] : items.Items()) Require(IsCleanText(name) && IsCleanText(value));
+        for (const auto& [name, value] : items.Items())
+            Require(IsCleanText(name) && IsCleanText(value));
     }
     return 0;
 }

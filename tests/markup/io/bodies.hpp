@@ -27,7 +27,8 @@ inline std::string Multipart(std::string_view boundary, const std::vector<PartSp
     for (const PartSpec& p : parts) {
         out += "--" + std::string(boundary) + "\r\n";
         out += "Content-Disposition: form-data; name=\"" + p.name + "\"";
-        if (p.file_name) out += "; filename=\"" + *p.file_name + "\"\r\nContent-Type: application/octet-stream";
+        if (p.file_name)
+            out += "; filename=\"" + *p.file_name + "\"\r\nContent-Type: application/octet-stream";
         out += "\r\n\r\n" + p.data + "\r\n";
     }
     out += "--" + std::string(boundary) + "--\r\n";
@@ -70,8 +71,10 @@ inline std::string Bmp(int32_t width, int32_t height) {
     PutLe16(s, 10, 54);
     PutLe16(s, 14, 40);
     for (int k = 0; k < 4; ++k) {
-        s[18 + static_cast<std::size_t>(k)] = static_cast<char>((static_cast<uint32_t>(width) >> (8 * k)) & 0xFF);
-        s[22 + static_cast<std::size_t>(k)] = static_cast<char>((static_cast<uint32_t>(height) >> (8 * k)) & 0xFF);
+        s[18 + static_cast<std::size_t>(k)] =
+            static_cast<char>((static_cast<uint32_t>(width) >> (8 * k)) & 0xFF);
+        s[22 + static_cast<std::size_t>(k)] =
+            static_cast<char>((static_cast<uint32_t>(height) >> (8 * k)) & 0xFF);
     }
     PutLe16(s, 26, 1);
     PutLe16(s, 28, 24);

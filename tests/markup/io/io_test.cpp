@@ -29,10 +29,14 @@ constexpr const char* kReplacement = "\xEF\xBF\xBD";
 HttpRequest Get(std::string target) { return RequestBuilder(std::move(target)).Build(); }
 
 HttpRequest Post(std::string body, std::string type = "application/x-www-form-urlencoded") {
-    return RequestBuilder("/upload.asp").Method("POST").Body(std::move(body), std::move(type)).Build();
+    return RequestBuilder("/upload.asp")
+        .Method("POST")
+        .Body(std::move(body), std::move(type))
+        .Build();
 }
 
-HttpRequest PostMultipart(const std::vector<PartSpec>& parts, const std::string& boundary = "AaB03x") {
+HttpRequest PostMultipart(const std::vector<PartSpec>& parts,
+                          const std::string& boundary = "AaB03x") {
     return Post(Multipart(boundary, parts), "multipart/form-data; boundary=" + boundary);
 }
 
@@ -44,7 +48,8 @@ protected:
     struct Page {
         std::unique_ptr<platform::ScriptingContext> context;
         std::shared_ptr<IIO> io;
-        Page(const zv::testing::TestSite& site, const HttpRequest& req) : context(site.Context(req)) {
+        Page(const zv::testing::TestSite& site, const HttpRequest& req)
+            : context(site.Context(req)) {
             io = context->Server()->CreateObjectAs<IIO>("ZVMarkup.IIO");
         }
         Page(const Page&) = delete;
@@ -81,13 +86,14 @@ TEST_F(ReaderTest, Utf8ValuesKeepEveryCharacter) {
         std::string expected;
     };
     const Case cases[] = {
-        {"v=%F0%9F%98%80%E4%B8%AD", "\xF0\x9F\x98\x80中"},        // a four-byte sequence
-        {"v=a%FFb%C0%80c", std::string("a") + kReplacement + "b" + kReplacement + kReplacement + "c"},
+        {"v=%F0%9F%98%80%E4%B8%AD", "\xF0\x9F\x98\x80中"},  // a four-byte sequence
+        {"v=a%FFb%C0%80c",
+         std::string("a") + kReplacement + "b" + kReplacement + kReplacement + "c"},
         {"v=%E4%B8x", std::string(kReplacement) + kReplacement + "x"},  // a cut sequence
         {"v=%u0041%u4E2D!", "A中!"},
-        {"v=%uD83D%uDE00", "\xF0\x9F\x98\x80"},                // a surrogate pair
+        {"v=%uD83D%uDE00", "\xF0\x9F\x98\x80"},  // a surrogate pair
         {"v=%D6%D0%u4E2D", std::string(kReplacement) + kReplacement + "中"},
-        {"v=%U0041", ""},                                       // only a lower-case u
+        {"v=%U0041", ""},  // only a lower-case u
     };
     for (const Case& c : cases) {
         Page io(site_, Get(std::string("/p.asp?") + c.query));
@@ -96,7 +102,8 @@ TEST_F(ReaderTest, Utf8ValuesKeepEveryCharacter) {
     // The character a %u escape names is kept in the system code page as well.
     Page gb(site_, Get("/p.asp?v=%u0041%D6%D0%u4E2D"));
     EXPECT_EQ(gb->QueryString("v", 936), "A中中");
-    EXPECT_EQ(gb->URLDecode("%u0041%u4E2D+%41"), platform::Variant(platform::Bytes{'A', 0xD6, 0xD0, ' ', 'A'}));
+    EXPECT_EQ(gb->URLDecode("%u0041%u4E2D+%41"),
+              platform::Variant(platform::Bytes{'A', 0xD6, 0xD0, ' ', 'A'}));
     EXPECT_TRUE(gb->URLDecode("%zz").IsEmpty());
     EXPECT_TRUE(gb->URLDecode("").IsEmpty());
 }
@@ -130,7 +137,8 @@ TEST_F(ReaderTest, DecodedValuesCarryNoNul) {
     EXPECT_EQ(f->Value(), platform::Variant(platform::Bytes(file.begin(), file.end())));
 
     // The host's own collections drop it too.
-    auto context = site_.Context(RequestBuilder("/p.asp?q=a%00b").Method("POST").Body("f=c%00d").Build());
+    auto context =
+        site_.Context(RequestBuilder("/p.asp?q=a%00b").Method("POST").Body("f=c%00d").Build());
     EXPECT_EQ(context->Request()->QueryString().Get("q"), "ab");
     EXPECT_EQ(context->Request()->Form().Get("f"), "cd");
     context->EndPage();
@@ -146,13 +154,15 @@ TEST_F(ReaderTest, ParseResultsFollowTheirOrder) {
     };
     const Case cases[] = {
         {"GET", Get("/p.asp?a=1"), 1048576, IIO::kNotPost},
-        {"lower-case post", RequestBuilder("/p.asp").Method("post").Body("a=1").Build(), 100, IIO::kNotPost},
+        {"lower-case post", RequestBuilder("/p.asp").Method("post").Body("a=1").Build(), 100,
+         IIO::kNotPost},
         {"empty POST", Post(""), 1048576, IIO::kEmptyBody},
         {"too large", Post(big), 1048576, IIO::kTooLarge},
         {"too large GET", RequestBuilder("/p.asp").Body(big).Build(), 1048576, IIO::kTooLarge},
         {"at the limit", Post("a=1"), 3, IIO::kParsed},
         {"no boundary", Post("a=1", "multipart/form-data"), 100, IIO::kNoBoundary},
-        {"empty boundary", Post("--ab\r\n", "multipart/form-data; boundary="), 100, IIO::kNoBoundary},
+        {"empty boundary", Post("--ab\r\n", "multipart/form-data; boundary="), 100,
+         IIO::kNoBoundary},
         {"other type", Post("{\"a\":1}", "application/json"), 100, IIO::kParsed},
     };
     for (const Case& c : cases) {
@@ -202,9 +212,10 @@ TEST_F(ReaderTest, FormReadsLazilyWithinTenMebibytes) {
 
 TEST_F(ReaderTest, MultipartGivesFieldsAndTypedFiles) {
     const std::string gif = Gif(100, 50);
-    Page io(site_, PostMultipart({{"title", std::nullopt, "\xB1\xEA\xCC\xE2\r\nline two"},  // GB2312
-                                  {"file", "x.png", gif},
-                                  {"utf", std::nullopt, "\xE4\xB8\xAD"}}));
+    Page io(site_,
+            PostMultipart({{"title", std::nullopt, "\xB1\xEA\xCC\xE2\r\nline two"},  // GB2312
+                           {"file", "x.png", gif},
+                           {"utf", std::nullopt, "\xE4\xB8\xAD"}}));
     EXPECT_EQ(io->Parse(1048576), IIO::kParsed);
     // Only the CR LF before the boundary goes; one inside the value stays.
     EXPECT_EQ(io->Form("Title", 936), "标题\r\nline two");
@@ -270,7 +281,8 @@ TEST_F(ReaderTest, UploadsAreRefusedUnlessTheirTypeIsAllowed) {
 
 TEST_F(ReaderTest, ListsWithEmptyEntriesAcceptNoNamelessFile) {
     for (const char* list : {"|gif", "gif|", "gif||jpg", "|"}) {
-        Page io(site_, PostMultipart({{"f", "blob", "no known type"}, {"g", "a.GIF", "no known type"}}));
+        Page io(site_,
+                PostMultipart({{"f", "blob", "no known type"}, {"g", "a.GIF", "no known type"}}));
         io->SetAllow(list);
         EXPECT_EQ(io->Parse(1000), IIO::kParsed);
         EXPECT_FALSE(io->File("f")->Status()) << list;
@@ -357,17 +369,20 @@ TEST_F(ReaderTest, MalformedBodiesKeepWhatIsWhole) {
         std::string b;
     };
     const Case cases[] = {
-        {"no closing boundary", head_a + "--B\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\n2", "1", ""},
+        {"no closing boundary",
+         head_a + "--B\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\n2", "1", ""},
         {"header without a blank line",
          "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n--B\r\n"
          "Content-Disposition: form-data; name=\"b\"\r\n\r\n2\r\n--B--\r\n",
          "", "2"},
-        {"no blank line at all", "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n--B--", "", ""},
+        {"no blank line at all", "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n--B--", "",
+         ""},
         {"a nameless part ends the walk",
          head_a + "--B\r\nContent-Disposition: form-data\r\n\r\nx\r\n--B\r\n"
                   "Content-Disposition: form-data; name=\"b\"\r\n\r\n2\r\n--B--\r\n",
          "1", ""},
-        {"data shorter than its framing", "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n--B--", "", ""},
+        {"data shorter than its framing",
+         "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n--B--", "", ""},
         {"boundary at the very end", "--B", "", ""},
         {"boundary and one byte", "--B\r", "", ""},
     };
@@ -380,7 +395,8 @@ TEST_F(ReaderTest, MalformedBodiesKeepWhatIsWhole) {
 }
 
 TEST_F(ReaderTest, APartLargerThanTheLimitRefusesTheBody) {
-    Page io(site_, PostMultipart({{"title", std::nullopt, "t"}, {"f", "a.gif", Gif(1, 1) + std::string(4096, 'x')}}));
+    Page io(site_, PostMultipart({{"title", std::nullopt, "t"},
+                                  {"f", "a.gif", Gif(1, 1) + std::string(4096, 'x')}}));
     EXPECT_EQ(io->Parse(4096), IIO::kTooLarge);
     EXPECT_EQ(io->Form("title"), "t");  // the lazy read within ten mebibytes still works
 }
@@ -388,8 +404,10 @@ TEST_F(ReaderTest, APartLargerThanTheLimitRefusesTheBody) {
 TEST_F(ReaderTest, DelimiterAcrossTheFirstPieceEdge) {
     // The first read delivers 102400 bytes; the CR LF, "--" and boundary after a file's data
     // ("\r\n--AaB03x", 12 bytes) start at every offset from 12 before that edge to 2 after it.
-    const std::string head = "--AaB03x\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.gif\"\r\n\r\n";
-    const std::string tail = "\r\n--AaB03x\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nok\r\n--AaB03x--\r\n";
+    const std::string head =
+        "--AaB03x\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.gif\"\r\n\r\n";
+    const std::string tail =
+        "\r\n--AaB03x\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nok\r\n--AaB03x--\r\n";
     for (int shift = -12; shift <= 2; ++shift) {
         const std::size_t data_length = static_cast<std::size_t>(102400 + shift) - head.size();
         const std::string gif = Gif(8, 6);

@@ -36,7 +36,8 @@ TEST(UploadedPicture, SizeAsItsSavedFileGives) {
     };
     zv::testing::TestSite site;
     for (const Case& c : cases) {
-        const std::string picture = zv::testing::MakePicture(c.format, c.width, c.height, c.options);
+        const std::string picture =
+            zv::testing::MakePicture(c.format, c.width, c.height, c.options);
         const auto request =
             zv::testing::RequestBuilder("/upload.asp")
                 .Method("POST")

@@ -20,7 +20,8 @@ using testing::Multipart;
 // than what remains of the body.
 class PieceSource {
 public:
-    PieceSource(std::string body, std::vector<std::size_t> cuts) : body_(std::move(body)), cuts_(std::move(cuts)) {}
+    PieceSource(std::string body, std::vector<std::size_t> cuts)
+        : body_(std::move(body)), cuts_(std::move(cuts)) {}
     std::string Read(int32_t want) {
         EXPECT_GT(want, 0);
         EXPECT_LE(static_cast<std::size_t>(want), body_.size() - pos_) << "a read past the body";
@@ -46,28 +47,34 @@ private:
 std::string Summary(const std::vector<BodyPart>& parts) {
     std::string out;
     for (const BodyPart& p : parts) {
-        out += p.name + "|" + std::to_string(p.is_file) + "|" + p.data + "|" + p.file_name + "|" + p.ext + "|" +
-               std::to_string(p.width) + "x" + std::to_string(p.height) + "|" + std::to_string(p.status) + "\n";
+        out += p.name + "|" + std::to_string(p.is_file) + "|" + p.data + "|" + p.file_name + "|" +
+               p.ext + "|" + std::to_string(p.width) + "x" + std::to_string(p.height) + "|" +
+               std::to_string(p.status) + "\n";
     }
     return out;
 }
 
 TEST(BodyReader, SplitAtEveryByteGivesTheSameParts) {
-    const std::string body = Multipart("AaB03x", {{"title", std::nullopt, "中文\r\n"},
-                                                  {"pic", "a.gif", Gif(3, 4)},
-                                                  {"empty", "", ""}});
+    const std::string body = Multipart(
+        "AaB03x",
+        {{"title", std::nullopt, "中文\r\n"}, {"pic", "a.gif", Gif(3, 4)}, {"empty", "", ""}});
     const std::string whole = Summary(ParseMultipart(body, "AaB03x", "gif"));
     ASSERT_NE(whole, "");
     for (std::size_t cut = 0; cut <= body.size(); ++cut) {
         PieceSource source(body, {cut});
-        const std::string read = ReadBody(static_cast<int32_t>(body.size()), [&](int32_t want) { return source.Read(want); });
+        const std::string read = ReadBody(static_cast<int32_t>(body.size()),
+                                          [&](int32_t want) { return source.Read(want); });
         ASSERT_EQ(read, body) << cut;
-        EXPECT_EQ(Summary(ParseMultipart(read, FindBoundary("multipart/form-data", read), "gif")), whole) << cut;
+        EXPECT_EQ(Summary(ParseMultipart(read, FindBoundary("multipart/form-data", read), "gif")),
+                  whole)
+            << cut;
     }
     std::vector<std::size_t> every_byte;
     for (std::size_t k = 1; k < body.size(); ++k) every_byte.push_back(k);
     PieceSource bytewise(body, every_byte);
-    EXPECT_EQ(ReadBody(static_cast<int32_t>(body.size()), [&](int32_t want) { return bytewise.Read(want); }), body);
+    EXPECT_EQ(ReadBody(static_cast<int32_t>(body.size()),
+                       [&](int32_t want) { return bytewise.Read(want); }),
+              body);
     EXPECT_EQ(bytewise.Reads(), static_cast<int>(body.size()));
 }
 
@@ -86,8 +93,10 @@ TEST(BodyReader, ReadsInPiecesAndStopsWhenTheClientDoes) {
 
     // The client goes away after ten bytes: the body is what came.
     int calls = 0;
-    EXPECT_EQ(ReadBody(1000, [&](int32_t) { return ++calls == 1 ? std::string(10, 'x') : std::string(); }),
-              std::string(10, 'x'));
+    EXPECT_EQ(
+        ReadBody(1000,
+                 [&](int32_t) { return ++calls == 1 ? std::string(10, 'x') : std::string(); }),
+        std::string(10, 'x'));
     EXPECT_EQ(calls, 2);
     // A host that delivers more than asked is cut to what was asked.
     EXPECT_EQ(ReadBody(4, [](int32_t) { return std::string("toolong"); }), "tool");
@@ -97,9 +106,9 @@ TEST(BodyReader, ReadsInPiecesAndStopsWhenTheClientDoes) {
 // no part is ever read with an empty name.
 TEST(Multipart, ANameOfNothingEndsTheWalk) {
     for (const std::string& name : {std::string(), std::string(1, '\0'), std::string(3, '\0')}) {
-        const std::string body = Multipart("AaB03x", {{"a", std::nullopt, "1"},
-                                                      {name, std::nullopt, "2"},
-                                                      {"b", std::nullopt, "3"}});
+        const std::string body = Multipart(
+            "AaB03x",
+            {{"a", std::nullopt, "1"}, {name, std::nullopt, "2"}, {"b", std::nullopt, "3"}});
         EXPECT_EQ(Summary(ParseMultipart(body, "AaB03x", "gif")), "a|0|1|||0x0|0\n") << name.size();
     }
 }
@@ -121,12 +130,17 @@ TEST(FileType, FirstBytesDecide) {
         {"CWS\x06", "swf"},
         {"\x89PNG", "png"},
         {"%PDF-1.4", "pdf"},
-        {"RIFF\x24\x01\x01\x01" "AVI ", "wav"},  // every RIFF file, a video too
+        {"RIFF\x24\x01\x01\x01"
+         "AVI ",
+         "wav"},  // every RIFF file, a video too
         {".RMF", "rm"},
         {"ITSF", "chm"},
         {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "jpg"},
         {std::string("\xFF\xD8\xFF\xE0\0\x10JFI", 9), ""},
-        {std::string("\xFF\xD8\xFF\xE1\0\x10" "Exif", 10), ""},
+        {std::string("\xFF\xD8\xFF\xE1\0\x10"
+                     "Exif",
+                     10),
+         ""},
         {std::string("\xD0\xCF\x11\xE0", 4), ""},  // too short to tell
         {"PK\x03\x04", ""},
         {"GIF", ""},  // fewer than 4 bytes
@@ -139,7 +153,9 @@ TEST(PictureSize, CutHeadersGiveZero) {
     for (std::size_t n = 0; n < jpeg.size(); ++n) {
         const PictureSize size = GetJpegSize(jpeg.substr(0, n));
         // A frame header cut before its width is never half read.
-        EXPECT_TRUE((size.width == 0 && size.height == 0) || (size.width == 640 && size.height == 480)) << n;
+        EXPECT_TRUE((size.width == 0 && size.height == 0) ||
+                    (size.width == 640 && size.height == 480))
+            << n;
     }
     EXPECT_EQ(GetPictureSize("gif", Gif(5, 6).substr(0, 10)).width, 0);
     EXPECT_EQ(GetPictureSize("gif", Gif(5, 6).substr(0, 11)).width, 5);
@@ -169,9 +185,11 @@ TEST(UrlDecoding, MergedValuesKeepNamedCharactersInPlace) {
     a.Append(UrlDecode("%u0041%D6%D0"));
     EXPECT_EQ(DecodeBytes(a, 936), "x中y, A中");
     EXPECT_EQ(AnsiBytes(a), "x\xD6\xD0y, A\xD6\xD0");
-    EXPECT_EQ(DecodeBytes(UrlDecode("%u00E9"), 936), "é");   // kept though GB2312 lacks it
+    EXPECT_EQ(DecodeBytes(UrlDecode("%u00E9"), 936), "é");  // kept though GB2312 lacks it
     EXPECT_EQ(AnsiBytes(UrlDecode("%u0E01")), "?");
-    EXPECT_EQ(DecodeBytes(UrlDecode("%uD800x"), 65001), "\xEF\xBF\xBD" "x");  // a lone surrogate
+    EXPECT_EQ(DecodeBytes(UrlDecode("%uD800x"), 65001),
+              "\xEF\xBF\xBD"
+              "x");  // a lone surrogate
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ TEST(IXML, PrintfAndPrintln) {
     page.Printf(Variant(12));
     page.Printf(Variant(page.CreateImg("i.gif", "")));
     page.Printf(Variant(page.Core()->CreateTextNode("<raw>")));
-    EXPECT_EQ(BodyXml(page), "<body><p align=\"left\"><br/>12<img src=\"i.gif\" alt=\"\"/>&lt;raw&gt;</p></body>");
+    EXPECT_EQ(BodyXml(page),
+              "<body><p align=\"left\"><br/>12<img src=\"i.gif\" alt=\"\"/>&lt;raw&gt;</p></body>");
     EXPECT_THROW(page.Printf(Variant(platform::kDbNull)), ComError);
 }
 
@@ -107,11 +108,13 @@ TEST(IXML, HeadMembers) {
     page.SetMeta("http-equiv", "cache-control", "max-age=0");
     page.SetStyle("a", "color:red");
     page.SetStyle("body", "background-color:#fff;");
-    EXPECT_EQ(page.Head()->Xml(),
-              "<head><title>两 &amp; &lt;b&gt;</title>"
-              "<meta http-equiv=\"cache-control\" content=\"no-cache\"/>"
-              "<meta http-equiv=\"cache-control\" content=\"max-age=0\"/>"
-              "<style type=\"text/css\">a{color:red}&#13;\nbody{background-color:#fff;}&#13;\n</style></head>");
+    EXPECT_EQ(
+        page.Head()->Xml(),
+        "<head><title>两 &amp; &lt;b&gt;</title>"
+        "<meta http-equiv=\"cache-control\" content=\"no-cache\"/>"
+        "<meta http-equiv=\"cache-control\" content=\"max-age=0\"/>"
+        "<style "
+        "type=\"text/css\">a{color:red}&#13;\nbody{background-color:#fff;}&#13;\n</style></head>");
     const auto style = page.Head()->ChildElement("style");
     EXPECT_EQ(style->ChildNodes().size(), 2u);
     EXPECT_EQ(style->ChildNodes()[0]->Text(), "a{color:red}\r\n");
@@ -122,7 +125,8 @@ TEST(IXML, ElementFactories) {
     IXML page;
     EXPECT_EQ(page.CreateImg("s", "t", -1, 20)->Xml(), "<img src=\"s\" alt=\"t\" height=\"20\"/>");
     EXPECT_EQ(page.CreateImg("s", "t")->Xml(), "<img src=\"s\" alt=\"t\"/>");
-    EXPECT_EQ(page.CreateImg("s", "t", 0, 0)->Xml(), "<img src=\"s\" alt=\"t\" width=\"0\" height=\"0\"/>");
+    EXPECT_EQ(page.CreateImg("s", "t", 0, 0)->Xml(),
+              "<img src=\"s\" alt=\"t\" width=\"0\" height=\"0\"/>");
 
     EXPECT_EQ(page.CreateA("u", "x", Variant(""))->Xml(), "<a href=\"u\" title=\"确定\">x</a>");
     EXPECT_EQ(page.CreateA("u", "x\ny", Variant("i.gif"))->Xml(),
@@ -135,7 +139,8 @@ TEST(IXML, ElementFactories) {
     EXPECT_EQ(page.CreateString("b|", Variant("a\nb"))->Xml(), "<b><text>a<br/>b</text></b>");
     const auto img = page.CreateImg("s", "");
     EXPECT_TRUE(page.CreateString("", Variant(img))->IsSameNode(*img));
-    EXPECT_EQ(page.CreateString("u", Variant(page.CreateImg("s", "")))->Xml(), "<u><img src=\"s\" alt=\"\"/></u>");
+    EXPECT_EQ(page.CreateString("u", Variant(page.CreateImg("s", "")))->Xml(),
+              "<u><img src=\"s\" alt=\"\"/></u>");
     EXPECT_THROW(page.CreateString("b|1i", Variant("x")), ComError);
 
     EXPECT_EQ(page.CreateText("<br/>a\nb")->Xml(), "<text>&lt;br/&gt;a<br/>b</text>");
@@ -156,13 +161,16 @@ TEST(IXML, Forms) {
     page.SetOption("1", "发件箱");
     page.SetInput("", "submit", "GO", "", "", false);
     EXPECT_EQ(BodyXml(page),
-              "<body><p align=\"left\"><form action=\"staple.asp\" method=\"get\" enctype=\"multipart/form-data\">"
+              "<body><p align=\"left\"><form action=\"staple.asp\" method=\"get\" "
+              "enctype=\"multipart/form-data\">"
               "<input name=\"StapleId\" type=\"hidden\" value=\"7\" prefix=\"\" suffix=\"\"/>"
-              "<input name=\"PageNo\" type=\"text\" value=\"\" prefix=\"2/3页&gt;&gt;跳到\" suffix=\"页\" "
+              "<input name=\"PageNo\" type=\"text\" value=\"\" prefix=\"2/3页&gt;&gt;跳到\" "
+              "suffix=\"页\" "
               "maxlength=\"5\" size=\"5\" format=\"*N\"/><br/>"
               "<select name=\"Box\" prefix=\"a\" suffix=\"b\"><option value=\"0\">收件箱</option>"
               "<option value=\"1\">发件箱</option></select><br/>"
-              "<input name=\"\" type=\"submit\" value=\"GO\" prefix=\"\" suffix=\"\"/></form><br/></p></body>");
+              "<input name=\"\" type=\"submit\" value=\"GO\" prefix=\"\" "
+              "suffix=\"\"/></form><br/></p></body>");
     // A new form replaces the current one; the paragraph stays.
     page.SetForm("b.asp", "post", "", false);
     page.SetInput("x", "text", "", "", "", false, 0, 0, "");
@@ -179,17 +187,21 @@ TEST(IXML, ReloadedTreeGetsNewParagraphs) {
     page.Printf(Variant("a"));
     ASSERT_TRUE(page.Core()->LoadXml(page.Core()->Xml()));
     page.Printf(Variant("b"));
-    EXPECT_EQ(page.Core()->Xml(), std::string(kDecl) +
-                                      "<xml><head/><body><p align=\"center\">a</p><p align=\"left\">b</p></body></xml>");
+    EXPECT_EQ(
+        page.Core()->Xml(),
+        std::string(kDecl) +
+            "<xml><head/><body><p align=\"center\">a</p><p align=\"left\">b</p></body></xml>");
 }
 
 // Doctype, Accept header, content type and stylesheet.
 TEST(IXML, ContentTypeAndStylesheetFollowTheOutputKindAndAccept) {
     TempDir folder;
     for (const char* name : {"wml.xsl", "xhtml.xsl", "html.xsl"}) {
-        folder.Write(name, std::string("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/"
-                                       "Transform\"><xsl:output method=\"text\"/><xsl:template match=\"/\">") +
-                               name + "</xsl:template></xsl:stylesheet>");
+        folder.Write(
+            name,
+            std::string("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/"
+                        "Transform\"><xsl:output method=\"text\"/><xsl:template match=\"/\">") +
+                name + "</xsl:template></xsl:stylesheet>");
     }
     struct Case {
         const char* doctype;
@@ -201,11 +213,13 @@ TEST(IXML, ContentTypeAndStylesheetFollowTheOutputKindAndAccept) {
         {"wml", "text/html", "text/vnd.wap.wml", "wml.xsl"},
         {"WML", "application/vnd.wap.xhtml+xml", "text/vnd.wap.wml", "wml.xsl"},
         {"html", "text/vnd.wap.wml", "text/html", "html.xsl"},
-        {"xhtml", "text/vnd.wap.wml, application/vnd.wap.xhtml+xml", "application/vnd.wap.xhtml+xml", "xhtml.xsl"},
+        {"xhtml", "text/vnd.wap.wml, application/vnd.wap.xhtml+xml",
+         "application/vnd.wap.xhtml+xml", "xhtml.xsl"},
         {"XHTML", "Application/XHTML+XML", "application/xhtml+xml", "html.xsl"},
         {"xhtml", "text/vnd.wap.wml", "text/html", "html.xsl"},
         {"", "Application/XHTML+XML, */*", "application/xhtml+xml", "html.xsl"},
-        {"", "text/vnd.wap.wml, application/vnd.wap.xhtml+xml", "application/vnd.wap.xhtml+xml", "xhtml.xsl"},
+        {"", "text/vnd.wap.wml, application/vnd.wap.xhtml+xml", "application/vnd.wap.xhtml+xml",
+         "xhtml.xsl"},
         {"", "text/vnd.wap.wml, image/gif", "text/vnd.wap.wml", "wml.xsl"},
         {"", "", "text/html", "html.xsl"},
         {"other", "*/*", "text/html", "html.xsl"},
@@ -270,7 +284,8 @@ TEST(IXML, AMissingOrBrokenStylesheetShowsTheReasonWithoutThePath) {
     };
     const Case cases[] = {
         {nullptr, "系统找不到指定的文件。"},
-        {R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><a></b>)", "mismatch"},
+        {R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><a></b>)",
+         "mismatch"},
         {"<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
          "<xsl:import href=\"gone.xsl\"/></xsl:stylesheet>",
          "gone.xsl"},
@@ -289,16 +304,18 @@ TEST(IXML, AMissingOrBrokenStylesheetShowsTheReasonWithoutThePath) {
         EXPECT_EQ(response.Charset(), "gb2312");
         EXPECT_NE(shown.find(c.reason_part), std::string::npos) << shown;
         EXPECT_EQ(shown.find(folder.path()), std::string::npos) << shown;
-        EXPECT_NE(log.find(folder.path()), std::string::npos) << "the full reason goes to the log: " << log;
+        EXPECT_NE(log.find(folder.path()), std::string::npos)
+            << "the full reason goes to the log: " << log;
     }
 }
 
 TEST(IXML, AFailingTransformationIsAnErrorToThePageWithoutThePath) {
     TempDir folder;
-    folder.Write("wml.xsl",
-                 "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                 "<xsl:template match=\"/\"><xsl:message terminate=\"yes\">stop</xsl:message></xsl:template>"
-                 "</xsl:stylesheet>");
+    folder.Write(
+        "wml.xsl",
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/\"><xsl:message terminate=\"yes\">stop</xsl:message></xsl:template>"
+        "</xsl:stylesheet>");
     IXML page;
     page.SetTranslator(folder.path());
     platform::Response response;
@@ -322,7 +339,8 @@ TEST(IXML, SaveWritesGb2312AndReadsBack) {
     page.Save(dir / "index.xml");
     const std::string bytes = platform::fs::ReadFile(dir / "index.xml").value_or("");
     EXPECT_EQ(bytes.substr(0, 39), kDecl);
-    EXPECT_NE(bytes.find(platform::ToCodePage("栏目：中文页面", platform::kCodePageGb)), std::string::npos);
+    EXPECT_NE(bytes.find(platform::ToCodePage("栏目：中文页面", platform::kCodePageGb)),
+              std::string::npos);
     EXPECT_NE(bytes.find("&#128512;"), std::string::npos) << bytes;
 
     platform::xml::Document loaded;

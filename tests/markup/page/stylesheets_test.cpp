@@ -14,7 +14,8 @@ using platform::Variant;
 
 constexpr const char* kVisitorText = "欢迎 <script>alert(1)</script> & $(MEMID) $5";
 
-// A front page as the front site builds it: head, paragraphs, links, images, markup text and a form.
+// A front page as the front site builds it: head, paragraphs, links, images, markup text and a
+// form.
 void BuildPage(IXML& page) {
     page.SetMeta("http-equiv", "cache-control", "no-cache");
     page.SetMeta("name", "description", "站点 & 描述");
@@ -28,11 +29,14 @@ void BuildPage(IXML& page) {
     page.Println(Variant(kVisitorText));
     page.SetAlign("left");
     page.Printf(Variant(page.CreateA("/staple.asp?StapleId=5&MEMID=x", "栏目五", Variant(""))));
-    page.Println(Variant(page.CreateA("/price.asp?v=$9", "价格$9", Variant(page.CreateImg("/images/$.gif", "$")))));
-    page.Printf(Variant(page.CreateA("/content.asp?ContentId=9", "", Variant(page.CreateImg("/images/p.gif", "图", 20, 30)))));
+    page.Println(Variant(
+        page.CreateA("/price.asp?v=$9", "价格$9", Variant(page.CreateImg("/images/$.gif", "$")))));
+    page.Printf(Variant(page.CreateA("/content.asp?ContentId=9", "",
+                                     Variant(page.CreateImg("/images/p.gif", "图", 20, 30)))));
     page.Println(Variant(page.CreateImg("/images/logo.gif", "加载中……")));
-    page.Printf(Variant(page.CreateText("<b>粗体</b><br/>第二行<a href=\"/x.asp?a=1&amp;b=2\" title=\"确定\">内链</a>"
-                                        "R&B &#169; &")));
+    page.Printf(Variant(page.CreateText(
+        "<b>粗体</b><br/>第二行<a href=\"/x.asp?a=1&amp;b=2\" title=\"确定\">内链</a>"
+        "R&B &#169; &")));
     // A text block with an element in it, as a filled back link leaves one.
     auto block = page.CreateText("前");
     block->AppendChild(page.CreateA("/index.asp", "首页", Variant("")));
@@ -66,7 +70,8 @@ void Export(std::string_view doctype, std::string_view accept, Output& out) {
     page.SetExport(response);
     out.content_type = response.ContentType();
     out.body = response.Body();
-    const std::string plain = platform::Replace(out.body, " xmlns=\"http://www.w3.org/1999/xhtml\"", "");
+    const std::string plain =
+        platform::Replace(out.body, " xmlns=\"http://www.w3.org/1999/xhtml\"", "");
     ASSERT_TRUE(out.doc.LoadXml(plain)) << out.doc.ParseErrorReason() << "\n" << out.body;
 }
 
@@ -79,14 +84,18 @@ std::string At(const platform::xml::Document& doc, std::string_view xpath) {
 // What every markup shows of the page, whatever its form.
 void ExpectCommonContent(const Output& out) {
     EXPECT_EQ(out.body.find("<script>"), std::string::npos) << "visitor text is escaped";
-    EXPECT_NE(out.body.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp;"), std::string::npos) << out.body;
-    EXPECT_EQ(out.body.find("&#13;"), std::string::npos) << "no carriage returns as references in styles";
+    EXPECT_NE(out.body.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp;"), std::string::npos)
+        << out.body;
+    EXPECT_EQ(out.body.find("&#13;"), std::string::npos)
+        << "no carriage returns as references in styles";
     const auto& d = out.doc;
     EXPECT_EQ(At(d, "//a[@href='/staple.asp?StapleId=5&MEMID=x']"), "栏目五");
     EXPECT_EQ(At(d, "//a[@href='/staple.asp?StapleId=5&MEMID=x']/@title"), "确定");
-    EXPECT_EQ(At(d, "//a[@href='/content.asp?ContentId=9']/img[@width='20'][@height='30']/@src"), "/images/p.gif");
+    EXPECT_EQ(At(d, "//a[@href='/content.asp?ContentId=9']/img[@width='20'][@height='30']/@src"),
+              "/images/p.gif");
     EXPECT_EQ(At(d, "//img[@src='/images/logo.gif']/@alt"), "加载中……");
-    EXPECT_EQ(At(d, "//img[@src='/images/logo.gif'][not(@width) and not(@height)]/@src"), "/images/logo.gif");
+    EXPECT_EQ(At(d, "//img[@src='/images/logo.gif'][not(@width) and not(@height)]/@src"),
+              "/images/logo.gif");
     // Markup text becomes elements; an element inside a text block stays an element.
     EXPECT_EQ(At(d, "//b[1]"), "粗体");
     EXPECT_EQ(At(d, "//a[@href='/x.asp?a=1&b=2']"), "内链");
@@ -105,7 +114,8 @@ TEST(SiteStylesheets, WmlIsAWellFormedDeckWithItsOwnFormPosting) {
     Output out;
     ASSERT_NO_FATAL_FAILURE(Export("wml", "text/html", out));
     EXPECT_EQ(out.content_type, "text/vnd.wap.wml");
-    EXPECT_EQ(out.body.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML "
+    EXPECT_EQ(out.body.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE wml PUBLIC "
+                             "\"-//WAPFORUM//DTD WML "
                              "1.1//EN\" \"http://www.wapforum.org/DTD/wml_1.1.xml\">",
                              0),
               0u)
@@ -140,7 +150,8 @@ TEST(SiteStylesheets, WmlIsAWellFormedDeckWithItsOwnFormPosting) {
     EXPECT_EQ(At(d, go + "/postfield[@name='Matter']"), "<none>");
     EXPECT_EQ(At(d, "//anchor"), "确定");
     // Entering the card anew resets the fields to their values.
-    EXPECT_EQ(At(d, "/wml/card/onevent[@type='onenterforward']/refresh/setvar[@name='" + title_var + "']/@value"),
+    EXPECT_EQ(At(d, "/wml/card/onevent[@type='onenterforward']/refresh/setvar[@name='" + title_var +
+                        "']/@value"),
               "默认");
     EXPECT_EQ(At(d, "//setvar[@name='" + select_var + "']/@value"), "0");
 }
@@ -149,10 +160,12 @@ TEST(SiteStylesheets, XhtmlMobileProfileIsWellFormedWithItsDoctype) {
     Output out;
     ASSERT_NO_FATAL_FAILURE(Export("", "text/vnd.wap.wml, application/vnd.wap.xhtml+xml", out));
     EXPECT_EQ(out.content_type, "application/vnd.wap.xhtml+xml");
-    EXPECT_EQ(out.body.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//WAPFORUM//DTD "
-                             "XHTML Mobile 1.0//EN\" \"http://www.wapforum.org/DTD/xhtml-mobile10.dtd\">",
-                             0),
-              0u)
+    EXPECT_EQ(
+        out.body.rfind(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//WAPFORUM//DTD "
+            "XHTML Mobile 1.0//EN\" \"http://www.wapforum.org/DTD/xhtml-mobile10.dtd\">",
+            0),
+        0u)
         << out.body;
     EXPECT_NE(out.body.find("<html xmlns=\"http://www.w3.org/1999/xhtml\">"), std::string::npos);
     ExpectCommonContent(out);
@@ -165,10 +178,12 @@ TEST(SiteStylesheets, XhtmlMobileProfileIsWellFormedWithItsDoctype) {
     EXPECT_EQ(At(d, "/html/body/p[1]/@style"), "text-align:center");
     EXPECT_NE(out.body.find("&amp; $(MEMID) $5"), std::string::npos);
     // The paragraph that holds the form is a div; the form's fields keep their names.
-    const std::string form = "/html/body/div[@style='text-align:left']/form[@action='/msgbox.asp?Handle=Send&UserId=3']"
-                             "[@method='post'][not(@enctype)]/div";
+    const std::string form =
+        "/html/body/div[@style='text-align:left']/form[@action='/msgbox.asp?Handle=Send&UserId=3']"
+        "[@method='post'][not(@enctype)]/div";
     EXPECT_EQ(At(d, form + "/input[@type='hidden'][@name='MEMID']/@value"), "abc$1");
-    EXPECT_EQ(At(d, form + "/input[@name='Title'][@maxlength='20'][@size='10']/@style"), "-wap-input-format:\"*M\"");
+    EXPECT_EQ(At(d, form + "/input[@name='Title'][@maxlength='20'][@size='10']/@style"),
+              "-wap-input-format:\"*M\"");
     EXPECT_EQ(At(d, form + "/input[@name='Title']/@value"), "默认");
     EXPECT_EQ(At(d, form + "/select[@name='Category']/option[1]"), "收件箱");
     EXPECT_EQ(At(d, form + "/input[@type='file']/@name"), "Matter");
@@ -179,7 +194,9 @@ TEST(SiteStylesheets, HtmlIsXhtmlThatTextHtmlParsersRead) {
     Output out;
     ASSERT_NO_FATAL_FAILURE(Export("html", "", out));
     EXPECT_EQ(out.content_type, "text/html");
-    EXPECT_EQ(out.body.rfind("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"", 0), 0u) << out.body;
+    EXPECT_EQ(out.body.rfind("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"", 0),
+              0u)
+        << out.body;
     ExpectCommonContent(out);
     const auto& d = out.doc;
     EXPECT_EQ(At(d, "/html/head/title"), "首页 <标题> & $5");
@@ -188,10 +205,13 @@ TEST(SiteStylesheets, HtmlIsXhtmlThatTextHtmlParsersRead) {
     EXPECT_EQ(At(d, "//form[@method='post']/div/input[@name='PageNo'][@maxlength='5']/@size"), "5");
     // Written for text/html parsers: void elements closed with " />", no self-closed others.
     EXPECT_NE(out.body.find("<br />"), std::string::npos);
-    for (const char* tag : {"<p ", "<a ", "<div", "<select", "<option", "<title", "<form", "<bgsound"}) {
-        for (std::size_t at = out.body.find(tag); at != std::string::npos; at = out.body.find(tag, at + 1)) {
+    for (const char* tag :
+         {"<p ", "<a ", "<div", "<select", "<option", "<title", "<form", "<bgsound"}) {
+        for (std::size_t at = out.body.find(tag); at != std::string::npos;
+             at = out.body.find(tag, at + 1)) {
             const std::size_t end = out.body.find('>', at);
-            EXPECT_NE(out.body[end - 1], '/') << "self-closed " << out.body.substr(at, end - at + 1);
+            EXPECT_NE(out.body[end - 1], '/')
+                << "self-closed " << out.body.substr(at, end - at + 1);
         }
     }
 

@@ -47,7 +47,8 @@ public:
 
     // Serves the request. Raises "object required" when the page did not inject what the class
     // needs; whatever happens, nothing injected survives the call.
-    // NOLINTNEXTLINE(bugprone-exception-escape): a method the old interface names main, not the program's
+    // NOLINTNEXTLINE(bugprone-exception-escape): a method the old interface names main, not the
+    // program's
     void main();
 
 protected:

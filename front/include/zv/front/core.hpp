@@ -123,8 +123,8 @@ public:
     // true in the Application store for minutes, else as a file under cache/. id is the section
     // ("staple") or content ("content") id; follow and time are the content's section id and
     // Intime (its folder). A folder that cannot be made raises the error to the page.
-    void SetExpires(std::string_view name, int32_t minutes, bool cache = false, int32_t id = 0, int32_t follow = 0,
-                    int32_t time = 0);
+    void SetExpires(std::string_view name, int32_t minutes, bool cache = false, int32_t id = 0,
+                    int32_t follow = 0, int32_t time = 0);
     // A stored page in place of the page built so far, already decorated, so that Terminate only
     // fills it for this visitor: the XML text of the Application form, or the file of the file
     // form. False, with the page unchanged, when it is not a stored page tree.
@@ -145,12 +145,15 @@ public:
     void ExportImage(std::string_view path, std::string_view title, std::string_view link);
     void ExportLink(std::string_view title, std::string_view link);
     // login_before / login_behind: "text&&address" items joined by "||".
-    void ExportUserEntry(std::string_view login_before, std::string_view login_behind, std::string_view space);
-    void ExportThemes(std::string_view icon_or_title, std::string_view style, std::string_view color,
-                      std::string_view prefix, std::string_view suffix, std::string_view count,
-                      std::string_view staple_space, std::string_view theme_space);
-    void ExportTheme(std::string_view seq_id, std::string_view icon_or_title, std::string_view style,
-                     std::string_view color, std::string_view prefix, std::string_view suffix, std::string_view count,
+    void ExportUserEntry(std::string_view login_before, std::string_view login_behind,
+                         std::string_view space);
+    void ExportThemes(std::string_view icon_or_title, std::string_view style,
+                      std::string_view color, std::string_view prefix, std::string_view suffix,
+                      std::string_view count, std::string_view staple_space,
+                      std::string_view theme_space);
+    void ExportTheme(std::string_view seq_id, std::string_view icon_or_title,
+                     std::string_view style, std::string_view color, std::string_view prefix,
+                     std::string_view suffix, std::string_view count,
                      std::string_view staple_space);
     void ExportStapleLogoOrTitle(std::string_view style, std::string_view color);
     void ExportStapleLogo();
@@ -161,10 +164,12 @@ public:
     // ---- Content lists (contents.cpp) ----
 
     void ExportContentX(std::string_view type, std::string_view count, std::string_view staple,
-                        std::string_view prefix_type, std::string_view prefix, std::string_view suffix,
-                        std::string_view attach, std::string_view space, std::string_view bytes);
-    void ExportContents(std::string_view prefix_type, std::string_view prefix, std::string_view suffix,
-                        std::string_view attach, std::string_view space, std::string_view bytes);
+                        std::string_view prefix_type, std::string_view prefix,
+                        std::string_view suffix, std::string_view attach, std::string_view space,
+                        std::string_view bytes);
+    void ExportContents(std::string_view prefix_type, std::string_view prefix,
+                        std::string_view suffix, std::string_view attach, std::string_view space,
+                        std::string_view bytes);
 
     // ---- Content page and back links (content_page.cpp) ----
 
@@ -240,11 +245,12 @@ private:
     std::vector<PageValue> ReadVisitorValues(bool tolerant) const;
     static std::string ReplaceTimeVariables(platform::Date date, std::string_view text);
     // The same with each format's text made by the function.
-    static std::string ReplaceTimeFormats(std::string_view text,
-                                          const std::function<std::string(std::string_view)>& format);
-    static std::string BuildLinkMarkup(std::string_view address, std::string_view text, std::string_view image,
-                                       bool encode);
-    static std::string BuildImageMarkup(std::string_view address, std::string_view alt, bool encode);
+    static std::string ReplaceTimeFormats(
+        std::string_view text, const std::function<std::string(std::string_view)>& format);
+    static std::string BuildLinkMarkup(std::string_view address, std::string_view text,
+                                       std::string_view image, bool encode);
+    static std::string BuildImageMarkup(std::string_view address, std::string_view alt,
+                                        bool encode);
     static std::string EscapeXML(std::string_view text);
 
     // links.cpp
@@ -318,7 +324,8 @@ private:
 
     // contents.cpp
     struct ContentListStyle;
-    void PrepareListItem(runtime::ITable& content, runtime::ITable& matter, const ContentListStyle& style);
+    void PrepareListItem(runtime::ITable& content, runtime::ITable& matter,
+                         const ContentListStyle& style);
 
     // content_page.cpp
     // A content row that CheckContent let through: present, visible and approved.
@@ -331,11 +338,12 @@ private:
 
     // media.cpp
     using TagAttributes = std::vector<std::pair<std::string, std::string>>;
-    std::string GetMatterVariant(runtime::ITable& row, std::string_view letter, std::string_view width_key,
-                                 std::string_view height_key);
+    std::string GetMatterVariant(runtime::ITable& row, std::string_view letter,
+                                 std::string_view width_key, std::string_view height_key);
     std::string getMatterPreview(runtime::ITable& row);
-    std::string getMatterViewURL(runtime::ITable& row, int16_t kind, int32_t staple_id, int32_t content_id,
-                                 int16_t width, int16_t height, std::string_view ext, std::string_view staple_mark);
+    std::string getMatterViewURL(runtime::ITable& row, int16_t kind, int32_t staple_id,
+                                 int32_t content_id, int16_t width, int16_t height,
+                                 std::string_view ext, std::string_view staple_mark);
     static std::string EncodeFileName(std::string_view text);
     static std::string FormatSuffix(int32_t hit, int32_t time, std::string_view suffix);
     void ExportContentMatter();

@@ -12,8 +12,8 @@ namespace zv::front {
 
 // The site address images/<folder>/<YYYYMMDD of intime>/<mark in upper-case hex><letter>.<ext
 // lower-cased> under the site root: the thumbnail ("F") or preview ("P") beside a media file.
-ZV_FRONT_API std::string GetMatterVariantURL(int16_t category, int32_t intime, int32_t mark, std::string_view letter,
-                                             std::string_view ext);
+ZV_FRONT_API std::string GetMatterVariantURL(int16_t category, int32_t intime, int32_t mark,
+                                             std::string_view letter, std::string_view ext);
 
 // Writes the source picture to the target in the type of the target's extension (only the first
 // frame of an animation); a file of the same type is copied. False when the source is missing or

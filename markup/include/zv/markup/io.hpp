@@ -18,7 +18,7 @@ namespace zv::markup {
 class ZV_MARKUP_API IIO : public platform::Object, public platform::PageObject {
 public:
     // Results of Parse.
-    static constexpr int16_t kParsed = 0;        // parsed, or a body of another type left unsplit
+    static constexpr int16_t kParsed = 0;  // parsed, or a body of another type left unsplit
     static constexpr int16_t kAlreadyParsed = 1;
     static constexpr int16_t kTooLarge = 2;
     static constexpr int16_t kNotPost = 3;

@@ -55,17 +55,20 @@ public:
     // New elements, not yet attached. img is an element, or an image address, or "".
     ElementPtr CreateA(std::string_view href, std::string_view text, const platform::Variant& img);
     // width and height are written only when given and not -1.
-    ElementPtr CreateImg(std::string_view src, std::string_view alt, int32_t width = -1, int32_t height = -1);
+    ElementPtr CreateImg(std::string_view src, std::string_view alt, int32_t width = -1,
+                         int32_t height = -1);
     // A chain of elements named by the "|"-separated format, the innermost holding the value.
     ElementPtr CreateString(std::string_view format, const platform::Variant& value);
     ElementPtr CreateText(std::string_view text);
 
-    void SetForm(std::string_view action, std::string_view method, std::string_view enctype, bool crlf);
+    void SetForm(std::string_view action, std::string_view method, std::string_view enctype,
+                 bool crlf);
     // maxlength and size are written only when above 0, format only when not empty.
-    void SetInput(std::string_view name, std::string_view type, std::string_view value, std::string_view prefix,
-                  std::string_view suffix, bool crlf, int32_t max_length = 0, int32_t size = 0,
-                  std::string_view format = {});
-    void SetSelect(std::string_view name, std::string_view prefix, std::string_view suffix, bool crlf);
+    void SetInput(std::string_view name, std::string_view type, std::string_view value,
+                  std::string_view prefix, std::string_view suffix, bool crlf,
+                  int32_t max_length = 0, int32_t size = 0, std::string_view format = {});
+    void SetSelect(std::string_view name, std::string_view prefix, std::string_view suffix,
+                   bool crlf);
     void SetOption(std::string_view value, std::string_view text);
 
     // Export = Response: writes the page through the stylesheet that the content type selects.

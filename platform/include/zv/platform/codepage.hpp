@@ -9,7 +9,7 @@
 
 namespace zv::platform {
 
-inline constexpr int kCodePageGb = 936;      // also every "gb2312" name, as the old platform did
+inline constexpr int kCodePageGb = 936;  // also every "gb2312" name, as the old platform did
 inline constexpr int kCodePageUtf8 = 65001;
 
 // The code page of a character-set name ("gb2312", "GBK", "utf-8", ...), nullopt when unknown.

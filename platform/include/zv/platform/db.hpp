@@ -40,7 +40,8 @@ ZV_PLATFORM_API std::string_view EngineName(Engine engine) noexcept;
 // with the engine's code (SQLite result code or PostgreSQL SQLSTATE) and the statement.
 class ZV_PLATFORM_API DbError : public ComError {
 public:
-    DbError(std::string message, std::string engine_code, std::string statement, std::string source);
+    DbError(std::string message, std::string engine_code, std::string statement,
+            std::string source);
     const std::string& EngineCode() const noexcept { return engine_code_; }
     const std::string& Statement() const noexcept { return statement_; }
 
@@ -148,8 +149,9 @@ public:
     ~Recordset() override;
 
     // Runs the query on the connection and holds its rows, positioned on the first.
-    void Open(std::string_view sql, Connection& connection, CursorType cursor = CursorType::kForwardOnly,
-              LockType lock = LockType::kReadOnly, int32_t options = kCmdText);
+    void Open(std::string_view sql, Connection& connection,
+              CursorType cursor = CursorType::kForwardOnly, LockType lock = LockType::kReadOnly,
+              int32_t options = kCmdText);
     bool IsOpen() const noexcept { return open_; }
     void Close() noexcept;
 

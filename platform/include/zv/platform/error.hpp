@@ -46,7 +46,8 @@ private:
     std::string source_;
 };
 
-// Thrown by Response.End and Response.Redirect to stop the page; the host treats it as a normal end.
+// Thrown by Response.End and Response.Redirect to stop the page; the host treats it as a normal
+// end.
 class ZV_PLATFORM_API ResponseEnded : public std::exception {
 public:
     const char* what() const noexcept override;

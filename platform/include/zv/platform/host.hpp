@@ -104,7 +104,9 @@ public:
     // Distinct names in the order of their first appearance.
     std::vector<std::string> Keys() const;
     std::size_t Count() const noexcept { return items_.size(); }
-    const std::vector<std::pair<std::string, std::string>>& Items() const noexcept { return items_; }
+    const std::vector<std::pair<std::string, std::string>>& Items() const noexcept {
+        return items_;
+    }
 
 private:
     std::vector<std::pair<std::string, std::string>> items_;
@@ -129,7 +131,8 @@ class ZV_PLATFORM_API Request {
 public:
     Request(HttpRequest http, std::string script_name);
 
-    // The code page in which query and form values are decoded (936 unless the page says otherwise).
+    // The code page in which query and form values are decoded (936 unless the page says
+    // otherwise).
     int CodePage() const noexcept { return code_page_; }
     void SetCodePage(int code_page);
 
@@ -196,7 +199,9 @@ public:
 
     // The cookie to send under that name, created empty when first named.
     Cookie& Cookies(std::string_view name);
-    const std::map<std::string, Cookie, std::less<>>& AllCookies() const noexcept { return cookies_; }
+    const std::map<std::string, Cookie, std::less<>>& AllCookies() const noexcept {
+        return cookies_;
+    }
 
     // Ends the page: Redirect answers with 302 and the address.
     [[noreturn]] void Redirect(std::string_view url);
@@ -255,8 +260,8 @@ public:
 
 // What the host knows of the site it serves.
 struct SiteInfo {
-    std::string root;                 // physical folder of the site
-    std::string virtual_root = "/";   // the URL path that maps to it, ending with "/"
+    std::string root;                // physical folder of the site
+    std::string virtual_root = "/";  // the URL path that maps to it, ending with "/"
     // Addresses of the reverse proxies the operator named: only a request arriving from one of
     // these may tell the visitor's address in X-Forwarded-For.
     std::vector<std::string> trusted_proxies;
@@ -302,7 +307,9 @@ public:
     const std::shared_ptr<platform::Request>& Request() const noexcept { return request_; }
     const std::shared_ptr<platform::Response>& Response() const noexcept { return response_; }
     const std::shared_ptr<platform::Server>& Server() const noexcept { return server_; }
-    const std::shared_ptr<platform::Application>& Application() const noexcept { return application_; }
+    const std::shared_ptr<platform::Application>& Application() const noexcept {
+        return application_;
+    }
     const std::shared_ptr<platform::Session>& Session() const noexcept { return session_; }
 
     // Calls OnEndPage of the created objects in reverse order of creation and drops them; an

@@ -23,7 +23,8 @@ ZV_PLATFORM_API std::size_t CodePointCount(std::string_view text);
 
 // The first count code points (Left), or count code points from the 1-based start (Mid).
 ZV_PLATFORM_API std::string Utf8Left(std::string_view text, std::size_t count);
-ZV_PLATFORM_API std::string Utf8Mid(std::string_view text, std::size_t start, std::size_t count = std::string::npos);
+ZV_PLATFORM_API std::string Utf8Mid(std::string_view text, std::size_t start,
+                                    std::size_t count = std::string::npos);
 
 // Letter case of the ASCII letters; other characters are kept.
 ZV_PLATFORM_API std::string UCase(std::string_view text);
@@ -37,6 +38,7 @@ ZV_PLATFORM_API int HexDigitValue(char c) noexcept;
 ZV_PLATFORM_API std::string Trim(std::string_view text);
 
 // Every occurrence of what replaced by with, left to right, without rescanning the replacement.
-ZV_PLATFORM_API std::string Replace(std::string_view text, std::string_view what, std::string_view with);
+ZV_PLATFORM_API std::string Replace(std::string_view text, std::string_view what,
+                                    std::string_view with);
 
 }  // namespace zv::platform

@@ -39,7 +39,19 @@ struct Date {
     friend auto operator<=>(const Date&, const Date&) = default;
 };
 
-enum class VarType { kEmpty, kNull, kBoolean, kInteger, kLong, kDouble, kDate, kString, kBytes, kArray, kObject };
+enum class VarType {
+    kEmpty,
+    kNull,
+    kBoolean,
+    kInteger,
+    kLong,
+    kDouble,
+    kDate,
+    kString,
+    kBytes,
+    kArray,
+    kObject
+};
 
 class Array;
 
@@ -59,8 +71,8 @@ public:
     Variant(Array a);
     Variant(ObjectPtr o) : value_(std::move(o)) {}
     template <class T>
-        requires std::is_base_of_v<Object, T>
-    Variant(std::shared_ptr<T> o) : value_(ObjectPtr(std::move(o))) {}
+    requires std::is_base_of_v<Object, T> Variant(std::shared_ptr<T> o)
+        : value_(ObjectPtr(std::move(o))) {}
 
     // A whole number that does not fit 32 bits becomes a double, as the old providers gave it.
     static Variant FromInt64(int64_t v);

@@ -98,7 +98,8 @@ public:
 
     // The attribute's value, nullopt when the element has no such attribute.
     std::optional<std::string> Attribute(std::string_view name) const;
-    // Sets the attribute; a new one goes after those already there. An invalid name raises ComError.
+    // Sets the attribute; a new one goes after those already there. An invalid name raises
+    // ComError.
     void SetAttribute(std::string_view name, std::string_view value);
     void RemoveAttribute(std::string_view name);
     // The attributes in their order.
@@ -113,7 +114,8 @@ public:
     ~Document() override;
 
     // Parses the file, in the encoding its declaration names, replacing the content; false (with
-    // the parse error set) when the file is missing or not well-formed, and the document is then empty.
+    // the parse error set) when the file is missing or not well-formed, and the document is then
+    // empty.
     bool Load(const std::string& path);
     // Parses the text (UTF-8, whatever encoding its declaration names); the declaration is kept, so
     // a tree that declares gb2312 is saved in it.

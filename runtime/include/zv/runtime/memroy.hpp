@@ -34,7 +34,8 @@ public:
     void SetContent(std::string_view key, const platform::Variant& value);
 
     const std::string& MemoryId() const noexcept { return memory_id_; }
-    // True when the memory was found by the "MEMID" cookie: not by a MEMID in the query, and not new.
+    // True when the memory was found by the "MEMID" cookie: not by a MEMID in the query, and not
+    // new.
     bool FoundByCookie() const noexcept { return found_by_cookie_; }
 
     // Deletes the memory file now (the file error when it cannot be deleted); the entries stay,

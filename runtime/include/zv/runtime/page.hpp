@@ -18,7 +18,8 @@ struct PageWindow {
     int64_t size = 0;
     int64_t offset = 0;
 };
-ZV_RUNTIME_API PageWindow ComputePageWindow(int32_t total_row, int16_t page_size, int32_t page_num) noexcept;
+ZV_RUNTIME_API PageWindow ComputePageWindow(int32_t total_row, int16_t page_size,
+                                            int32_t page_num) noexcept;
 
 class ZV_RUNTIME_API IPage : public platform::Object {
 public:

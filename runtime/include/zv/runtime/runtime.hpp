@@ -36,7 +36,8 @@ public:
     // The visitor memory created at page setup.
     std::shared_ptr<IMemroy> Memory() const { return memory_; }
 
-    // A path beginning with "/" as it is; any other with the site's home path ("Zavio.Home") before it.
+    // A path beginning with "/" as it is; any other with the site's home path ("Zavio.Home") before
+    // it.
     std::string PathName(std::string_view path) const;
     // The physical path of PathName(path) under the site root.
     std::string MapPath(std::string_view path) const;
@@ -92,6 +93,7 @@ private:
 
 // Every "||" collapsed, repeatedly, to "|": the general form replaces search by replacement until
 // no search text is left (the replacement must not contain the search text).
-ZV_RUNTIME_API std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
+ZV_RUNTIME_API std::string ReplaceAll(std::string_view text, std::string_view search,
+                                      std::string_view replacement);
 
 }  // namespace zv::runtime

@@ -54,7 +54,8 @@ ZV_RUNTIME_API Schema LoadSchema(const std::string& path);
 ZV_RUNTIME_API platform::Array BuildTableArray(const Schema& schema);
 
 // CREATE TABLE and CREATE INDEX statements (IF NOT EXISTS) for the engine, tables in file order.
-ZV_RUNTIME_API std::vector<std::string> CreateStatements(const Schema& schema, platform::db::Engine engine);
+ZV_RUNTIME_API std::vector<std::string> CreateStatements(const Schema& schema,
+                                                         platform::db::Engine engine);
 
 // "" when the database that the connection string names can run the SQL dialect; otherwise the
 // reason, as a sentence for the start-up error.

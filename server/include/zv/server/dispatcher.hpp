@@ -30,7 +30,8 @@ public:
 private:
     // The answer to the request; a page runs only when `run` is given (the request to move into
     // it), else a request for a page gives nullopt.
-    std::optional<Reply> Answer(const platform::HttpRequest& request, platform::HttpRequest* run) const;
+    std::optional<Reply> Answer(const platform::HttpRequest& request,
+                                platform::HttpRequest* run) const;
     // The page a decoded path names: the home page, the media page for its path form, a page
     // name right under the home path, or a page of the site one folder down (a folder's path
     // for its index.asp); nullopt for any other path.

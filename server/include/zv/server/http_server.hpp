@@ -15,18 +15,19 @@
 namespace zv::server {
 
 struct ServerOptions {
-    std::string address = "127.0.0.1";  // IPv4 or IPv6 literal
-    uint16_t port = 8080;                // 0 takes a free port (see HttpServer::Port)
-    int threads = 4;          // page workers
-    int network_threads = 1;  // threads that read requests and write answers
-    std::size_t header_limit = 16 * 1024;        // request line and header fields
+    std::string address = "127.0.0.1";     // IPv4 or IPv6 literal
+    uint16_t port = 8080;                  // 0 takes a free port (see HttpServer::Port)
+    int threads = 4;                       // page workers
+    int network_threads = 1;               // threads that read requests and write answers
+    std::size_t header_limit = 16 * 1024;  // request line and header fields
     // The largest request body, whatever the target reads (see BodyLimitFor).
     std::size_t body_limit = 32 * 1024 * 1024;
     // A body larger than this is kept in an unnamed temporary file in spool_folder ("" for the
     // system's temporary folder) while it arrives, so that bodies in flight hold little memory.
     std::size_t body_memory_limit = 64 * 1024;
     std::string spool_folder;
-    // The whole header must arrive within this time, which also bounds an idle keep-alive connection.
+    // The whole header must arrive within this time, which also bounds an idle keep-alive
+    // connection.
     std::chrono::milliseconds header_timeout{20000};
     // Each part of a body or of an answer must move within this time.
     std::chrono::milliseconds body_timeout{30000};
@@ -35,7 +36,8 @@ struct ServerOptions {
     std::chrono::milliseconds write_timeout{30000};
     // Connections open at once; one more is answered 503 and closed.
     std::size_t max_connections = 512;
-    // After refusing a request, how long its unread rest is drained so that the client reads the answer.
+    // After refusing a request, how long its unread rest is drained so that the client reads the
+    // answer.
     std::chrono::milliseconds linger_timeout{3000};
 };
 

@@ -43,7 +43,8 @@ void RegisterSitePages(PageTable& table);
 // objects created through the host, in reverse order), then the finished response.
 class PageHost {
 public:
-    PageHost(std::shared_ptr<const platform::SiteInfo> site, std::shared_ptr<platform::Application> application,
+    PageHost(std::shared_ptr<const platform::SiteInfo> site,
+             std::shared_ptr<platform::Application> application,
              std::shared_ptr<const PageTable> pages);
 
     const PageTable& Pages() const noexcept { return *pages_; }
@@ -51,8 +52,8 @@ public:
 
     // Runs the page on this thread. A page that ends with Response.End or Redirect ended normally;
     // any other error gives a 500 answer without details and one log line.
-    platform::HttpResponse Run(const Page& page, std::string_view page_name, platform::HttpRequest request,
-                               std::string script_name) const;
+    platform::HttpResponse Run(const Page& page, std::string_view page_name,
+                               platform::HttpRequest request, std::string script_name) const;
 
 private:
     std::shared_ptr<const platform::SiteInfo> site_;

@@ -6,8 +6,8 @@
 namespace zv::server {
 
 struct InitOptions {
-    std::string root;    // the new site root; must not exist or be empty
-    std::string source;  // the default site folder (site/ of the checkout)
+    std::string root;            // the new site root; must not exist or be empty
+    std::string source;          // the default site folder (site/ of the checkout)
     std::string admin_password;  // the first administrator's password; "" to generate one
     bool demo = false;           // also fill the site with the demonstration content
     // The database to make the site's tables in (sqlite:PATH or a postgresql:// URI); "" for the
@@ -17,8 +17,9 @@ struct InitOptions {
 };
 
 // The folders that the system writes, made in every new site root.
-inline constexpr const char* kSiteFolders[] = {"memory",      "cache",      "data",        "images",
-                                               "images/image", "images/ring", "images/video", "images/soft"};
+inline constexpr const char* kSiteFolders[] = {"memory",       "cache",        "data",
+                                               "images",       "images/image", "images/ring",
+                                               "images/video", "images/soft"};
 
 // Makes the site root: a copy of the source folder and the folders above, and the database. The
 // root is built beside its final place and moved there whole, and tables made in a given

@@ -19,7 +19,8 @@ std::string ReadTextFile(const std::string& path, std::string_view charset);
 // Writes the text in the character set. With overwrite false the text is added to what the file
 // holds. The file is always replaced whole through a temporary file, so a reader or a crash never
 // sees it cut. True when the file was written.
-bool WriteTextFile(const std::string& path, std::string_view text, std::string_view charset, bool overwrite);
+bool WriteTextFile(const std::string& path, std::string_view text, std::string_view charset,
+                   bool overwrite);
 // As WriteTextFile, with the bytes written as they are.
 bool WriteBinaryFile(const std::string& path, const platform::Bytes& bytes, bool overwrite);
 
