@@ -39,17 +39,12 @@ void IMatter::SaveModify() { Unbuilt(); }
 void IMatter::MakeSelectedContents() { Unbuilt(); }
 void IMatter::ClearMatterCache() { Unbuilt(); }
 
-<<<<<<< HEAD
-void IMatter::AddMatter(std::shared_ptr<runtime::ITable> matter) {
+void IMatter::AddMatter(const std::shared_ptr<runtime::ITable>& matter) {
     if (!matter)
         throw platform::ComError(platform::err::kObjectRequired, "缺少对象", "ZVAdmin.IMatter");
     // Kernel() and Admin() raise "object required" when the page has not set them.
     Kernel();
     InsertMatterRow(*matter);
-=======
-void IMatter::AddMatter(const std::shared_ptr<runtime::ITable>& /*matter*/) {
-    throw platform::ComError(platform::err::kInvalidCall, "AddMatter 尚未提供", "ZVAdmin.IMatter");
->>>>>>> lint2
 }
 
 }  // namespace zv::admin

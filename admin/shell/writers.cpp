@@ -82,17 +82,12 @@ void DeleteFileSet(std::string_view base_path, std::string_view key, std::string
         if (name == keep || platform::fs::IsTempName(name) ||
             !doomed.contains(platform::LCase(name)))
             continue;
-<<<<<<< HEAD
-        const std::error_code ec = platform::fs::RemoveFile(folder + "/" + name);
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-            throw platform::fs::FileError(ec, "images" + under + "/" + name);
-        }
-=======
         const std::error_code ec =
             platform::fs::RemoveFile(std::string(folder).append("/").append(name));
-        if (ec && ec != std::errc::no_such_file_or_directory)
-            throw platform::fs::FileError(ec, "images/" + name);
->>>>>>> lint2
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            throw platform::fs::FileError(
+                ec, std::string("images").append(under).append("/").append(name));
+        }
     }
 }
 
