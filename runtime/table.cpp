@@ -38,8 +38,8 @@ namespace {
 
 // Looks names up without making a string of each.
 struct NameHash {
-    using is_transparent =
-        void;  // NOLINT(readability-identifier-naming): the name the standard library looks for
+    // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
+    using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept {
         return std::hash<std::string_view>{}(s);
     }

@@ -37,8 +37,8 @@ struct SpoolBody {
         template <bool IsRequest, class Fields>
         reader(boost::beast::http::header<IsRequest, Fields>&, value_type& body) : body_(body) {}
 
-        // NOLINTNEXTLINE(readability-identifier-naming): init, put and finish are named by Beast's
-        // reader
+        // Beast's reader concept names init, put and finish.
+        // NOLINTNEXTLINE(readability-identifier-naming)
         void init(const boost::optional<std::uint64_t>& length, boost::beast::error_code& ec) {
             ec = {};
             if (length && !body_.Expect(*length)) ec = NoSpace();
@@ -59,9 +59,8 @@ struct SpoolBody {
             return taken;
         }
 
-        void finish(boost::beast::error_code& ec) {
-            ec = {};
-        }  // NOLINT(readability-identifier-naming): see init
+        // NOLINTNEXTLINE(readability-identifier-naming): see init
+        void finish(boost::beast::error_code& ec) { ec = {}; }
 
     private:
         static boost::beast::error_code NoSpace() {

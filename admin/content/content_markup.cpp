@@ -154,9 +154,8 @@ std::string IContent::RenderTag(std::string_view kind, const TagAttributes& pair
                "\" title=\"确定\" target=\"_blank\">" + value("text") + "</a>";
     }
     if (kind == "img") {
-        const std::string image = "<img src=\"" +
-                                  HtmlEncode(SafeAddress(GetTagAttribute(pairs, "src"))) +
-                                  "\" alt=\"" + value("text") + "\" />";
+        std::string image = "<img src=\"" + HtmlEncode(SafeAddress(GetTagAttribute(pairs, "src"))) +
+                            "\" alt=\"" + value("text") + "\" />";
         const std::string href = SafeAddress(GetTagAttribute(pairs, "href"));
         if (href.empty()) return image;
         return "<a href=\"" + HtmlEncode(href) + "\" title=\"确定\" target=\"_blank\">" + image +

@@ -45,7 +45,7 @@ void Row(std::string_view label, const std::string& field, std::string_view widt
 }
 
 std::string Checkbox(std::string_view name, bool ticked) {
-    return "<input type=\"checkbox\" name=\"" + std::string(name) + "\" value=\"1\"" +
+    return R"(<input type="checkbox" name=")" + std::string(name) + R"(" value="1")" +
            std::string(CheckedAttr(ticked)) + " />";
 }
 
@@ -73,9 +73,8 @@ void WriteContentRows(const runtime::ITable* row, const std::function<void()>& a
             "style=\"width:200px;" +
             std::string(link ? "" : "display:none;") +
             "\" onchange=\"Kernel.putLink(this.value)\"></select>");
-    Row("内容标题",
-        "<input type=\"text\" name=\"Title\" class=\"txt\" style=\"width:200px\" value=\"" +
-            text("Title") + "\" />" + std::string(kRequired));
+    Row("内容标题", R"(<input type="text" name="Title" class="txt" style="width:200px" value=")" +
+                        text("Title") + "\" />" + std::string(kRequired));
     Row("内容文本",
         "<textarea name=\"Content\" class=\"area\" style=\"width:500px;height:200px\" "
         "onclick=\"this.form.Focus.value = Form.getLength(event)\" "
@@ -92,30 +91,28 @@ void WriteContentRows(const runtime::ITable* row, const std::function<void()>& a
             "onclick=\"jsnx.ContentX.doGetLink(this)\" /> "
             "光标位置：<input type=\"text\" name=\"Focus\" class=\"txt\" value=\"0\" "
             "style=\"width:50px\" />");
-    Row("内容分页",
-        "<input type=\"text\" name=\"Length\" class=\"txt\" style=\"width:50px\" value=\"" +
-            (row ? std::to_string(number("Length")) : std::string("512")) + "\" />" +
-            std::string(kRequired) + " 分页的字符长度");
+    Row("内容分页", R"(<input type="text" name="Length" class="txt" style="width:50px" value=")" +
+                        (row ? std::to_string(number("Length")) : std::string("512")) + "\" />" +
+                        std::string(kRequired) + " 分页的字符长度");
     const int32_t matter = number("Matter");
     auto radio = [](int n, bool checked) {
-        return "<input type=\"radio\" name=\"Attach\" id=\"_attach_\" value=\"" +
-               std::to_string(n) + "\"" + std::string(CheckedAttr(checked)) +
-               " onclick=\"setAttach(this)\" />";
+        return R"(<input type="radio" name="Attach" id="_attach_" value=")" + std::to_string(n) +
+               "\"" + std::string(CheckedAttr(checked)) + " onclick=\"setAttach(this)\" />";
     };
     auto line = [](const std::string& first, const std::string& field) {
-        EchoLine("            <tr class=\"winT1\"><td width=\"20\">" + first + "</td><td>" + field +
+        EchoLine(R"(            <tr class="winT1"><td width="20">)" + first + "</td><td>" + field +
                  "</td></tr>");
     };
     auto input = [](std::string_view type, std::string_view label, std::string_view name,
                     std::string_view id, std::string_view extra) {
         return std::string(label) + "<input type=\"" + std::string(type) + "\" name=\"" +
                std::string(name) + "\" id=\"" + std::string(id) +
-               "\" class=\"txt\" style=\"width:300px\"" + std::string(extra) + " />";
+               R"(" class="txt" style="width:300px")" + std::string(extra) + " />";
     };
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td>内容附件</td>");
     EchoLine("        <td>");
-    EchoLine("            <table width=\"100%\" border=\"0\" cellpadding=\"2\" cellspacing=\"0\">");
+    EchoLine(R"(            <table width="100%" border="0" cellpadding="2" cellspacing="0">)");
     line(radio(0, matter == 0), input("file", "本地文件：", "Attach0", "_attach0_",
                                       std::string(matter != 0 ? " disabled=\"true\"" : "") +
                                           " onchange=\"chkAttach(this, 0)\""));
@@ -125,11 +122,11 @@ void WriteContentRows(const runtime::ITable* row, const std::function<void()>& a
                                 " disabled=\"true\" onchange=\"chkAttach(this, 1)\""));
     line("&nbsp;", input("text", "JAD 文件：", "JAD1", "_jad1_", " disabled=\"true\""));
     line("&nbsp;", input("text", "预览图片：", "PRE1", "_pre1_", " disabled=\"true\""));
-    EchoLine("            <tr class=\"winT1\"><td width=\"20\">" + radio(2, matter != 0) +
+    EchoLine(R"(            <tr class="winT1"><td width="20">)" + radio(2, matter != 0) +
              "</td><td>");
     shared::Echo(platform::Variant(
         input("text", "素 材 库：", "Attach2", "_attach2_",
-              matter != 0 ? " value=\"" + std::to_string(matter) + "\" readonly=\"true\""
+              matter != 0 ? " value=\"" + std::to_string(matter) + R"(" readonly="true")"
                           : " disabled=\"true\"")));
     if (after_library) after_library();
     EchoLine("");
@@ -147,7 +144,7 @@ void WriteContentRows(const runtime::ITable* row, const std::function<void()>& a
     EchoLine("        </td>");
     EchoLine("    </tr>");
     const int32_t place = row ? number("Place") : 2;
-    std::string places = "<select name=\"Place\" class=\"sel\">";
+    std::string places = R"(<select name="Place" class="sel">)";
     int n = 0;
     for (const char* label : {"标题之上", "标题之下", "内容之下"}) {
         places += "<option value=\"" + std::to_string(n) + "\"" +
@@ -166,9 +163,9 @@ void WriteContentRows(const runtime::ITable* row, const std::function<void()>& a
     Row("加入推荐", Checkbox("Commend", number("Commend") == 1) + " 将该内容加入到推荐列表");
     Row("加入热点", Checkbox("Hot", number("Hot") == 1) + " 将该内容加入到热点列表");
     Row("第三方代码", Checkbox("IsWML", number("IsWML") == 1) + " 是否支持第三方代码，即WML标签");
-    Row("产品价格",
-        "<input type=\"text\" name=\"Price\" class=\"txt\" style=\"width:100px\" value=\"" +
-            text("Price") + "\" /> 如：100元/箱。当所属栏目已选择了订单功能，该参数有效");
+    Row("产品价格", R"(<input type="text" name="Price" class="txt" style="width:100px" value=")" +
+                        text("Price") +
+                        "\" /> 如：100元/箱。当所属栏目已选择了订单功能，该参数有效");
 }
 
 void BeginContentForm(std::string_view id, std::string_view action, std::string_view head) {
@@ -179,7 +176,7 @@ void BeginContentForm(std::string_view id, std::string_view action, std::string_
         "<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
         "bordercolor=\"#000000\" "
         "style=\"border-collapse:collapse\">");
-    EchoLine("    <tr class=\"winT0\"><td colspan=\"2\"><b>" + std::string(head) +
+    EchoLine(R"(    <tr class="winT0"><td colspan="2"><b>)" + std::string(head) +
              "</b>[标记为<font color=\"#FF0000\">*</font>的表单必填]</td></tr>");
 }
 
@@ -222,10 +219,10 @@ void IContent::ShowListPanel() {
         "value=\"0\">选择栏目</option>"
         "</select> <a href=\"javascript:void(0)\" class=\"a1\" "
         "onclick=\"jsnx.Content.doPage(jsnx.Content.page)\">刷新内容列表</a></td></tr>");
-    EchoLine("    <tr class=\"winT1\"><td id=\"_list_\"></td></tr>");
+    EchoLine(R"(    <tr class="winT1"><td id="_list_"></td></tr>)");
     auto picture = [](std::string_view image, std::string_view text) {
-        return "<img src=\"images/" + std::string(image) +
-               "\" border=\"0\" align=\"absMiddle\" /> " + std::string(text);
+        return "<img src=\"images/" + std::string(image) + R"(" border="0" align="absMiddle" /> )" +
+               std::string(text);
     };
     EchoLine("    <tr class=\"winT1\"><td>类型：" + picture("qd_cate0.gif", "普通内容") + " " +
              picture("qd_cate1.gif", "HTTP连接") + "<br />状态：" +
@@ -242,7 +239,7 @@ void IContent::ShowAddForm() {
     if (!HasRight("AddContent")) return;
     BeginContentForm("frmMain_1", "admin_content.asp?Handle=add&amp;Option=1", "新建内容");
     Row("所属栏目",
-        "<select name=\"StapleId\" class=\"sel\" style=\"width:200px\"></select>" +
+        R"(<select name="StapleId" class="sel" style="width:200px"></select>)" +
             std::string(kRequired),
         "widths");
     WriteContentRows(nullptr);

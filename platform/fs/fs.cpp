@@ -29,9 +29,8 @@ public:
     }
     // Named as std::unique_ptr's, like the other handle wrappers.
     int get() const noexcept { return fd_; }  // NOLINT(readability-identifier-naming)
-    int release() noexcept {
-        return std::exchange(fd_, -1);
-    }  // NOLINT(readability-identifier-naming)
+    // NOLINTNEXTLINE(readability-identifier-naming): named as std::unique_ptr's
+    int release() noexcept { return std::exchange(fd_, -1); }
 
 private:
     int fd_;

@@ -96,12 +96,12 @@ TEST_P(ContentTest, PreviewRendersEachTagKindAndEscapesTheRest) {
         {"a\r\nb", "a<br/>b"},
         {"<b>&", "&lt;b&gt;&amp;"},
         {"[link,href=a,b,text=c]", "<a href=\"a\" title=\"确定\" target=\"_blank\">c</a>"},
-        {"[img,src=x.gif,text=t]", "<img src=\"x.gif\" alt=\"t\" />"},
+        {"[img,src=x.gif,text=t]", R"(<img src="x.gif" alt="t" />)"},
         {"[img,src=x.gif,text=t,href=u]",
          "<a href=\"u\" title=\"确定\" target=\"_blank\"><img src=\"x.gif\" alt=\"t\" /></a>"},
         {"[link,href=javascript:alert(1),text=c]",
          "<a href=\"\" title=\"确定\" target=\"_blank\">c</a>"},
-        {"[img,src=data:image/gif;base64=AA,text=t]", "<img src=\"\" alt=\"t\" />"},
+        {"[img,src=data:image/gif;base64=AA,text=t]", R"(<img src="" alt="t" />)"},
         {"[IMAGE,id=10000001,name=1]", ""},
         {"[image,id=ABCDEF12]", "<li><font color=\"#FF0000\">素材（ABCDEF12）丢失</font></li>"},
         // More than eight digits reads as missing, never as a wrapped number.
@@ -254,6 +254,7 @@ TEST_P(ContentTest, SavingWithEachAttachmentSourceAndItsFailures) {
          "",
          ""},
         {"body over the cap",
+         // NOLINTNEXTLINE(bugprone-string-constructor): a body just over the page's cap
          {{"Attach", "0", {}}, {"Attach0", std::string(10485760, 'x'), "a.gif"}},
          false,
          "超过最大数据请求长度：10485760",

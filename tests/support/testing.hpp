@@ -17,9 +17,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
     // The name every suite reads it by.
-    const std::string& path() const noexcept {
-        return path_;
-    }  // NOLINT(readability-identifier-naming)
+    // NOLINTNEXTLINE(readability-identifier-naming)
+    const std::string& path() const noexcept { return path_; }
     std::string operator/(std::string_view rel) const { return path_ + "/" + std::string(rel); }
     // Writes a file below the folder, making its parent folders.
     void Write(std::string_view rel, std::string_view data) const;

@@ -47,8 +47,8 @@ public:
 
     // Serves the request. Raises "object required" when the page did not inject what the class
     // needs; whatever happens, nothing injected survives the call.
-    // NOLINTNEXTLINE(bugprone-exception-escape): a method the old interface names main, not the
-    // program's
+    // A method the old interface names main, not the program's entry point.
+    // NOLINTNEXTLINE(bugprone-exception-escape)
     void main();
 
 protected:
