@@ -53,7 +53,7 @@ struct FilterLook {
 };
 
 std::string FilterSelect(const FilterLook& f, int16_t value) {
-    std::string out = "<select class=\"sel\" id=\"" + std::string(f.id) +
+    std::string out = R"(<select class="sel" id=")" + std::string(f.id) +
                       "\" onchange=\"jsnx.Content." + std::string(f.variable) +
                       "=this.value;jsnx.Content.doPage(0)\">";
     const std::pair<int16_t, std::string_view> options[] = {{100, f.any}, {0, f.no}, {1, f.yes}};
@@ -76,7 +76,7 @@ constexpr std::string_view kFilterColumns[] = {"Category", "Commend", "Hot", "Hi
 
 std::string Img(const std::string& src, const std::string& id = {}) {
     return "<img" + (id.empty() ? std::string() : " id=\"" + id + "\"") + " src=\"images/" + src +
-           ".gif\" border=\"0\" align=\"absBottom\" />";
+           R"(.gif" border="0" align="absBottom" />)";
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ void IContent::ShowList() {
                 EchoLine("        <td width=\"" + std::string(width) + "\">" + content + "</td>");
             };
             auto sorter = [](int n, std::string_view label) {
-                return "<b style=\"color:#800040;cursor:pointer\" onclick=\"jsnx.Content.doSort(" +
+                return R"(<b style="color:#800040;cursor:pointer" onclick="jsnx.Content.doSort()" +
                        std::to_string(n) + ")\">" + std::string(label) + "</b>";
             };
             EchoLine("    <tr class=\"winT0\">");
@@ -154,9 +154,8 @@ void IContent::ShowList() {
                 "    <tr class=\"winT4\" style=\"cursor:default\" "
                 "onmouseover=\"this.style.background='#F0F0F0'\" "
                 "onmouseout=\"this.style.background=''\">");
-            EchoLine(
-                "        <td align=\"center\"><input type=\"checkbox\" name=\"SeqId\" value=\"" +
-                id + "\" /></td>");
+            EchoLine(R"(        <td align="center"><input type="checkbox" name="SeqId" value=")" +
+                     id + "\" /></td>");
             EchoLine("        <td>" + HtmlEncode(ToStr(r.Item("StapleTitle"))) + "</td>");
             EchoLine("        <td title=\"" +
                      HtmlEncode(shared::MidWidth(ToStr(r.Item("Content")), 1, 255)) + "\">" +
@@ -180,7 +179,7 @@ void IContent::ShowList() {
             EchoLine("        <td align=\"center\">" +
                      Img("qd_examine" + std::to_string(examine), "_examine_" + id) + "</td>");
             std::string control =
-                "<select id=\"_control_" + id + "\" name=\"control\" stat=\"" +
+                "<select id=\"_control_" + id + R"(" name="control" stat=")" +
                 std::to_string(hidden) + "\" onchange=\"jsnx.Content.control(this, " + id + ", " +
                 std::to_string(ToLng(r.Item("StapleId"))) + "," +
                 std::to_string(ToLng(r.Item("Intime"))) +
@@ -247,7 +246,7 @@ void IContent::ShowMatterPicker() {
         HtmlEncode(keyword) +
         "\" /> <input type=\"button\" name=\"Insert\" class=\"btn\" "
         "value=\"确定插入\" disabled=\"true\" onclick=\"jsnx.ContentX.doMatterInsert()\" />";
-    EchoLine("    <tr class=\"winT0\"><td colspan=\"4\">" + head + "</td></tr>");
+    EchoLine(R"(    <tr class="winT0"><td colspan="4">)" + head + "</td></tr>");
     int written = 0;
     if (page.TotalRow() > 0 && rs) {
         std::shared_ptr<runtime::ITable> m = Kernel().Table("ZAVIO_MATTER");
