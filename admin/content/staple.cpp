@@ -3,21 +3,25 @@
 
 #include <vector>
 
+#include "content/staple_sql.hpp"
 #include "shell/answer.hpp"
 #include "shell/env.hpp"
 #include "shell/picture.hpp"
 #include "shell/transaction.hpp"
 #include "shell/writers.hpp"
 #include "zv/admin/power.hpp"
+#include "zv/markup/form.hpp"
 #include "zv/markup/io.hpp"
 #include "zv/platform/clock.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/error.hpp"
+#include "zv/platform/fs.hpp"
 #include "zv/platform/host.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
 #include "zv/shared/app_cache.hpp"
+#include "zv/shared/file.hpp"
 #include "zv/shared/page_cache.hpp"
 #include "zv/shared/sql.hpp"
 #include "zv/shared/time.hpp"
@@ -28,11 +32,11 @@ namespace zv::admin {
 using platform::Variant;
 using shared::ToLng;
 using shared::ToStr;
+using staple_sql::Number;
+using staple_sql::Quoted;
 
 namespace {
 
-// The most of a body that creation and editing read (icons and logos included).
-constexpr int32_t kStapleBodyLimit = 1048576;
 constexpr int kMiscColumns = 8;
 
 // The fields of the creation forms, read in this order into the new row.
@@ -49,17 +53,25 @@ constexpr std::string_view kTopicFixed[] = {"Category",  "Mapping",    "List",  
                                             "Follow",    "IsMISC",     "MISC_Visit",  "MISC_Fee",
                                             "MISC_Type", "MISC_Code",  "MISC_Confirm"};
 
-std::string Quoted(const Variant& v) { return "'" + shared::QuoteSQL(ToStr(v)) + "'"; }
-std::string Number(const Variant& v) { return std::to_string(ToLng(v)); }
 
-// Sets a column to its empty value: 0 for the number columns, "" for the text columns.
-void Reset(runtime::ITable& row, std::string_view column) {
+}  // namespace
+
+void IStaple::ResetColumn(runtime::ITable& row, std::string_view column) {
     const Variant now = row.Item(column);
     row.SetItem(column, now.Type() == platform::VarType::kString ? Variant(std::string())
                                                                  : Variant(int32_t{0}));
 }
 
-}  // namespace
+void IStaple::ClearDependentSettings(runtime::ITable& row) {
+    if (ToLng(row.Item("Remark")) != 1) ResetColumn(row, "RemarkType");
+    if (ToLng(row.Item("Publish")) != 1) ResetColumn(row, "Examine");
+    if (ToLng(row.Item("IsMISC")) != 1) {
+        for (std::string_view column :
+             {"MISC_Visit", "MISC_Fee", "MISC_Type", "MISC_Code", "MISC_Confirm"}) {
+            ResetColumn(row, column);
+        }
+    }
+}
 
 IStaple::IStaple() : IConsole("IStaple", "栏目管理") {}
 
@@ -77,15 +89,12 @@ void IStaple::DispatchPost() {
         {"move", &IStaple::MoveSelected, false},
         {"remove", &IStaple::RemoveSelected, false},
         {"modify", &IStaple::SaveModify, true},
+        {"removefile", &IStaple::RemoveStapleFile, false},
         {"add", &IStaple::SaveAdd, true},
         {"sort", &IStaple::SaveSort, false},
     };
     if (!RunHandle(*this, kRows)) WriteUnmatched();
 }
-
-// The edit window and its save are not built yet; each answers as an unmatched Handle does.
-void IStaple::ShowModifyForm() { Unbuilt(); }
-void IStaple::SaveModify() { Unbuilt(); }
 
 bool IStaple::IsTheme(int32_t id) const {
     return shared::RecordExists(shared::BuildSelect(
@@ -100,24 +109,39 @@ int32_t IStaple::FindSiblingByTitle(std::string_view title, int32_t parent, int3
         shared::GetFirstValue(shared::BuildSelect(1, "SeqId", "ZAVIO_STAPLE", where, "", "")));
 }
 
-bool IStaple::SaveStapleImage(runtime::ITable& row, std::string_view field) {
+IStaple::Picture IStaple::AcceptedPicture(std::string_view field) {
     const std::shared_ptr<markup::IForm> item = Reader().File(field, 0);
     if (!item || item->FileSize() <= 0 || item->Value().Type() != platform::VarType::kBytes)
-        return false;
+        return {};
     // The reader types a file by its name when its bytes say nothing; a picture must be one.
-    const std::string ext =
+    std::string ext =
         AllowedPictureExt(item->Value().AsBytes(), ToStr(Kernel().Config("AllowImage")));
-    if (ext.empty()) return false;
+    if (ext.empty()) return {};
+    return {item, std::move(ext)};
+}
+
+bool IStaple::SaveStapleImage(runtime::ITable& row, std::string_view field) {
+    const Picture picture = AcceptedPicture(field);
+    if (!picture.item) return false;
     const std::string base = platform::LCase(field) + Number(row.Item("SeqId"));
     DeleteImageSet(base);
-    const std::string path = "images/" + base + "." + ext;
-    if (!item->Save(Kernel().MapPath(path))) {
+    const std::string path = "images/" + base + "." + picture.ext;
+    if (!picture.item->Save(Kernel().MapPath(path))) {
         row.SetItem(field, Variant(std::string()));
         throw platform::ComError(platform::err::kUnspecified, "图片保存失败：" + path,
                                  "ZVAdmin.IStaple");
     }
-    row.SetItem(field, Variant(ext));
+    row.SetItem(field, Variant(picture.ext));
     return true;
+}
+
+void IStaple::DeleteStoredPicture(const std::string& base, const std::string& ext) {
+    if (ext.empty() || ext.find_first_of("/\\") != std::string::npos) return;
+    const std::string path = Kernel().MapPath("images/" + base + "." + ext);
+    if (!shared::FileExists(path)) return;
+    if (const std::error_code ec = platform::fs::RemoveFile(path)) {
+        throw platform::fs::FileError(ec, "images/" + base + "." + ext);
+    }
 }
 
 void IStaple::LoadMiscStaples() const {
@@ -151,8 +175,8 @@ void IStaple::SaveAdd() {
     Reader().SetAllow(ToStr(Kernel().Config("AllowImage")));
     if (!HasRight("AddStaple")) {
         message_ = "您没有添加主题/栏目的权限";
-    } else if (Reader().Parse(kStapleBodyLimit) != markup::IIO::kParsed) {
-        message_ = "超过最大数据请求长度：" + std::to_string(kStapleBodyLimit);
+    } else if (Reader().Parse(kBodyLimit) != markup::IIO::kParsed) {
+        message_ = "超过最大数据请求长度：" + std::to_string(kBodyLimit);
     } else {
         const bool topic = shared::RequestLong(query.Get("Type")) == 0;
         kind = topic ? "主题" : "栏目";
@@ -162,16 +186,9 @@ void IStaple::SaveAdd() {
         }
         if (topic) {
             // A topic takes only its own fields, whatever else a form sends.
-            for (std::string_view column : kTopicFixed) Reset(*row, column);
+            for (std::string_view column : kTopicFixed) ResetColumn(*row, column);
         } else {
-            if (ToLng(row->Item("Remark")) != 1) Reset(*row, "RemarkType");
-            if (ToLng(row->Item("Publish")) != 1) Reset(*row, "Examine");
-            if (ToLng(row->Item("IsMISC")) != 1) {
-                for (std::string_view column :
-                     {"MISC_Visit", "MISC_Fee", "MISC_Type", "MISC_Code", "MISC_Confirm"}) {
-                    Reset(*row, column);
-                }
-            }
+            ClearDependentSettings(*row);
         }
         const int32_t follow = ToLng(row->Item("Follow"));
         const std::shared_ptr<runtime::ITable> parent =

@@ -13,11 +13,18 @@ namespace zv::runtime {
 class ITable;
 }
 
+namespace zv::markup {
+class IForm;
+}
+
 namespace zv::admin {
 
 class IStaple final : public IConsole {
 public:
     IStaple();
+
+    // The most of a body that creation and editing read (icons and logos included).
+    static constexpr int32_t kBodyLimit = 1048576;
 
 private:
     void DispatchGet() override;
@@ -38,6 +45,8 @@ private:
     void MoveSelected();
     void RemoveSelected();
     void SaveModify();
+    // Deletes a row's icon or logo for the edit window's delete buttons (Handle=removefile).
+    void RemoveStapleFile();
     void SaveAdd();
     void SaveSort();
 
@@ -48,6 +57,28 @@ private:
     // extension; false when the field holds no accepted picture.
     bool SaveStapleImage(runtime::ITable& row, std::string_view field);
     void LoadMiscStaples() const;
+
+    // The upload of the field when it holds a picture of an allowed kind, with the extension it
+    // is stored under; no item when it holds none.
+    struct Picture {
+        std::shared_ptr<markup::IForm> item;
+        std::string ext;
+    };
+    Picture AcceptedPicture(std::string_view field);
+    // Deletes images/<base>.<ext> when the row names a plain extension and the file is there: a
+    // picture stored under an extension that the setting no longer lists.
+    static void DeleteStoredPicture(const std::string& base, const std::string& ext);
+
+    // SaveModify's writes once the request is read and checked: the pictures, the row, the
+    // contents' copy of the title and the topic's group in one transaction; false (message set)
+    // when the title was taken meanwhile.
+    bool StoreModified(runtime::ITable& row, std::string_view kind, bool push_group);
+
+    // Sets a column to its empty value: 0 for the number columns, "" for the text columns.
+    static void ResetColumn(runtime::ITable& row, std::string_view column);
+    // The settings that mean nothing without their feature: the comment right without comments,
+    // review without publishing, the MISC values of a section that is not paid.
+    static void ClearDependentSettings(runtime::ITable& row);
 
     // SaveAdd's work once the request is read: the row made and completed in one transaction.
     void CreateRow(runtime::ITable& row, std::string_view kind, const runtime::ITable& parent,

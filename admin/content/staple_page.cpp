@@ -1,8 +1,8 @@
 // IStaple's section page: the tree panel and the new-topic, new-section and new-content forms.
-#include <span>
 #include <string>
 
 #include "content/staple.hpp"
+#include "content/staple_form.hpp"
 #include "shell/answer.hpp"
 #include "shell/env.hpp"
 #include "shell/writers.hpp"
@@ -20,92 +20,18 @@ using platform::HtmlEncode;
 using shared::EchoLine;
 using shared::ToStr;
 
+using staple_form::BeginForm;
+using staple_form::Checkbox;
+using staple_form::FormRows;
+using staple_form::ImageHint;
+using staple_form::kRequired;
+using staple_form::LinkPickers;
+using staple_form::Select;
+using staple_form::Setting;
+using staple_form::Text;
+using staple_form::WriteLayoutRows;
+
 namespace {
-
-constexpr std::string_view kRequired = " <font color=\"#FF0000\">*</font>";
-
-std::string Setting(std::string_view key) { return ToStr(Kernel().Config(key)); }
-
-// " 支持gif、jpg、png等格式的图片"
-std::string ImageHint() {
-    return " 支持" + HtmlEncode(platform::Replace(Setting("AllowImage"), "|", "、")) +
-           "等格式的图片";
-}
-
-// The rows of a form table: the first row's cells carry the widths.
-class FormRows {
-public:
-    void Row(std::string_view label, const std::string& field) {
-        Open(label);
-        EchoLine("        <td" + std::string(first_ ? " width=\"80%\"" : "") + ">" + field +
-                 "</td>");
-        EchoLine("    </tr>");
-        first_ = false;
-    }
-    // A row whose field cell holds what `write` writes (the template selects).
-    template <class F>
-    void RowWith(std::string_view label, F&& write) {
-        Open(label);
-        EchoLine(std::string("        <td") + (first_ ? " width=\"80%\"" : "") + ">");
-        write();
-        EchoLine("        </td>");
-        EchoLine("    </tr>");
-        first_ = false;
-    }
-
-private:
-    void Open(std::string_view label) {
-        EchoLine("    <tr class=\"winT1\">");
-        EchoLine("        <td" + std::string(first_ ? " width=\"20%\"" : "") + ">" +
-                 std::string(label) + "</td>");
-    }
-    bool first_ = true;
-};
-
-std::string Text(std::string_view name, std::string_view width, std::string_view value = {}) {
-    return R"(<input type="text" name=")" + std::string(name) + R"(" class="txt" style="width:)" +
-           std::string(width) + "\" value=\"" + HtmlEncode(value) + "\" />";
-}
-
-struct Choice {
-    std::string_view value;
-    std::string_view label;
-};
-
-std::string Select(std::string_view name, std::span<const Choice> choices,
-                   std::string_view extra = {}) {
-    std::string out =
-        "<select name=\"" + std::string(name) + R"(" class="sel")" + std::string(extra) + ">";
-    for (const Choice& c : choices) {
-        out +=
-            "<option value=\"" + std::string(c.value) + "\">" + std::string(c.label) + "</option>";
-    }
-    return out + "</select>";
-}
-
-std::string Select(std::string_view name, std::initializer_list<Choice> choices,
-                   std::string_view extra = {}) {
-    return Select(name, std::span<const Choice>(choices.begin(), choices.size()), extra);
-}
-
-std::string Checkbox(std::string_view name, std::string_view extra = {}) {
-    return R"(<input type="checkbox" name=")" + std::string(name) + R"(" value="1")" +
-           std::string(extra) + " />";
-}
-
-void BeginForm(std::string_view id, std::string_view action, std::string_view head) {
-    EchoLine("<form id=\"" + std::string(id) + "\" action=\"" + std::string(action) +
-             "\" method=\"post\" enctype=\"multipart/form-data\" target=\"console\" "
-             "onsubmit=\"return(false)\">");
-    EchoLine(
-        "<table width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" "
-        "bordercolor=\"#000000\" "
-        "style=\"border-collapse:collapse\">");
-    EchoLine("    <tr class=\"winT0\">");
-    EchoLine("        <td colspan=\"2\"><b>" + std::string(head) +
-             "</b>[标记为<font color=\"#FF0000\">*</font>的表单必填]</td>");
-    EchoLine("    </tr>");
-}
 
 void EndForm() {
     EchoLine("    <tr class=\"winT1\">");
@@ -117,52 +43,6 @@ void EndForm() {
     EchoLine("    </tr>");
     EchoLine("</table>");
     EchoLine("</form>");
-}
-
-constexpr Choice kAlign[] = {{"0", "向左对齐"}, {"1", "居中对齐"}, {"2", "向右对齐"}};
-
-// The paging, alignment, count, order and access rows that topics and sections share.
-void WriteLayoutRows(FormRows& rows) {
-    rows.Row("栏目分页", Text("StaplePage", "40px", "0") + std::string(kRequired) +
-                             " 栏目分页的条数，0表示不分页");
-    rows.Row("内容分页", Text("ContentPage", "40px", "20") + std::string(kRequired) +
-                             " 内容分页的条数，0表示不分页");
-    rows.Row("下级栏目对齐方式", Select("StapleAlign", kAlign));
-    rows.Row("下级栏目并列个数", Text("StapleCount", "40px", "1") + std::string(kRequired) +
-                                     " 一行里并列显示的下级栏目个数，建议不要超过4个并列栏目");
-    rows.Row(
-        "下级栏目排序方式",
-        Select("StapleSort",
-               {{"0", "按输入顺序"}, {"1", "按输入反序"}, {"2", "按点击率"}, {"3", "自定义排序"}}));
-    rows.Row("下级内容对齐方式", Select("ContentAlign", kAlign));
-    rows.Row("下级内容并列个数", Text("ContentCount", "40px", "1") + std::string(kRequired) +
-                                     " 一行里并列显示的下级内容个数，非特殊情况不要使用该属性");
-    rows.Row("下级内容排序方式",
-             Select("ContentSort", {{"0", "按输入顺序"}, {"1", "按输入反序"}, {"2", "按点击率"}}));
-    rows.Row("用户访问权限",
-             Select("UserStatus", {{"0", "所有用户"},
-                                   {"9", "屏蔽用户"},
-                                   {"99", "删除用户"},
-                                   {"999", "访问用户"},
-                                   {"9999", "注册用户"},
-                                   {"99999", "VIP用户"}}) +
-                 "<br />权限顺序：所有用户-屏蔽用户-删除用户-访问用户-注册用户-VIP用户"
-                 "<br "
-                 "/>"
-                 "访问规则：向后兼容。例如：选择该栏目的权限从“访问用户”开始，那么包括后面的“注册用"
-                 "户”和“VIP用户”都可以访问");
-    rows.Row("积分访问权限",
-             Text("UserCent", "40px", "0") +
-                 " 注册用户访问需要的最少积分，当[用户访问权限]设置为[注册用户]时，该属性有效");
-}
-
-// The hidden selects beside a category select: the link pickers, and the mapped section.
-std::string LinkPickers() {
-    return Select("LinkParent", {{"0", "插件连接"}, {"1", "栏目连接"}},
-                  " style=\"display:none\" onchange=\"Kernel.setLink(this.form, 'LinkChild', "
-                  "this.value)\"") +
-           " <select name=\"LinkChild\" class=\"sel\" style=\"width:200px;display:none\" "
-           "onchange=\"Kernel.putLink(this.value)\"></select>";
 }
 
 }  // namespace

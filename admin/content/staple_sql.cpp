@@ -2,6 +2,7 @@
 #include "content/staple_sql.hpp"
 
 #include "zv/shared/sql.hpp"
+#include "zv/shared/translate.hpp"
 
 namespace zv::admin::staple_sql {
 
@@ -14,6 +15,11 @@ std::string Prefix(int16_t dialect, std::string_view column, std::size_t length)
 }
 
 }  // namespace
+
+std::string Quoted(const platform::Variant& v) {
+    return "'" + shared::QuoteSQL(shared::ToStr(v)) + "'";
+}
+std::string Number(const platform::Variant& v) { return std::to_string(shared::ToLng(v)); }
 
 std::string BelowCondition(int16_t dialect, std::string_view mark, std::string_view column) {
     const std::string quoted = shared::QuoteSQL(mark);

@@ -7,7 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "zv/platform/variant.hpp"
+
 namespace zv::admin::staple_sql {
+
+// A value as SQL text: between quotes with quotes doubled, or as a bare number (ToLng).
+std::string Quoted(const platform::Variant& v);
+std::string Number(const platform::Variant& v);
 
 // "column='m' Or PREFIX='m_'": the row of Mark m and every row below it. The prefix is
 // LEFT(column,n) in dialects 0 and 1 and SUBSTR(column,1,n) in 2 and 3 (SQLite has no LEFT).

@@ -95,16 +95,6 @@ struct RemovedSection {
     std::string logo;
 };
 
-// Deletes images/<base>.<ext> when the row names an extension and the file is there.
-void DeletePicture(const std::string& base, const std::string& ext) {
-    if (ext.empty() || ext.find_first_of("/\\") != std::string::npos) return;
-    const std::string path = Kernel().MapPath("images/" + base + "." + ext);
-    if (!shared::FileExists(path)) return;
-    if (const std::error_code ec = platform::fs::RemoveFile(path)) {
-        throw platform::fs::FileError(ec, "images/" + base + "." + ext);
-    }
-}
-
 struct RemovedContent {
     int32_t id;
     int32_t staple_id;
@@ -239,8 +229,8 @@ void IStaple::RemoveSelected() {
         DeleteImageSet("logo" + id);
         DeleteImageSet("icon" + id);
         // A picture stored under an extension that the setting no longer lists, or in capitals.
-        DeletePicture("logo" + id, section.logo);
-        DeletePicture("icon" + id, section.icon);
+        DeleteStoredPicture("logo" + id, section.logo);
+        DeleteStoredPicture("icon" + id, section.icon);
         shared::ClearCache("staple", section.id, 0, 0);
     }
     for (const RemovedContent& c : contents)
