@@ -53,7 +53,6 @@ constexpr std::string_view kTopicFixed[] = {"Category",  "Mapping",    "List",  
                                             "Follow",    "IsMISC",     "MISC_Visit",  "MISC_Fee",
                                             "MISC_Type", "MISC_Code",  "MISC_Confirm"};
 
-
 }  // namespace
 
 void IStaple::ResetColumn(runtime::ITable& row, std::string_view column) {

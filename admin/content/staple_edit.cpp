@@ -49,15 +49,14 @@ constexpr std::string_view kMissing = "找不到您要编辑的栏目";
 
 // The fields of the edit form, read in this order into the row.
 constexpr std::string_view kModifyFields[] = {
-    "Title",       "Content",      "Category",     "Mapping",     "List",
-    "Templet",     "ContentTemplet", "Trade",      "Remark",      "RemarkType",
-    "StaplePage",  "ContentPage",  "StapleAlign",  "StapleCount", "StapleSort",
-    "ContentAlign", "ContentCount", "ContentSort", "Publish",     "Examine",
-    "UserStatus",  "UserCent",     "IsMISC",       "MISC_Visit",  "MISC_Fee",
-    "MISC_Type",   "MISC_Code",    "MISC_Confirm"};
+    "Title",          "Content",     "Category",   "Mapping",      "List",         "Templet",
+    "ContentTemplet", "Trade",       "Remark",     "RemarkType",   "StaplePage",   "ContentPage",
+    "StapleAlign",    "StapleCount", "StapleSort", "ContentAlign", "ContentCount", "ContentSort",
+    "Publish",        "Examine",     "UserStatus", "UserCent",     "IsMISC",       "MISC_Visit",
+    "MISC_Fee",       "MISC_Type",   "MISC_Code",  "MISC_Confirm"};
 
 // The rows only a section's form holds: a topic keeps them empty whatever is posted.
-constexpr std::string_view kSectionOnly[] = {"Category", "Mapping", "List",    "Trade",
+constexpr std::string_view kSectionOnly[] = {"Category", "Mapping",    "List",    "Trade",
                                              "Remark",   "RemarkType", "Publish", "Examine"};
 
 std::string Kind(bool topic) { return topic ? "主题" : "栏目"; }
@@ -104,15 +103,15 @@ void IStaple::ShowModifyForm() {
     const int32_t id = ToLng(r.Item("SeqId"));
     const bool topic = ToLng(r.Item("Follow")) == 0;
     const std::string kind = Kind(topic);
-    WriteConsoleHead(" - 编辑" + kind,
-                     {"jsnx.SeqId = " + std::to_string(id) + ";",
-                      "jsnx.Follow = " + Number(r.Item("Follow")) + ";",
-                      "jsnx.Mapping = " + Number(r.Item("Mapping")) + ";",
-                      "jsnx.Share = " + std::to_string(shared::RequestLong(Setting("StapleGroup"))) +
-                          ";",
-                      "jsnx.Group = " + Number(Admin().Item("GroupId")) + ";",
-                      "jsnx.Power = " + std::to_string(Power().Status()) + ";"},
-                     {"images/zv_staple1.js"});
+    WriteConsoleHead(
+        " - 编辑" + kind,
+        {"jsnx.SeqId = " + std::to_string(id) + ";",
+         "jsnx.Follow = " + Number(r.Item("Follow")) + ";",
+         "jsnx.Mapping = " + Number(r.Item("Mapping")) + ";",
+         "jsnx.Share = " + std::to_string(shared::RequestLong(Setting("StapleGroup"))) + ";",
+         "jsnx.Group = " + Number(Admin().Item("GroupId")) + ";",
+         "jsnx.Power = " + std::to_string(Power().Status()) + ";"},
+        {"images/zv_staple1.js"});
     EchoLine("<body class=\"system2\">");
     if (!HasRight("ModifyStaple")) {
         WriteMessageWindow(kNoRight);
@@ -123,24 +122,26 @@ void IStaple::ShowModifyForm() {
         staple_form::BeginForm("frmMain", "admin_staple.asp?Handle=modify&amp;SeqId=" + number,
                                "编辑" + kind);
         FormRows rows;
-        rows.Row(kind + "名称", Text("Title", "200px", Stored(r, "Title")) + std::string(kRequired));
+        rows.Row(kind + "名称",
+                 Text("Title", "200px", Stored(r, "Title")) + std::string(kRequired));
         rows.Row(kind + "说明",
                  R"(<textarea name="Content" class="area" style="width:500px;height:100px">)" +
                      HtmlEncode(Stored(r, "Content")) + "</textarea>");
         const int32_t category = ToLng(r.Item("Category"));
         const int32_t list = ToLng(r.Item("List"));
         if (!topic) {
-            rows.Row("栏目类型",
-                     Select("Category", {{"0", "普通栏目"}, {"1", "HTTP连接"}, {"2", "栏目映射"}},
-                            " onchange=\"chkCategory(this, 'LinkParent', 'LinkChild', 'Mapping')\"",
-                            std::to_string(category)) +
-                         " " + staple_form::LinkPickers(category == 1) +
-                         " <select name=\"Mapping\" class=\"sel\" style=\"width:200px" +
-                         (category == 2 ? "" : ";display:none") +
-                         "\"><option value=\"0\">选择映射的栏目</option></select>");
+            rows.Row(
+                "栏目类型",
+                Select("Category", {{"0", "普通栏目"}, {"1", "HTTP连接"}, {"2", "栏目映射"}},
+                       R"js( onchange="chkCategory(this, 'LinkParent', 'LinkChild', 'Mapping')")js",
+                       std::to_string(category)) +
+                    " " + staple_form::LinkPickers(category == 1) +
+                    R"( <select name="Mapping" class="sel" style="width:200px)" +
+                    (category == 2 ? "" : ";display:none") +
+                    R"("><option value="0">选择映射的栏目</option></select>)");
             rows.Row("栏目小图标",
-                     "<input type=\"hidden\" name=\"List\" value=\"" + std::to_string(list) +
-                         "\" /><img name=\"ListShow\" id=\"ListShow\" src=\"images/list" +
+                     R"(<input type="hidden" name="List" value=")" + std::to_string(list) +
+                         R"(" /><img name="ListShow" id="ListShow" src="images/list)" +
                          std::to_string(list) +
                          ".gif\" border=\"0\" align=\"absMiddle\" style=\"cursor:pointer\" "
                          "onmouseover=\"ImageBox.filter(this, 1)\" "
@@ -169,26 +170,26 @@ void IStaple::ShowModifyForm() {
                      Checkbox("Remark", std::string(CheckedAttr(remark)) +
                                             " onclick=\"chkModule(this, this.form.RemarkType)\"") +
                          " 选择该功能后，用户可对栏目下的内容发表评论");
-            rows.Row("评论权限", Select("RemarkType",
-                                        {{"0", "只允许注册用户发表评论"}, {"1", "允许任何人发表评论"}},
-                                        DisabledAttr(!remark), Chosen(r, "RemarkType")));
+            rows.Row(
+                "评论权限",
+                Select("RemarkType", {{"0", "只允许注册用户发表评论"}, {"1", "允许任何人发表评论"}},
+                       DisabledAttr(!remark), Chosen(r, "RemarkType")));
             rows.Row("发布功能",
                      Checkbox("Publish", std::string(CheckedAttr(publish)) +
                                              " onclick=\"chkModule(this, this.form.Examine)\"") +
                          " 选择该功能后，用户将可以在栏目下发布内容");
-            rows.Row("发布审核",
-                     Checkbox("Examine", std::string(CheckedAttr(IsOne(r, "Examine"))) +
-                                             std::string(DisabledAttr(!publish))) +
-                         " 用户发布内容后是否需要审核");
+            rows.Row("发布审核", Checkbox("Examine", std::string(CheckedAttr(IsOne(r, "Examine"))) +
+                                                         std::string(DisabledAttr(!publish))) +
+                                     " 用户发布内容后是否需要审核");
         }
         staple_form::WriteLayoutRows(rows, &r);
         if (topic && Power().Status() == 1 && Setting("StapleGroup") == "1") {
             const int32_t group = ToLng(r.Item("GroupId"));
             std::string select =
                 "<select name=\"Group\" class=\"sel\"><option value=\"0\">选择分组</option>";
-            platform::db::RecordsetPtr rs = Kernel().Execute(
-                "SELECT SeqId,Name FROM ZAVIO_ADMIN_GROUP", nullptr,
-                platform::db::kOptionUnspecified);
+            platform::db::RecordsetPtr rs =
+                Kernel().Execute("SELECT SeqId,Name FROM ZAVIO_ADMIN_GROUP", nullptr,
+                                 platform::db::kOptionUnspecified);
             for (; !rs->Eof(); rs->MoveNext()) {
                 const int32_t value = ToLng(rs->Field("SeqId"));
                 select.append("<option value=\"").append(std::to_string(value)).append("\"");
@@ -199,14 +200,15 @@ void IStaple::ShowModifyForm() {
             rows.Row("管理员组管理", select + "</select> 指定该主题归某个组管理");
         }
         const bool unpaid = !IsOne(r, "IsMISC");
-        rows.Row("MISC栏目",
-                 Checkbox("IsMISC",
-                          std::string(CheckedAttr(!unpaid)) +
-                              " onclick=\"chkModule(this, this.form.MISC_Visit, this.form.MISC_Fee, "
-                              "this.form.MISC_Type, this.form.MISC_Code, this.form.MISC_Confirm)\"") +
-                     " 将该栏目设置为梦网栏目");
-        rows.Row("MISC虚拟路径",
-                 SwitchedText("MISC_Visit", Stored(r, "MISC_Visit"), unpaid) + " 首尾字符必须为：/");
+        rows.Row(
+            "MISC栏目",
+            Checkbox("IsMISC",
+                     std::string(CheckedAttr(!unpaid)) +
+                         " onclick=\"chkModule(this, this.form.MISC_Visit, this.form.MISC_Fee, "
+                         "this.form.MISC_Type, this.form.MISC_Code, this.form.MISC_Confirm)\"") +
+                " 将该栏目设置为梦网栏目");
+        rows.Row("MISC虚拟路径", SwitchedText("MISC_Visit", Stored(r, "MISC_Visit"), unpaid) +
+                                     " 首尾字符必须为：/");
         rows.Row("MISC计费点（点播业务）",
                  SwitchedText("MISC_Fee", Stored(r, "MISC_Fee"), unpaid) + " 首尾字符必须为：/");
         rows.Row("MISC业务类型",
@@ -273,8 +275,8 @@ void IStaple::SaveModify() {
             // administrator gets and only while sections are managed per group; a form without
             // it keeps the stored group, and no group (0) is ever handed down the subtree.
             const std::string group = platform::Trim(Reader().Form("Group", 936));
-            const bool grouped = topic && Power().Status() == 1 &&
-                                 Setting("StapleGroup") == "1" && !group.empty();
+            const bool grouped =
+                topic && Power().Status() == 1 && Setting("StapleGroup") == "1" && !group.empty();
             if (grouped) row->SetItem("GroupId", Variant(shared::RequestLong(group)));
             if (StoreModified(*row, kind, grouped && ToLng(row->Item("GroupId")) != 0)) {
                 error_ = false;
@@ -288,33 +290,33 @@ void IStaple::SaveModify() {
         const runtime::ITable& r = *row;
         const std::string number = std::to_string(id);
         const std::string title = ToStr(r.Item("Title"));
-        before = {
-            "    try",
-            "    {",
-            "        var doc = prt.opener.document;",
-            "        doc.getElementById(\"tree_title_" + number + "\").innerHTML = \"" +
-                ScriptStringEncode(HtmlEncode(title)) + "\";",
-            "        doc.getElementById(\"tree_list_" + number + "\").src = \"images/list" +
-                Number(r.Item("List")) + ".gif\";",
-            "        doc.getElementById(\"tree_category_" + number + "\").src = \"images/qd_cate" +
-                Number(r.Item("Category")) + ".gif\";",
-            "        var item = prt.opener.tree.getItem(" + number + ");",
-            "        if (item)",
-            "        {",
-            "            item.Title = \"" + ScriptStringEncode(title) + "\";",
-            "            item.Category = " + Number(r.Item("Category")) + ";",
-            "            item.List = " + Number(r.Item("List")) + ";",
-            "            item.Group = " + Number(r.Item("GroupId")) + ";",
-            "        }",
-            "        prt.opener.initStaple();",
-            "    }",
-            "    catch (e)",
-            "    {",
-            "    }",
-            "    prt.jsnx.Simulator.open(\"staple.asp?StapleId=" + number + "\");"};
+        before = {"    try",
+                  "    {",
+                  "        var doc = prt.opener.document;",
+                  "        doc.getElementById(\"tree_title_" + number + "\").innerHTML = \"" +
+                      ScriptStringEncode(HtmlEncode(title)) + "\";",
+                  "        doc.getElementById(\"tree_list_" + number + "\").src = \"images/list" +
+                      Number(r.Item("List")) + ".gif\";",
+                  "        doc.getElementById(\"tree_category_" + number +
+                      "\").src = \"images/qd_cate" + Number(r.Item("Category")) + ".gif\";",
+                  "        var item = prt.opener.tree.getItem(" + number + ");",
+                  "        if (item)",
+                  "        {",
+                  "            item.Title = \"" + ScriptStringEncode(title) + "\";",
+                  "            item.Category = " + Number(r.Item("Category")) + ";",
+                  "            item.List = " + Number(r.Item("List")) + ";",
+                  "            item.Group = " + Number(r.Item("GroupId")) + ";",
+                  "        }",
+                  "        prt.opener.initStaple();",
+                  "    }",
+                  "    catch (e)",
+                  "    {",
+                  "    }",
+                  "    prt.jsnx.Simulator.open(\"staple.asp?StapleId=" + number + "\");"};
     }
-    WriteFrameAnswer("编辑栏目", error_, message_, before,
-                     {"    prt.document.getElementById(\"frmMain\").SubmitButton.disabled = false;"});
+    WriteFrameAnswer(
+        "编辑栏目", error_, message_, before,
+        {"    prt.document.getElementById(\"frmMain\").SubmitButton.disabled = false;"});
 }
 
 bool IStaple::StoreModified(runtime::ITable& row, std::string_view kind, bool push_group) {
@@ -357,27 +359,25 @@ bool IStaple::StoreModified(runtime::ITable& row, std::string_view kind, bool pu
         const runtime::ITable& r = row;
         try {
             shared::ExecuteSQL(
-                "UPDATE ZAVIO_STAPLE SET Title=" + Quoted(r.Item("Title")) +
-                ",Content=" + Quoted(r.Item("Content")) + ",Category=" + Number(r.Item("Category")) +
+                "UPDATE ZAVIO_STAPLE SET Title=" + Quoted(r.Item("Title")) + ",Content=" +
+                Quoted(r.Item("Content")) + ",Category=" + Number(r.Item("Category")) +
                 ",Mapping=" + Number(r.Item("Mapping")) + ",List=" + Number(r.Item("List")) +
                 ",Icon=" + Quoted(r.Item("Icon")) + ",Logo=" + Quoted(r.Item("Logo")) +
                 ",Templet=" + Quoted(r.Item("Templet")) +
                 ",ContentTemplet=" + Quoted(r.Item("ContentTemplet")) +
                 ",Trade=" + Number(r.Item("Trade")) + ",Remark=" + Number(r.Item("Remark")) +
-                ",RemarkType=" + Number(r.Item("RemarkType")) +
-                ",StaplePage=" + Number(r.Item("StaplePage")) +
-                ",ContentPage=" + Number(r.Item("ContentPage")) +
-                ",StapleAlign=" + Number(r.Item("StapleAlign")) +
-                ",StapleCount=" + Number(r.Item("StapleCount")) +
-                ",StapleSort=" + Number(r.Item("StapleSort")) +
-                ",ContentAlign=" + Number(r.Item("ContentAlign")) +
-                ",ContentCount=" + Number(r.Item("ContentCount")) +
-                ",ContentSort=" + Number(r.Item("ContentSort")) +
+                ",RemarkType=" + Number(r.Item("RemarkType")) + ",StaplePage=" +
+                Number(r.Item("StaplePage")) + ",ContentPage=" + Number(r.Item("ContentPage")) +
+                ",StapleAlign=" + Number(r.Item("StapleAlign")) + ",StapleCount=" +
+                Number(r.Item("StapleCount")) + ",StapleSort=" + Number(r.Item("StapleSort")) +
+                ",ContentAlign=" + Number(r.Item("ContentAlign")) + ",ContentCount=" +
+                Number(r.Item("ContentCount")) + ",ContentSort=" + Number(r.Item("ContentSort")) +
                 ",Publish=" + Number(r.Item("Publish")) + ",Examine=" + Number(r.Item("Examine")) +
                 ",UserStatus=" + Number(r.Item("UserStatus")) +
-                ",UserCent=" + Number(r.Item("UserCent")) + ",GroupId=" + Number(r.Item("GroupId")) +
-                ",IsMISC=" + Number(r.Item("IsMISC")) + ",MISC_Visit=" + Quoted(r.Item("MISC_Visit")) +
-                ",MISC_Fee=" + Quoted(r.Item("MISC_Fee")) + ",MISC_Type=" + Number(r.Item("MISC_Type")) +
+                ",UserCent=" + Number(r.Item("UserCent")) +
+                ",GroupId=" + Number(r.Item("GroupId")) + ",IsMISC=" + Number(r.Item("IsMISC")) +
+                ",MISC_Visit=" + Quoted(r.Item("MISC_Visit")) + ",MISC_Fee=" +
+                Quoted(r.Item("MISC_Fee")) + ",MISC_Type=" + Number(r.Item("MISC_Type")) +
                 ",MISC_Code=" + Quoted(r.Item("MISC_Code")) +
                 ",MISC_Confirm=" + Number(r.Item("MISC_Confirm")) + " WHERE SeqId=" + id);
         } catch (const platform::db::DbError& e) {
@@ -390,9 +390,9 @@ bool IStaple::StoreModified(runtime::ITable& row, std::string_view kind, bool pu
         shared::ExecuteSQL("UPDATE ZAVIO_CONTENT SET StapleTitle=" + Quoted(r.Item("Title")) +
                            " WHERE StapleId=" + id);
         if (push_group) {
-            shared::ExecuteSQL(
-                "UPDATE ZAVIO_STAPLE SET GroupId=" + Number(r.Item("GroupId")) + " WHERE " +
-                staple_sql::BelowCondition(DataType(), ToStr(r.Item("Mark"))));
+            shared::ExecuteSQL("UPDATE ZAVIO_STAPLE SET GroupId=" + Number(r.Item("GroupId")) +
+                               " WHERE " +
+                               staple_sql::BelowCondition(DataType(), ToStr(r.Item("Mark"))));
         }
         transaction.Commit();
     } catch (...) {
@@ -431,10 +431,12 @@ void IStaple::RemoveStapleFile() {
     const int32_t follow = ToLng(row->Item("Follow"));
     const bool icon = name == "icon";
     const std::string column = icon ? "Icon" : "Logo";
-    const std::string label = icon ? (follow == 0 ? "主题横幅" : "栏目大图标") : Kind(follow == 0) + "LOGO";
+    const std::string label =
+        icon ? (follow == 0 ? "主题横幅" : "栏目大图标") : Kind(follow == 0) + "LOGO";
     const std::string base = name + std::to_string(id);
     // The row lets go of the picture before the file goes, so no page ever names a missing file.
-    shared::ExecuteSQL("UPDATE ZAVIO_STAPLE SET " + column + "='' WHERE SeqId=" + std::to_string(id));
+    shared::ExecuteSQL("UPDATE ZAVIO_STAPLE SET " + column +
+                       "='' WHERE SeqId=" + std::to_string(id));
     DeleteImageSet(base);
     DeleteStoredPicture(base, ToStr(row->Item(column)));
     ClearAround(id, follow);

@@ -123,13 +123,13 @@ void WriteLayoutRows(FormRows& rows, const runtime::ITable* row) {
 }
 
 std::string LinkPickers(bool shown) {
-    const std::string hidden = shown ? "" : "display:none";
-    return Select("LinkParent", {{"0", "插件连接"}, {"1", "栏目连接"}},
-                  std::string(shown ? "" : " style=\"display:none\"") +
-                      " onchange=\"Kernel.setLink(this.form, 'LinkChild', this.value)\"") +
-           " <select name=\"LinkChild\" class=\"sel\" style=\"width:200px" +
-           (shown ? std::string() : ";" + hidden) +
-           "\" onchange=\"Kernel.putLink(this.value)\"></select>";
+    std::string out =
+        Select("LinkParent", {{"0", "插件连接"}, {"1", "栏目连接"}},
+               std::string(shown ? "" : R"( style="display:none")") +
+                   R"js( onchange="Kernel.setLink(this.form, 'LinkChild', this.value)")js");
+    out += R"( <select name="LinkChild" class="sel" style="width:200px)";
+    if (!shown) out += ";display:none";
+    return out + R"js(" onchange="Kernel.putLink(this.value)"></select>)js";
 }
 
 }  // namespace zv::admin::staple_form

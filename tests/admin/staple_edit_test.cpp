@@ -109,10 +109,7 @@ TEST_P(StapleEditTest, EachSettingGroupIsStoredAsTheFormPostsIt) {
          5,
          Fields({{"Title", "  新名  "}, {"Content", " 说明 "}}),
          {{"Title", "新名"}, {"Content", "说明"}}},
-        {"the same title under another parent",
-         5,
-         Fields({{"Title", "s11"}}),
-         {{"Title", "s11"}}},
+        {"the same title under another parent", 5, Fields({{"Title", "s11"}}), {{"Title", "s11"}}},
         {"a mapping section",
          5,
          Fields({{"Title", "s5"}, {"Category", "2"}, {"Mapping", "8"}}),
@@ -137,11 +134,19 @@ TEST_P(StapleEditTest, EachSettingGroupIsStoredAsTheFormPostsIt) {
                  {"RemarkType", "1"},
                  {"Publish", "1"},
                  {"Examine", "1"}}),
-         {{"Trade", "1"}, {"Remark", "1"}, {"RemarkType", "1"}, {"Publish", "1"}, {"Examine", "1"}}},
+         {{"Trade", "1"},
+          {"Remark", "1"},
+          {"RemarkType", "1"},
+          {"Publish", "1"},
+          {"Examine", "1"}}},
         {"unticked features: their settings go, and what is not sent is 0",
          5,
          Fields({{"Title", "s5"}, {"RemarkType", "1"}, {"Examine", "1"}}),
-         {{"Trade", "0"}, {"Remark", "0"}, {"RemarkType", "0"}, {"Publish", "0"}, {"Examine", "0"}}},
+         {{"Trade", "0"},
+          {"Remark", "0"},
+          {"RemarkType", "0"},
+          {"Publish", "0"},
+          {"Examine", "0"}}},
         {"counts and sorts",
          5,
          Fields({{"Title", "s5"},
@@ -186,7 +191,8 @@ TEST_P(StapleEditTest, EachSettingGroupIsStoredAsTheFormPostsIt) {
           {"MISC_Confirm", "1"}}},
         {"an unpaid section keeps no MISC values",
          5,
-         Fields({{"Title", "s5"}, {"MISC_Visit", "/m/"}, {"MISC_Type", "2"}, {"MISC_Confirm", "1"}}),
+         Fields(
+             {{"Title", "s5"}, {"MISC_Visit", "/m/"}, {"MISC_Type", "2"}, {"MISC_Confirm", "1"}}),
          {{"IsMISC", "0"}, {"MISC_Visit", ""}, {"MISC_Type", "0"}, {"MISC_Confirm", "0"}}},
         {"a topic takes no section settings but may be paid",
          1,
@@ -264,16 +270,16 @@ TEST_P(StapleEditTest, RefusalsChangeNothing) {
         SCOPED_TRACE(c.name);
         const std::string body = Modify(c.id, c.parts, c.power);
         EXPECT_TRUE(Has(body, Warning(c.message))) << body.substr(0, 3000);
-        EXPECT_TRUE(Has(body, "    prt.document.getElementById(\"frmMain\").SubmitButton.disabled "
-                              "= false;\r\n}"));
+        EXPECT_TRUE(Has(body,
+                        "    prt.document.getElementById(\"frmMain\").SubmitButton.disabled "
+                        "= false;\r\n}"));
         EXPECT_FALSE(Has(body, "Simulator.open"));
         EXPECT_EQ(Rows("ZAVIO_STAPLE"), staples);
         EXPECT_EQ(Rows("ZAVIO_CONTENT"), contents);
     }
     // An empty body is no form.
-    const std::string plain = Send("POST", "/admin_staple.asp?Handle=modify&SeqId=5", "",
-                                   "text/plain", FullPower())
-                                  .body;
+    const std::string plain =
+        Send("POST", "/admin_staple.asp?Handle=modify&SeqId=5", "", "text/plain", FullPower()).body;
     EXPECT_TRUE(Has(plain, Warning("超过最大数据请求长度：1048576"))) << plain;
     EXPECT_EQ(Rows("ZAVIO_STAPLE"), staples);
     EXPECT_EQ(shared::ToStr(Entry("Zavio.MISC")), "untouched");
@@ -288,13 +294,19 @@ TEST_P(StapleEditTest, ATopicsGroupGoesDownOnlyFromTheGroupRowAndNeverAsNoGroup)
         std::vector<Part> parts;
         std::map<int, std::string> groups;  // of 1, 5, 6, 8, 10 and 11 afterwards
     };
-    const std::map<int, std::string> before{{1, "3"}, {5, "3"}, {6, "4"},
+    const std::map<int, std::string> before{{1, "3"}, {5, "3"},  {6, "4"},
                                             {8, "4"}, {10, "3"}, {11, "4"}};
     const Case cases[] = {
-        {"full administrator, groups in use", true, 1, 1,
+        {"full administrator, groups in use",
+         true,
+         1,
+         1,
          Fields({{"Title", "s1"}, {"Group", "7"}}),
          {{1, "7"}, {5, "7"}, {6, "7"}, {8, "7"}, {10, "3"}, {11, "4"}}},
-        {"no group picked: the topic has none, its rows keep theirs", true, 1, 1,
+        {"no group picked: the topic has none, its rows keep theirs",
+         true,
+         1,
+         1,
          Fields({{"Title", "s1"}, {"Group", "0"}}),
          {{1, "0"}, {5, "3"}, {6, "4"}, {8, "4"}, {10, "3"}, {11, "4"}}},
         {"groups not in use: the form has no group row", false, 1, 1, Fields({{"Title", "s1"}}),
@@ -303,8 +315,7 @@ TEST_P(StapleEditTest, ATopicsGroupGoesDownOnlyFromTheGroupRowAndNeverAsNoGroup)
          Fields({{"Title", "s1"}, {"Group", "7"}}), before},
         {"a form without the group row while groups are in use", true, 1, 1,
          Fields({{"Title", "s1"}}), before},
-        {"not a full administrator", true, 0, 1, Fields({{"Title", "s1"}, {"Group", "7"}}),
-         before},
+        {"not a full administrator", true, 0, 1, Fields({{"Title", "s1"}, {"Group", "7"}}), before},
         {"a section", true, 1, 5, Fields({{"Title", "s5"}, {"Group", "7"}}), before},
     };
     for (const Case& c : cases) {
@@ -321,28 +332,30 @@ TEST_P(StapleEditTest, ATopicsGroupGoesDownOnlyFromTheGroupRowAndNeverAsNoGroup)
 
 TEST_P(StapleEditTest, ANewTitleReachesTheSectionsOwnContentsAndTheOpenersTree) {
     const std::string title = "x\"<b>&</script>\r\ny";
-    const std::string body = Modify(5, Fields({{"Title", title}, {"List", "2"}, {"Category", "0"}}));
+    const std::string body =
+        Modify(5, Fields({{"Title", title}, {"List", "2"}, {"Category", "0"}}));
     EXPECT_EQ(Column(5, "Title"), title);
     EXPECT_EQ(Value("SELECT StapleTitle FROM ZAVIO_CONTENT WHERE SeqId=100"), title);
     // The contents of its subsections carry their own section's title.
     EXPECT_EQ(Value("SELECT StapleTitle FROM ZAVIO_CONTENT WHERE SeqId=101"), "旧");
-    for (const std::string& line : std::vector<std::string>{
-             "    var prt = window.parent;\r\n    try\r\n    {\r\n        var doc = "
-             "prt.opener.document;",
-             "        doc.getElementById(\"tree_title_5\").innerHTML = "
-             "\"x&quot;&lt;b&gt;&amp;&lt;/script&gt;\\r\\ny\";",
-             "        doc.getElementById(\"tree_list_5\").src = \"images/list2.gif\";",
-             "        doc.getElementById(\"tree_category_5\").src = \"images/qd_cate0.gif\";",
-             "        var item = prt.opener.tree.getItem(5);\r\n        if (item)\r\n        {\r\n"
-             "            item.Title = \"x\\\"\\u003Cb>&\\u003C/script>\\r\\ny\";\r\n"
-             "            item.Category = 0;\r\n            item.List = 2;\r\n            "
-             "item.Group = 3;\r\n        }\r\n        prt.opener.initStaple();\r\n    }\r\n"
-             "    catch (e)\r\n    {\r\n    }\r\n"
-             "    prt.jsnx.Simulator.open(\"staple.asp?StapleId=5\");\r\n" +
-                 Hint("栏目编辑成功") +
-                 "\r\n    prt.document.getElementById(\"frmMain\").SubmitButton.disabled = "
-                 "false;\r\n}",
-         }) {
+    const std::string opener_lines =
+        "        var item = prt.opener.tree.getItem(5);\r\n        if (item)\r\n        {\r\n" +
+        std::string(R"(            item.Title = "x\"\u003Cb>&\u003C/script>\r\ny";)") +
+        "\r\n            item.Category = 0;\r\n            item.List = 2;\r\n"
+        "            item.Group = 3;\r\n        }\r\n        prt.opener.initStaple();\r\n    }\r\n"
+        "    catch (e)\r\n    {\r\n    }\r\n" +
+        R"(    prt.jsnx.Simulator.open("staple.asp?StapleId=5");)" + "\r\n" + Hint("栏目编辑成功") +
+        "\r\n" + R"(    prt.document.getElementById("frmMain").SubmitButton.disabled = false;)" +
+        "\r\n}";
+    for (
+        const std::string& line : std::vector<std::string>{
+            "    var prt = window.parent;\r\n    try\r\n    {\r\n"
+            "        var doc = prt.opener.document;",
+            R"(        doc.getElementById("tree_title_5").innerHTML = "x&quot;&lt;b&gt;&amp;&lt;/script&gt;\r\ny";)",
+            R"(        doc.getElementById("tree_list_5").src = "images/list2.gif";)",
+            R"(        doc.getElementById("tree_category_5").src = "images/qd_cate0.gif";)",
+            opener_lines,
+        }) {
         EXPECT_TRUE(Has(body, line)) << line << "\n" << body;
     }
     EXPECT_TRUE(Has(body, "<title>Zavio v1.3 - 编辑栏目</title>"));
@@ -379,8 +392,9 @@ TEST_P(StapleEditTest, APictureReplacesTheOldOneOnlyWhenItIsAnAllowedPicture) {
                     "align=\"absMiddle\" style=\"cursor:pointer\" "
                     "onclick=\"ImageBox.show(&quot;images/icon5.png&quot;)\" />"))
         << form;
-    EXPECT_TRUE(Has(form, "onclick=\"rpc_call_remove_file('staple','icon',5,'ID_ICON_IMG','ID_"
-                          "ICON_BTN')\""));
+    EXPECT_TRUE(Has(form,
+                    "onclick=\"rpc_call_remove_file('staple','icon',5,'ID_ICON_IMG','ID_"
+                    "ICON_BTN')\""));
     EXPECT_FALSE(Has(form, "ID_LOGO_IMG"));
 }
 
@@ -503,35 +517,33 @@ TEST_P(StapleEditTest, TheEditWindowShowsTheRowsSettings) {
         "List=3,Templet='T1',Remark=1,RemarkType=1,Publish=0,Examine=0,StapleSort=2,"
         "UserStatus=999,IsMISC=0,MISC_Visit='/v/' WHERE SeqId=5");
     const std::string section = Get("?Handle=modify&SeqId=5").body;
-    for (const char* line : {
-             "<title>Zavio v1.3 - 编辑栏目</title>",
-             "jsnx.SeqId = 5;\r\njsnx.Follow = 1;\r\njsnx.Mapping = 8;\r\njsnx.Share = "
-             "0;\r\njsnx.Group = 4;\r\njsnx.Power = 1;\r\n",
-             "<script language=\"javascript\" src=\"images/zv_staple1.js\"></script>\r\n</head>"
-             "\r\n<body class=\"system2\">",
-             "<form id=\"frmMain\" action=\"admin_staple.asp?Handle=modify&amp;SeqId=5\" "
-             "method=\"post\" enctype=\"multipart/form-data\" target=\"console\"",
-             "<b>编辑栏目</b>",
-             "value=\"a&lt;b&gt;&quot;c\"",
-             ">&lt;/textarea&gt;x</textarea>",
-             "<option value=\"2\" selected=\"true\">栏目映射</option>",
-             "<select name=\"LinkParent\" class=\"sel\" style=\"display:none\"",
-             "<select name=\"Mapping\" class=\"sel\" style=\"width:200px\"><option "
-             "value=\"0\">选择映射的栏目</option></select>",
-             "src=\"images/list3.gif\"",
-             "onclick=\"ImageBox.list('frmMain', 4, 1, 3)\"",
-             "<option value=\"t1\" selected=\"true\">t1</option>",
-             "<input type=\"checkbox\" name=\"Remark\" value=\"1\" checked=\"true\"",
-             "<select name=\"RemarkType\" class=\"sel\"><option value=\"0\">只允许注册用户发表评论"
-             "</option><option value=\"1\" selected=\"true\">",
-             "<input type=\"checkbox\" name=\"Examine\" value=\"1\" disabled=\"true\" />",
-             "<option value=\"2\" selected=\"true\">按点击率</option>",
-             "<option value=\"999\" selected=\"true\">访问用户</option>",
-             "<input type=\"text\" name=\"MISC_Visit\" class=\"txt\" value=\"/v/\" "
-             "disabled=\"true\" />",
-             "value=\"保存编辑\" onclick=\"Form.submit(this)\"",
-             "<iframe id=\"console\" name=\"console\"",
-         }) {
+    for (
+        const char* line : {
+            "<title>Zavio v1.3 - 编辑栏目</title>",
+            "jsnx.SeqId = 5;\r\njsnx.Follow = 1;\r\njsnx.Mapping = 8;\r\njsnx.Share = "
+            "0;\r\njsnx.Group = 4;\r\njsnx.Power = 1;\r\n",
+            "<script language=\"javascript\" src=\"images/zv_staple1.js\"></script>\r\n</head>"
+            "\r\n<body class=\"system2\">",
+            "<form id=\"frmMain\" action=\"admin_staple.asp?Handle=modify&amp;SeqId=5\" "
+            "method=\"post\" enctype=\"multipart/form-data\" target=\"console\"",
+            "<b>编辑栏目</b>",
+            R"(value="a&lt;b&gt;&quot;c")",
+            ">&lt;/textarea&gt;x</textarea>",
+            R"(<option value="2" selected="true">栏目映射</option>)",
+            R"(<select name="LinkParent" class="sel" style="display:none")",
+            R"(<select name="Mapping" class="sel" style="width:200px"><option value="0">选择映射的栏目</option></select>)",
+            "src=\"images/list3.gif\"",
+            "onclick=\"ImageBox.list('frmMain', 4, 1, 3)\"",
+            R"(<option value="t1" selected="true">t1</option>)",
+            R"(<input type="checkbox" name="Remark" value="1" checked="true")",
+            R"(<select name="RemarkType" class="sel"><option value="0">只允许注册用户发表评论</option><option value="1" selected="true">)",
+            R"(<input type="checkbox" name="Examine" value="1" disabled="true" />)",
+            R"(<option value="2" selected="true">按点击率</option>)",
+            R"(<option value="999" selected="true">访问用户</option>)",
+            R"(<input type="text" name="MISC_Visit" class="txt" value="/v/" disabled="true" />)",
+            "value=\"保存编辑\" onclick=\"Form.submit(this)\"",
+            "<iframe id=\"console\" name=\"console\"",
+        }) {
         EXPECT_TRUE(Has(section, line)) << line << "\n" << section;
     }
     EXPECT_FALSE(Has(section, "name=\"Group\""));
