@@ -349,8 +349,8 @@ TEST_P(StapleEditTest, ANewTitleReachesTheSectionsOwnContentsAndTheOpenersTree) 
         "\r\n}";
     for (
         const std::string& line : std::vector<std::string>{
-            "    var prt = window.parent;\r\n    try\r\n    {\r\n"
-            "        var doc = prt.opener.document;",
+            std::string("    var prt = window.parent;\r\n    try\r\n    {\r\n") +
+                "        var doc = prt.opener.document;",
             R"(        doc.getElementById("tree_title_5").innerHTML = "x&quot;&lt;b&gt;&amp;&lt;/script&gt;\r\ny";)",
             R"(        doc.getElementById("tree_list_5").src = "images/list2.gif";)",
             R"(        doc.getElementById("tree_category_5").src = "images/qd_cate0.gif";)",
@@ -518,22 +518,21 @@ TEST_P(StapleEditTest, TheEditWindowShowsTheRowsSettings) {
         "UserStatus=999,IsMISC=0,MISC_Visit='/v/' WHERE SeqId=5");
     const std::string section = Get("?Handle=modify&SeqId=5").body;
     for (
-        const char* line : {
+        const std::string& line : std::vector<std::string>{
             "<title>Zavio v1.3 - 编辑栏目</title>",
-            "jsnx.SeqId = 5;\r\njsnx.Follow = 1;\r\njsnx.Mapping = 8;\r\njsnx.Share = "
-            "0;\r\njsnx.Group = 4;\r\njsnx.Power = 1;\r\n",
-            "<script language=\"javascript\" src=\"images/zv_staple1.js\"></script>\r\n</head>"
-            "\r\n<body class=\"system2\">",
-            "<form id=\"frmMain\" action=\"admin_staple.asp?Handle=modify&amp;SeqId=5\" "
-            "method=\"post\" enctype=\"multipart/form-data\" target=\"console\"",
+            std::string("jsnx.SeqId = 5;\r\njsnx.Follow = 1;\r\njsnx.Mapping = 8;\r\n") +
+                "jsnx.Share = 0;\r\njsnx.Group = 4;\r\njsnx.Power = 1;\r\n",
+            R"(<script language="javascript" src="images/zv_staple1.js"></script>)" +
+                std::string("\r\n</head>\r\n") + R"(<body class="system2">)",
+            R"(<form id="frmMain" action="admin_staple.asp?Handle=modify&amp;SeqId=5" method="post" enctype="multipart/form-data" target="console")",
             "<b>编辑栏目</b>",
             R"(value="a&lt;b&gt;&quot;c")",
             ">&lt;/textarea&gt;x</textarea>",
             R"(<option value="2" selected="true">栏目映射</option>)",
             R"(<select name="LinkParent" class="sel" style="display:none")",
             R"(<select name="Mapping" class="sel" style="width:200px"><option value="0">选择映射的栏目</option></select>)",
-            "src=\"images/list3.gif\"",
-            "onclick=\"ImageBox.list('frmMain', 4, 1, 3)\"",
+            R"(src="images/list3.gif")",
+            R"js(onclick="ImageBox.list('frmMain', 4, 1, 3)")js",
             R"(<option value="t1" selected="true">t1</option>)",
             R"(<input type="checkbox" name="Remark" value="1" checked="true")",
             R"(<select name="RemarkType" class="sel"><option value="0">只允许注册用户发表评论</option><option value="1" selected="true">)",
@@ -541,8 +540,8 @@ TEST_P(StapleEditTest, TheEditWindowShowsTheRowsSettings) {
             R"(<option value="2" selected="true">按点击率</option>)",
             R"(<option value="999" selected="true">访问用户</option>)",
             R"(<input type="text" name="MISC_Visit" class="txt" value="/v/" disabled="true" />)",
-            "value=\"保存编辑\" onclick=\"Form.submit(this)\"",
-            "<iframe id=\"console\" name=\"console\"",
+            R"js(value="保存编辑" onclick="Form.submit(this)")js",
+            R"(<iframe id="console" name="console")",
         }) {
         EXPECT_TRUE(Has(section, line)) << line << "\n" << section;
     }
