@@ -198,9 +198,10 @@ void IAds::ShowModifyForm() {
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT4\">");
     EchoLine("        <td>连接标题<br />图片地址</td>");
-    EchoLine(R"(        <td><input type="text" name="Title" class="txt" style="width:300px" value=")" +
-             Text(*ad, "Title") + "\"" + (category == 1 ? " disabled=\"disabled\"" : "") +
-             " /><br />连接标题或图片地址填在此处</td>");
+    EchoLine(
+        R"(        <td><input type="text" name="Title" class="txt" style="width:300px" value=")" +
+        Text(*ad, "Title") + "\"" + (category == 1 ? " disabled=\"disabled\"" : "") +
+        " /><br />连接标题或图片地址填在此处</td>");
     EchoLine("    </tr>");
     EchoLine("    <tr class=\"winT4\">");
     EchoLine("        <td>连接地址<br />文本<br />图片连接</td>");

@@ -24,8 +24,8 @@ protected:
         Put(2, "http://img.example/ad.gif", "", 7, 1, 1715100000);
     }
     // Numbered by the database, as the add numbers them: 1, 2, 3 in this order.
-    void Put(int category, const std::string& title, const std::string& content, int look,
-             int hit, int outime) {
+    void Put(int category, const std::string& title, const std::string& content, int look, int hit,
+             int outime) {
         Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content,Look,Hit,Intime,Outime) VALUES (" +
             std::to_string(category) + "," + Quoted(title) + "," + Quoted(content) + "," +
             std::to_string(look) + "," + std::to_string(hit) + ",1714000000," +
@@ -59,15 +59,14 @@ TEST_P(AdsConsoleTest, ListsNewestFirstAndSearchesTitleAndContent) {
     const std::pair<const char*, std::vector<int>> cases[] = {
         {"", {3, 2, 1}},
         {"&Keyword=example", {3, 2, 1}},
-        {"&Keyword=news", {1}},            // title
+        {"&Keyword=news", {1}},             // title
         {"&Keyword=%20b.example%20", {2}},  // content, trimmed
         {"&Keyword=O%27Neil", {2}},         // a quote is searched as typed
         {"&Keyword=%27%20OR%20%271%27=%271", {}},
         {"&Keyword=%E5%B9%BF%E5%91%8A", {}},
     };
     for (const auto& [query, listed] : cases) {
-        EXPECT_EQ(Listed(Get(std::string("/admin_ads.asp?Handle=list") + query)), listed)
-            << query;
+        EXPECT_EQ(Listed(Get(std::string("/admin_ads.asp?Handle=list") + query)), listed) << query;
     }
 
     const Reply reply = Send("GET", "/admin_ads.asp?Handle=LIST");
@@ -88,10 +87,9 @@ TEST_P(AdsConsoleTest, ListsNewestFirstAndSearchesTitleAndContent) {
                     "class=\"sel\" onchange=\"jsnx.Ads.control(this, 1)\"><option "
                     "value=\"0\">管理</option><option value=\"1\">编辑</option><option "
                     "value=\"2\">删除</option></select></td>"));
-    EXPECT_TRUE(
-        Has(f,
-            "<td align=\"center\">文本</td>\r\n        <td></td>\r\n        <td>Read &lt;a "
-            "href=&quot;http://b.example/&quot;&gt;O'Neil&lt;/a&gt;</td>"));
+    EXPECT_TRUE(Has(f,
+                    "<td align=\"center\">文本</td>\r\n        <td></td>\r\n        <td>Read &lt;a "
+                    "href=&quot;http://b.example/&quot;&gt;O'Neil&lt;/a&gt;</td>"));
     EXPECT_TRUE(Has(f, "<td align=\"center\">图片</td>\r\n        <td>http://img.example/ad.gif"));
     EXPECT_TRUE(Has(f,
                     "<input type=\"button\" class=\"btn\" value=\"新增\" "
@@ -122,17 +120,20 @@ TEST_P(AdsConsoleTest, PagesHoldTwentyAds) {
 
 TEST_P(AdsConsoleTest, TheEditFormHoldsTheAdEncoded) {
     const std::string link = Get("/admin_ads.asp?Handle=modify&SeqId=1");
-    EXPECT_TRUE(Has(link, "<form id=\"frmTemplet\" onsubmit=\"return false\">\r\n<table "
-                          "width=\"400\""))
+    EXPECT_TRUE(Has(link,
+                    "<form id=\"frmTemplet\" onsubmit=\"return false\">\r\n<table "
+                    "width=\"400\""))
         << link;
     EXPECT_TRUE(Has(link, "<td class=\"winT0\" colspan=\"2\"><b>编辑广告</b></td>"));
     EXPECT_TRUE(Has(link,
                     "<option value=\"0\" selected=\"selected\">连接</option><option "
                     "value=\"1\">文本</option><option value=\"2\">图片</option>"));
-    EXPECT_TRUE(Has(link, "name=\"Title\" class=\"txt\" style=\"width:300px\" "
-                          "value=\"Sports &lt;news&gt;\" /><br />连接标题或图片地址填在此处"));
-    EXPECT_TRUE(Has(link, "style=\"width:300px;height:100px\">http://a.example/?x=1&amp;y=2"
-                          "</textarea>"));
+    EXPECT_TRUE(Has(link,
+                    "name=\"Title\" class=\"txt\" style=\"width:300px\" "
+                    "value=\"Sports &lt;news&gt;\" /><br />连接标题或图片地址填在此处"));
+    EXPECT_TRUE(Has(link,
+                    "style=\"width:300px;height:100px\">http://a.example/?x=1&amp;y=2"
+                    "</textarea>"));
     EXPECT_TRUE(
         Has(link, "<input type=\"button\" name=\"Accept\" class=\"btn\" value=\"确  定\" />"));
     EXPECT_TRUE(
@@ -143,7 +144,8 @@ TEST_P(AdsConsoleTest, TheEditFormHoldsTheAdEncoded) {
     const std::string text = Get("/admin_ads.asp?Handle=modify&SeqId=2");
     EXPECT_TRUE(Has(text, "<option value=\"1\" selected=\"selected\">文本</option>"));
     EXPECT_TRUE(Has(text, "value=\"\" disabled=\"disabled\" />"));
-    EXPECT_TRUE(Has(text, "&lt;a href=&quot;http://b.example/&quot;&gt;O'Neil&lt;/a&gt;</textarea>"));
+    EXPECT_TRUE(
+        Has(text, "&lt;a href=&quot;http://b.example/&quot;&gt;O'Neil&lt;/a&gt;</textarea>"));
 
     for (const char* query : {"&SeqId=9", "&SeqId=abc", "&SeqId=1x", ""}) {
         const std::string missing = Get(std::string("/admin_ads.asp?Handle=modify") + query);
@@ -193,8 +195,8 @@ TEST_P(AdsConsoleTest, AddingChecksTheKindsFieldsInOrderAndStoresTheAdTrimmed) {
     EXPECT_EQ(Post("/admin_ads.asp?Handle=add",
                    Fields("0", "it's $(Content)", "$(Title)','x');DROP TABLE ZAVIO_ADS;--")),
               "OK");
-    EXPECT_EQ(Ad(8), "0|it's $(Content)|$(Title)','x');DROP TABLE ZAVIO_ADS;--|0|0|" + stamp +
-                         "|" + stamp);
+    EXPECT_EQ(Ad(8), "0|it's $(Content)|$(Title)','x');DROP TABLE ZAVIO_ADS;--|0|0|" + stamp + "|" +
+                         stamp);
     EXPECT_EQ(Count("ZAVIO_ADS"), 8);
 }
 
@@ -212,9 +214,8 @@ TEST_P(AdsConsoleTest, SavingChangesKindTitleAndTextAndKeepsTheCounts) {
     for (const auto& [fields, answer] : refusals)
         EXPECT_EQ(Post("/admin_ads.asp?Handle=modify&SeqId=3", fields), answer) << fields;
     for (const char* query : {"&SeqId=9", "&SeqId=", "&SeqId=3.5x", ""}) {
-        EXPECT_EQ(
-            Post(std::string("/admin_ads.asp?Handle=modify") + query, Fields("0", "a", "b")),
-            "找不到您要编辑的广告")
+        EXPECT_EQ(Post(std::string("/admin_ads.asp?Handle=modify") + query, Fields("0", "a", "b")),
+                  "找不到您要编辑的广告")
             << query;
     }
     EXPECT_EQ(Ad(3), "2|http://img.example/ad.gif||7|1|1714000000|1715100000");
