@@ -86,7 +86,9 @@ TEST_F(DispatchTest, HandlesAreComparedWithoutRegardToCaseAndMethodsExactly) {
         EXPECT_NE(body.find(c.shows), std::string::npos) << c.method << " " << c.target << "\n"
                                                          << body;
     }
-    EXPECT_TRUE(IsUnavailablePage(Answer("ZVAdmin.IAds", "post", "/admin_ads.asp?Handle=foo")));
+    EXPECT_NE(
+        Answer("ZVAdmin.IAds", "post", "/admin_ads.asp?Handle=foo").find(" - 广告管理</title>"),
+        std::string::npos);
     EXPECT_EQ(Answer("ZVAdmin.IFrame", "POST", "/admin.asp?Handle=Left"), "");
 }
 
@@ -95,8 +97,8 @@ TEST_F(DispatchTest, HandlersNotBuiltYetAnswerAsAnUnknownHandle) {
     const std::string list = Answer("ZVAdmin.IMatter", "GET", "/admin_matter.asp?Handle=List");
     EXPECT_TRUE(IsUnavailablePage(list)) << list;
     EXPECT_NE(list.find("<title>Zavio v1.3 - 素材管理</title>"), std::string::npos);
-    EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Modify", "SeqId=1"),
-              "未知操作\r\n");
+    EXPECT_EQ(Answer("ZVAdmin.IMatter", "POST", "/admin_matter.asp?Handle=Cache", "SeqId=1"),
+              Answer("ZVAdmin.IMatter", "POST", "/admin_matter.asp?Handle=Nothing", "SeqId=1"));
     EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=SAVE", "Name=a"),
               "未知操作\r\n");
 }
