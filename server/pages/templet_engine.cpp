@@ -218,7 +218,8 @@ CompiledTemplet::~CompiledTemplet() = default;
 void CompiledTemplet::Run(front::ICore& core, PageKind kind) const {
     for (const TempletLine& line : lines_) {
         if (line.is_text) {
-            Tree(core).Println(Variant(line.text));
+            // The site's values now, the visitor's at the page's end.
+            Tree(core).Println(Variant(core.getVariables(line.text)));
         } else if (line.run && (line.pages & Bit(kind)) != 0) {
             line.run(core, line.args);
         }

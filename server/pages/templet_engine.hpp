@@ -5,8 +5,8 @@
 //                             double-quoted, "" standing for one quote; fewer arguments than the
 //                             operation takes are given as "";
 //   @@text                    the text line "@text";
-//   any other line            a text line of the page, its $(...) placeholders filled by the page's
-//                             end as the built-in layouts' are.
+//   any other line            a text line of the page: the site's placeholders ("$(SiteName)")
+//                             filled at once, the visitor's ("$(UserName)") by the page's end.
 // A call of a name the table lacks, of an operation the page kind does not offer, with more
 // arguments than it takes or of broken syntax does nothing: a body can never run anything outside
 // the table, and never turns a page into an error.

@@ -282,6 +282,37 @@ TEST_P(TempletTest, AFileIdThatIsTakenIsNeverOverwritten) {
     EXPECT_EQ(BodyOf(FileOf("A")), "mine");
 }
 
+TEST_P(TempletTest, EveryChangeClearsTheStoredFrontPages) {
+    const auto store = [&] {
+        SetEntry("Zavio.Index", platform::Variant("<page/>"));
+        SetEntry("Zavio.Index.Expires", platform::Variant(99999.0));
+        site_.site.dir.Write("cache/staple4/index_1.xml", "<page/>");
+        site_.site.dir.Write("cache/staple4/20231115/content_9_1.xml", "<page/>");
+    };
+    const auto cleared = [&](const std::string& what) {
+        EXPECT_TRUE(Entry("Zavio.Index").IsEmpty()) << what;
+        EXPECT_FALSE(platform::fs::Exists(site_.site.dir / "cache/staple4/index_1.xml")) << what;
+        EXPECT_FALSE(platform::fs::Exists(site_.site.dir / "cache/staple4/20231115/content_9_1.xml"))
+            << what;
+    };
+    store();
+    ASSERT_EQ(Save("A", "a", 1), "OK");
+    cleared("save");
+    store();
+    ASSERT_EQ(Save("A", "b", 2, true), "OK");
+    cleared("overwrite");
+    store();
+    ASSERT_EQ(Rename("A", "B"), "OK");
+    cleared("rename");
+    store();
+    ASSERT_EQ(Remove("B"), "OK");
+    cleared("remove");
+    // A refused change leaves them.
+    store();
+    EXPECT_EQ(Remove("B"), "找不到您要删除的模版");
+    EXPECT_FALSE(Entry("Zavio.Index").IsEmpty());
+}
+
 TEST_P(TempletTest, ConcurrentCreatesOfOneNameMakeOneEntry) {
     constexpr int kWriters = 6;
     std::vector<std::string> answers(kWriters);
