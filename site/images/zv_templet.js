@@ -101,7 +101,14 @@ var Templet = {
     refresh: function () {
         jsnx.request("GET", this.url + "?Handle=open", null, function (html) {
             var cell = document.getElementById("_templets_");
-            if (cell) cell.innerHTML = html;
+            if (!cell) return;
+            cell.innerHTML = html;
+            // The three buttons of a row side by side.
+            var rows = cell.getElementsByTagName("tr");
+            for (var i = 0; i < rows.length; i++) {
+                var last = rows[i].cells[rows[i].cells.length - 1];
+                if (last) last.style.whiteSpace = "nowrap";
+            }
         });
     },
 
