@@ -31,12 +31,8 @@ using shared::ToStr;
 namespace {
 
 constexpr ListHeading kAdsHeadings[] = {
-    {"选择", "8%"},
-    {"类型", "8%"},
-    {"连接标题/图片地址", "34%"},
-    {"连接地址/文本/图片连接", "34%"},
-    {"显示", "8%"},
-    {"点击", "8%"},
+    {"选择", "8%"}, {"类型", "8%"}, {"连接标题/图片地址", "34%"}, {"连接地址/文本/图片连接", "34%"},
+    {"显示", "8%"}, {"点击", "8%"},
 };
 
 ListLook AdsLook() {
@@ -193,9 +189,8 @@ void ITemplet::ShowAdsPicker() {
         },
         [](const runtime::ITable& ad) {
             EchoLine("    <tr class=\"winT4\">");
-            EchoLine(
-                "        <td align=\"center\"><input type=\"radio\" name=\"AdsId\" value=\"" +
-                std::to_string(ToLng(ad.Item("SeqId"))) + "\" /></td>");
+            EchoLine(R"(        <td align="center"><input type="radio" name="AdsId" value=")" +
+                     std::to_string(ToLng(ad.Item("SeqId"))) + "\" /></td>");
             EchoLine("        <td align=\"center\">" +
                      std::string(GetAdsCategoryName(ToLng(ad.Item("Category")))) + "</td>");
             EchoLine("        <td>" + HtmlEncode(ToStr(ad.Item("Title"))) + "</td>");

@@ -57,8 +57,7 @@ void ClearFrontPages() {
 std::string DrawFileId(const xml::Document& registry, std::string_view name) {
     int64_t stamp = shared::DateToStamp(platform::Now());
     for (;; ++stamp) {
-        const std::string file =
-            shared::GetMD5(Variant(std::string(name) + "@" + std::to_string(stamp)));
+        std::string file = shared::GetMD5(Variant(std::string(name) + "@" + std::to_string(stamp)));
         bool held = platform::fs::Exists(templet::BodyPath(file));
         const auto root = registry.DocumentElement();
         for (const auto& node : root->ChildNodes()) {
@@ -89,8 +88,8 @@ void Execute(const std::string& sql) {
 // Points every section and content that names the template `from` at `to`, in the open
 // transaction.
 void RenameReferences(std::string_view from, std::string_view to) {
-    const std::string set = "Templet='" + shared::QuoteSQL(to) + "' WHERE Templet='" +
-                            shared::QuoteSQL(from) + "'";
+    const std::string set =
+        "Templet='" + shared::QuoteSQL(to) + "' WHERE Templet='" + shared::QuoteSQL(from) + "'";
     Execute("UPDATE ZAVIO_STAPLE SET " + set);
     Execute("UPDATE ZAVIO_CONTENT SET " + set);
 }
@@ -148,8 +147,7 @@ void ITemplet::SaveTemplet() {
                 // The body goes back too, so that the template stays as it was.
                 if (old_body ? !platform::fs::WriteFileAtomic(path, *old_body)
                              : static_cast<bool>(platform::fs::RemoveFile(path))) {
-                    platform::LogError("console: the template body could not be restored: " +
-                                       path);
+                    platform::LogError("console: the template body could not be restored: " + path);
                 }
                 return WriteTextReply(kRegistryFailed);
             }
@@ -190,8 +188,8 @@ void ITemplet::RenameTemplet() {
     if (templet::Find(*registry, new_name)) return WriteTextReply("新的名称已被占用");
     if (!templet::Find(*registry, old_name))
         return WriteTextReply("找不到您要重命名的模版[" + old_name + "]");
-    const bool saved = ChangeWithReferences(
-        *registry, old_name, new_name, [&](xml::Document& doc, xml::Element&) {
+    const bool saved =
+        ChangeWithReferences(*registry, old_name, new_name, [&](xml::Document& doc, xml::Element&) {
             templet::Find(doc, old_name)->SetAttribute("name", new_name);
         });
     if (!saved) return WriteTextReply(kRegistryFailed);

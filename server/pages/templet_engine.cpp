@@ -24,8 +24,8 @@ using platform::Variant;
 using Args = std::vector<std::string>;
 
 constexpr unsigned Bit(PageKind kind) { return 1U << static_cast<unsigned>(kind); }
-constexpr unsigned kAnyPage = Bit(PageKind::kHome) | Bit(PageKind::kSection) |
-                              Bit(PageKind::kContent);
+constexpr unsigned kAnyPage =
+    Bit(PageKind::kHome) | Bit(PageKind::kSection) | Bit(PageKind::kContent);
 // What needs the page's section, or its content.
 constexpr unsigned kStaplePages = Bit(PageKind::kSection) | Bit(PageKind::kContent);
 constexpr unsigned kSectionPage = Bit(PageKind::kSection);
@@ -94,7 +94,8 @@ constexpr Operation kOperations[] = {
      }},
     {"ExportContentTitle", 2, kContentPage,
      [](front::ICore& core, const Args& a) { core.ExportContentTitle(a[0], a[1]); }},
-    {"ExportContent", 0, kContentPage, [](front::ICore& core, const Args&) { core.ExportContent(); }},
+    {"ExportContent", 0, kContentPage,
+     [](front::ICore& core, const Args&) { core.ExportContent(); }},
     {"ExportContentOwner", 0, kContentPage,
      [](front::ICore& core, const Args&) { core.ExportContentOwner(); }},
     {"ExportMarkerEntry", 1, kContentPage,
@@ -288,11 +289,9 @@ std::shared_ptr<const CompiledTemplet> TempletFor(platform::ScriptingContext& co
         const auto element = std::dynamic_pointer_cast<platform::xml::Element>(node);
         if (!element || element->Name() != "templet") continue;
         const std::string file = element->Attribute("file").value_or("");
-        if (named.empty() && !chosen.empty() && element->Attribute("name") == chosen)
-            named = file;
-        if (typed.empty() &&
-            shared::ToInt(Variant(element->Attribute("type").value_or(""))) ==
-                static_cast<int>(type))
+        if (named.empty() && !chosen.empty() && element->Attribute("name") == chosen) named = file;
+        if (typed.empty() && shared::ToInt(Variant(element->Attribute("type").value_or(""))) ==
+                                 static_cast<int>(type))
             typed = file;
     }
     for (const std::string& file : {named, typed}) {

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         MembersSite::SetUp();
         if (IsSkipped()) return;
-        UseRegistry("<?xml version=\"1.0\" encoding=\"utf-8\"?><templets></templets>");
+        UseRegistry(R"(<?xml version="1.0" encoding="utf-8"?><templets></templets>)");
         site_.site.dir.Write("config/config.xml",
                              "<?xml version=\"1.0\" encoding=\"utf-8\"?><config><Templet>"
                              "</Templet></config>");
@@ -227,8 +227,8 @@ TEST_P(TempletTest, TextThatGb2312CannotHoldIsRefusedNotStoredAsQuestionMarks) {
     ASSERT_EQ(Save("A", "first", 1), "OK");
     EXPECT_EQ(Save("A", emoji, 1, true), body_refusal);
     EXPECT_EQ(BodyOf(FileOf("A")), "first");
-    EXPECT_EQ(Rename("A", "B" + emoji), "模版名称含有GB2312编码无法保存的字符“" + emoji +
-                                             "”，请删除或替换后再保存");
+    EXPECT_EQ(Rename("A", "B" + emoji),
+              "模版名称含有GB2312编码无法保存的字符“" + emoji + "”，请删除或替换后再保存");
     EXPECT_EQ(FileOf("A").size(), 32U);
 }
 
@@ -277,8 +277,7 @@ TEST_P(TempletTest, AFileIdThatIsTakenIsNeverOverwritten) {
     site_.site.dir.Write("templet/" + taken + ".tpl", "stray");
     EXPECT_EQ(Save("A", "mine", 1), "OK");
     EXPECT_EQ(BodyOf(taken), "stray");
-    EXPECT_EQ(FileOf("A"),
-              shared::GetMD5(platform::Variant("A@" + std::to_string(now + 1))));
+    EXPECT_EQ(FileOf("A"), shared::GetMD5(platform::Variant("A@" + std::to_string(now + 1))));
     EXPECT_EQ(BodyOf(FileOf("A")), "mine");
 }
 
@@ -292,7 +291,8 @@ TEST_P(TempletTest, EveryChangeClearsTheStoredFrontPages) {
     const auto cleared = [&](const std::string& what) {
         EXPECT_TRUE(Entry("Zavio.Index").IsEmpty()) << what;
         EXPECT_FALSE(platform::fs::Exists(site_.site.dir / "cache/staple4/index_1.xml")) << what;
-        EXPECT_FALSE(platform::fs::Exists(site_.site.dir / "cache/staple4/20231115/content_9_1.xml"))
+        EXPECT_FALSE(
+            platform::fs::Exists(site_.site.dir / "cache/staple4/20231115/content_9_1.xml"))
             << what;
     };
     store();
@@ -318,6 +318,7 @@ TEST_P(TempletTest, ConcurrentCreatesOfOneNameMakeOneEntry) {
     std::vector<std::string> answers(kWriters);
     {
         std::vector<std::jthread> writers;
+        writers.reserve(kWriters);
         for (int i = 0; i < kWriters; ++i) {
             writers.emplace_back(
                 [&, i] { answers[i] = Save("A", "body " + std::to_string(i), 1); });
@@ -348,13 +349,13 @@ TEST_P(TempletTest, TheManagerPageAndTheList) {
         "<templet name=\"home\" type=\"1\" file=\"g\"/></templets>");
     const std::string list = Send("GET", "?Handle=OPEN");
     EXPECT_TRUE(Has(list, "<td>a'b&lt;\\&quot;c&gt;</td>\r\n        <td>普通模版</td>")) << list;
-    EXPECT_TRUE(Has(list,
-                    "onclick=\"Templet.callRename('a\\'b\\u003C\\\\\\&quot;c&gt;')\""))
+    EXPECT_TRUE(Has(list, "onclick=\"Templet.callRename('a\\'b\\u003C\\\\\\&quot;c&gt;')\""))
         << list;
-    EXPECT_TRUE(Has(list,
-                    R"x(<input type="button" class="btn" value="编辑" onclick="Templet.callModify('home')" /> )x"
-                    R"x(<input type="button" class="btn" value="重命名" onclick="Templet.callRename('home')" /> )x"
-                    R"x(<input type="button" class="btn" value="删除" onclick="Templet.callRemove('home')" />)x"));
+    EXPECT_TRUE(Has(
+        list,
+        R"x(<input type="button" class="btn" value="编辑" onclick="Templet.callModify('home')" /> )x"
+        R"x(<input type="button" class="btn" value="重命名" onclick="Templet.callRename('home')" /> )x"
+        R"x(<input type="button" class="btn" value="删除" onclick="Templet.callRemove('home')" />)x"));
     EXPECT_TRUE(Has(list, "<td>home</td>\r\n        <td>默认首页模版</td>"));
     EXPECT_LT(list.find("a'b"), list.find("<td>home</td>"));
 }
@@ -392,15 +393,16 @@ TEST_P(TempletTest, TheAdsPickerOffersTheRandomAdFirstAndPagesNewestFirst) {
     }
     const std::string second = Send("GET", "?Handle=ads&Page=2");
     std::vector<std::string> ids;
-    const std::string radio = "<input type=\"radio\" name=\"AdsId\" value=\"";
+    const std::string radio = R"(<input type="radio" name="AdsId" value=")";
     for (auto at = second.find(radio); at != std::string::npos; at = second.find(radio, at + 1))
-        ids.push_back(second.substr(at + radio.size(), second.find('"', at + radio.size()) -
-                                                           at - radio.size()));
+        ids.push_back(second.substr(at + radio.size(),
+                                    second.find('"', at + radio.size()) - at - radio.size()));
     EXPECT_EQ(ids, (std::vector<std::string>{"0", "5", "4", "3", "2", "1"})) << second;
-    EXPECT_TRUE(Has(second, "value=\"3\" /></td>\r\n        <td align=\"center\">未知</td>\r\n"
-                            "        <td>ad 3 &lt;b&gt;</td>\r\n        <td>x&amp;y</td>\r\n"
-                            "        <td align=\"right\">30</td>\r\n        <td "
-                            "align=\"right\">3</td>"))
+    EXPECT_TRUE(Has(second,
+                    "value=\"3\" /></td>\r\n        <td align=\"center\">未知</td>\r\n"
+                    "        <td>ad 3 &lt;b&gt;</td>\r\n        <td>x&amp;y</td>\r\n"
+                    "        <td align=\"right\">30</td>\r\n        <td "
+                    "align=\"right\">3</td>"))
         << second;
     EXPECT_TRUE(Has(second, "<td align=\"center\">图片</td>\r\n        <td>ad 5 &lt;b&gt;</td>"));
     EXPECT_TRUE(Has(second, "<td colspan=\"6\" align=\"right\">共25条信息"));

@@ -101,6 +101,7 @@ TEST_P(TempletEngineTest, InitShipsTheSiteLayoutsAsTheDefaultTemplates) {
     const std::vector<std::string> targets = {"/staple.asp?StapleId=1", "/staple.asp?StapleId=2",
                                               "/content.asp?ContentId=3&StapleId=2"};
     std::vector<std::string> shipped;
+    shipped.reserve(targets.size());
     for (const std::string& t : targets) shipped.push_back(Get(t));
     EXPECT_TRUE(Has(shipped[1], "栏目说明")) << shipped[1];
     EXPECT_TRUE(Has(shipped[1], "内容三"));
@@ -163,10 +164,10 @@ TEST_P(TempletEngineTest, CallsOutsideTheTableAreInert) {
     AddTemplet("odd", 0, std::string(32, 'f'),
                "@Unknown(\"x\")\n"
                "@system(\"rm -rf /\")\n"
-               "@ExportContent()\n"            // a content's part on a section page
-               "@Println(\"a\", \"b\")\n"      // more arguments than it takes
-               "@Println(\"unterminated)\n"    // broken syntax
-               "@Println(\"x\") trailing\n"    // text after the call
+               "@ExportContent()\n"          // a content's part on a section page
+               "@Println(\"a\", \"b\")\n"    // more arguments than it takes
+               "@Println(\"unterminated)\n"  // broken syntax
+               "@Println(\"x\") trailing\n"  // text after the call
                "@Println(\"say \"\"hi\"\"\")\n"
                "@Println()\n"
                "@@at the start\n"
@@ -177,8 +178,8 @@ TEST_P(TempletEngineTest, CallsOutsideTheTableAreInert) {
     EXPECT_TRUE(Has(page, "say &quot;hi&quot;") || Has(page, "say \"hi\"")) << page;
     EXPECT_TRUE(Has(page, "@at the start"));
     EXPECT_TRUE(Has(page, "plain 我的WAP站 line"));
-    for (const char* absent : {"Unknown", "system", "rm -rf", "unterminated", "trailing",
-                               "正文", ">a<", "ExportStaples"}) {
+    for (const char* absent : {"Unknown", "system", "rm -rf", "unterminated", "trailing", "正文",
+                               ">a<", "ExportStaples"}) {
         EXPECT_FALSE(Has(page, absent)) << absent << "\n" << page;
     }
 }
