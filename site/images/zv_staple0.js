@@ -159,8 +159,3 @@ var ImageBox = {
         StapleBox.open("\u9884\u89c8", content, [["\u5173\u95ed", null]]);
     }
 };
-
-// The template manager in a window of its own.
-function callTemplet() {
-    return window.open("admin_templet.asp", "zv_templet", "width=760,height=560,scrollbars=yes,resizable=yes");
-}

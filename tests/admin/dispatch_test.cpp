@@ -99,7 +99,7 @@ TEST_F(DispatchTest, HandlersNotBuiltYetAnswerAsAnUnknownHandle) {
     EXPECT_NE(list.find("<title>Zavio v1.3 - 素材管理</title>"), std::string::npos);
     EXPECT_EQ(Answer("ZVAdmin.IMatter", "POST", "/admin_matter.asp?Handle=Cache", "SeqId=1"),
               Answer("ZVAdmin.IMatter", "POST", "/admin_matter.asp?Handle=Nothing", "SeqId=1"));
-    EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=SAVE", "Name=a"),
+    EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=Other", "Name=a"),
               "未知操作\r\n");
 }
 
