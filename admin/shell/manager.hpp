@@ -60,6 +60,11 @@ private:
     void WriteGroupOptions(int32_t selected);
     // The 47 permission rows of the group pop-ups, ticked where the power string grants a key.
     void WritePermissionRows(const IPower* power);
+    // The answer of an add form posted into the hidden frame: a refusal gives the form back; a
+    // saved row's answer (the form reset first when asked) runs `when_read` once the message is
+    // read.
+    void WriteAddAnswer(std::string_view title, std::string_view form_id, bool reset_when_saved,
+                        std::string_view when_read);
     // The power string of the posted group form.
     std::string PostedPower();
     bool CallerIsSuper() const;

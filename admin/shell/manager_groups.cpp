@@ -247,18 +247,10 @@ void IManager::SaveAddGroup() {
             message_ = "管理员分组添加成功";
         }
     }
-    if (error_) {
-        WriteFrameAnswer("添加管理员分组", error_, message_, {FrameFormLine("frmMain")},
-                         {std::string(kEnableSubmit)});
-    } else {
-        // The console window page that opened the pop-up lists the new group once the message is
-        // read.
-        WriteFrameAnswer(
-            "添加管理员分组", error_, message_, {FrameFormLine("frmMain"), "    frm.reset();"},
-            {"    prt.MsgBox.doAccept(function()", "    {",
-             "        if (prt.opener && !prt.opener.closed) prt.opener.location.reload();",
-             "    }, true);", std::string(kEnableSubmit)});
-    }
+    // The console window page that opened the pop-up lists the new group once the message is
+    // read.
+    WriteAddAnswer("添加管理员分组", "frmMain", true,
+                   "        if (prt.opener && !prt.opener.closed) prt.opener.location.reload();");
 }
 
 void IManager::SaveModifyGroup() {
