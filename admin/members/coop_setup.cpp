@@ -92,12 +92,7 @@ std::string_view GetCategoryName(int32_t category) {
 void WriteSetupHead(const SetupLook& look, const runtime::ITable& partner) {
     runtime::IRuntime& kernel = Kernel();
     const platform::Request& request = shared::Req();
-    EchoLine("<html>");
-    EchoLine("<head>");
-    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
-    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
-    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
-    EchoLine("<title>" + HtmlEncode(look.title) + "</title>");
+    WriteHeadStart(HtmlEncode(look.title));
     EchoLine(R"(<link rel="stylesheet" href=")" + HtmlEncode(look.stylesheet) + "\" />");
     EchoLine(R"(<script language="javascript" src=")" + HtmlEncode(look.library) + "\"></script>");
     EchoLine("<script language=\"javascript\">");

@@ -86,12 +86,7 @@ void IRecord::ShowReport() {
         page_name = "MISC下载统计";
     }
 
-    EchoLine("<html>");
-    EchoLine("<head>");
-    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
-    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
-    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
-    EchoLine("<title>" + HtmlEncode(kernel.Env("ProVName")) + " - " + page_name + "</title>");
+    WriteHeadStart(HtmlEncode(kernel.Env("ProVName")) + " - " + page_name);
     EchoLine(R"(<link rel="stylesheet" href="images/qd.css" />)");
     EchoLine(R"(<script language="javascript" src="jsnx/jsnx.js"></script>)");
     EchoLine(R"(<script language="javascript">)");
