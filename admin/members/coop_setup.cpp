@@ -89,6 +89,16 @@ std::string_view GetCategoryName(int32_t category) {
     }
 }
 
+std::string MoveButtonsCell() {
+    return "        <td align=\"center\"><input type=\"button\" name=\"btnMove1\" class=\"btn\" "
+           "value=\"&gt;&gt;\"" +
+           std::string(DisabledAttr(true)) +
+           " onclick=\"moveStaple(this, this.form.Source, this.form.Effect)\" /><br /><br />"
+           "<input type=\"button\" name=\"btnMove2\" class=\"btn\" value=\"&lt;&lt;\"" +
+           std::string(DisabledAttr(true)) +
+           " onclick=\"moveStaple(this, this.form.Effect, this.form.Source)\" /></td>";
+}
+
 void WriteSetupHead(const SetupLook& look, const runtime::ITable& partner) {
     runtime::IRuntime& kernel = Kernel();
     const platform::Request& request = shared::Req();
@@ -155,14 +165,7 @@ void WriteSetupBody(const SetupLook& look, const runtime::ITable& partner,
     EchoLine("        <td align=\"center\">" +
              box("Source", "chkStaple(this, this.form.btnMove1)") +
              "></select><br />按住Ctrl键可以多选</td>");
-    EchoLine(
-        "        <td align=\"center\"><input type=\"button\" name=\"btnMove1\" class=\"btn\" "
-        "value=\"&gt;&gt;\"" +
-        std::string(DisabledAttr(true)) +
-        " onclick=\"moveStaple(this, this.form.Source, this.form.Effect)\" /><br /><br />"
-        "<input type=\"button\" name=\"btnMove2\" class=\"btn\" value=\"&lt;&lt;\"" +
-        std::string(DisabledAttr(true)) +
-        " onclick=\"moveStaple(this, this.form.Effect, this.form.Source)\" /></td>");
+    EchoLine(MoveButtonsCell());
     EchoLine("        <td align=\"center\">" +
              box("Effect",
                  "chkStaple(this, this.form.btnMove2, this.form.btnSource, this.form.btnEffect)") +

@@ -58,8 +58,11 @@ private:
     void WritePopupEnd();
     // The options of the group select, the group whose id equals `selected` marked.
     void WriteGroupOptions(int32_t selected);
-    // The 47 permission rows of the group pop-ups, ticked where the power string grants a key.
-    void WritePermissionRows(const IPower* power);
+    // The rest of a group pop-up's form from its permission caption: the box that grants all,
+    // the 47 permission rows ticked where the power string grants a key, the buttons in a row of
+    // row_class, the form's end and the hidden frame.
+    void WritePermissionPart(const IPower* power, std::string_view row_class,
+                             std::string_view submit);
     // The answer of an add form posted into the hidden frame: a refusal gives the form back; a
     // saved row's answer (the form reset first when asked) runs `when_read` once the message is
     // read.

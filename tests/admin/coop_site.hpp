@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_site.hpp"
+#include "console_page_site.hpp"
 #include "zv/admin/coopx.hpp"
 
 namespace zv::admin::testing {
@@ -23,10 +23,10 @@ inline std::shared_ptr<IPower> CoopPower(std::initializer_list<std::string_view>
     return power;
 }
 
-class CoopSite : public EngineSite {
+class CoopSite : public ConsolePageSite {
 protected:
     void SetUp() override {
-        EngineSite::SetUp();
+        ConsolePageSite::SetUp();
         if (IsSkipped()) return;
         site_.site.dir.Write("config/config.xml",
                              "<?xml version=\"1.0\" "

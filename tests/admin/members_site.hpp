@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_site.hpp"
+#include "console_page_site.hpp"
 #include "staple_site.hpp"
 #include "zv/platform/clock.hpp"
 #include "zv/platform/host.hpp"
@@ -21,10 +21,10 @@ namespace zv::admin::testing {
 inline constexpr int64_t kNowUnix = 1715313600;
 inline constexpr int32_t kNowStamp = 1715313600;
 
-class MembersSite : public EngineSite {
+class MembersSite : public ConsolePageSite {
 protected:
     void SetUp() override {
-        EngineSite::SetUp();
+        ConsolePageSite::SetUp();
         if (IsSkipped()) return;
         platform::SetTimeSourceForTesting([] { return kNowUnix; });
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_site.hpp"
+#include "console_page_site.hpp"
 #include "zv/platform/xml.hpp"
 
 namespace zv::admin::testing {
@@ -50,10 +50,10 @@ inline std::vector<Part> Fields(std::initializer_list<std::pair<std::string, std
     return parts;
 }
 
-class StapleSite : public EngineSite {
+class StapleSite : public ConsolePageSite {
 protected:
     void SetUp() override {
-        EngineSite::SetUp();
+        ConsolePageSite::SetUp();
         if (IsSkipped()) return;
         UseConfig(kStapleConfig);
         site_.site.dir.Write("images/.keep", "");

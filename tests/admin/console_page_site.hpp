@@ -35,10 +35,10 @@ inline std::shared_ptr<IPower> PowerWithout(std::initializer_list<std::string_vi
     return power;
 }
 
-// A fixture deriving from this one skips its own set-up when IsSkipped() after EngineSite's.
-class EngineSite : public ConsoleTest, public ::testing::WithParamInterface<platform::db::Engine> {
+// A fixture deriving from this one skips its own set-up when IsSkipped() after ConsolePageSite's.
+class ConsolePageSite : public ConsoleTest, public ::testing::WithParamInterface<platform::db::Engine> {
 protected:
-    EngineSite() : ConsoleTest(GetParam()) {}
+    ConsolePageSite() : ConsoleTest(GetParam()) {}
 
     void SetUp() override {
         ZV_SKIP_UNLESS_AVAILABLE(site_.db);
