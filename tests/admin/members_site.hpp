@@ -56,6 +56,17 @@ protected:
     static std::string Quoted(const std::string& text) {
         return "'" + platform::Replace(text, "'", "''") + "'";
     }
+    // The ids of the fragment's rows, in order, from their check boxes of that name.
+    static std::vector<int> Listed(const std::string& fragment, std::string_view name = "SeqId") {
+        std::vector<int> ids;
+        const std::string box = "<input type=\"checkbox\" id=\"" + std::string(name) +
+                                "\" name=\"" + std::string(name) + "\" value=\"";
+        for (auto at = fragment.find(box); at != std::string::npos;
+             at = fragment.find(box, at + 1)) {
+            ids.push_back(std::stoi(fragment.substr(at + box.size())));
+        }
+        return ids;
+    }
     // The part of the text between two markers (the first after `from`), "" when either is missing.
     static std::string Between(const std::string& text, std::string_view from,
                                std::string_view to) {
