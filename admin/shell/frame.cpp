@@ -40,9 +40,7 @@ void IFrame::DispatchGet() {
     if (!RunHandle(*this, kRows)) ShowMainPage();
 }
 
-void IFrame::WritePageHead(std::string_view title) {
-    WriteHeadStart(HtmlEncode(title));
-}
+void IFrame::WritePageHead(std::string_view title) { WriteHeadStart(HtmlEncode(title)); }
 
 void IFrame::ShowMainPage() {
     WritePageHead(Kernel().Env("ProVName"));

@@ -276,8 +276,7 @@ void IRecord::ShowRankedRows(const std::string& sql, int sums) {
 }
 
 void IRecord::ShowRankingReport(std::string_view title, std::initializer_list<Heading> sums,
-                                std::string_view problem,
-                                const std::function<std::string()>& query,
+                                std::string_view problem, const std::function<std::string()>& query,
                                 std::optional<int16_t> total) {
     const int columns = 2 + static_cast<int>(sums.size());
     EchoLine(kTableFrame);

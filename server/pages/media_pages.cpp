@@ -320,9 +320,10 @@ void View(platform::ScriptingContext& context) {
     response.AddHeader("X-Content-Type-Options", "nosniff");
     if (request->kind == 1) {
         const std::string name = shared::GetFileBaseName(Text(*matter, "Title"));
-        response.AddHeader("Content-Disposition",
-                           "attachment; filename*=UTF-8''" +
-                               platform::PercentEncode((name.empty() ? Hex(*request->mark) : name) + "." + ext));
+        response.AddHeader(
+            "Content-Disposition",
+            "attachment; filename*=UTF-8''" +
+                platform::PercentEncode((name.empty() ? Hex(*request->mark) : name) + "." + ext));
     }
     response.BinaryWrite(*bytes);
 }

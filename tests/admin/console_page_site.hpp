@@ -36,7 +36,8 @@ inline std::shared_ptr<IPower> PowerWithout(std::initializer_list<std::string_vi
 }
 
 // A fixture deriving from this one skips its own set-up when IsSkipped() after ConsolePageSite's.
-class ConsolePageSite : public ConsoleTest, public ::testing::WithParamInterface<platform::db::Engine> {
+class ConsolePageSite : public ConsoleTest,
+                        public ::testing::WithParamInterface<platform::db::Engine> {
 protected:
     ConsolePageSite() : ConsoleTest(GetParam()) {}
 
@@ -53,10 +54,10 @@ protected:
 
     // A page of the site for the request, run as the page at `script`; a body goes with a POST
     // (and with any method when there is one).
-    std::unique_ptr<Page> OpenPage(const std::string& method, const std::string& target,
-                                   const std::string& script, const std::string& body = {},
-                                   const std::string& content_type =
-                                       "application/x-www-form-urlencoded") {
+    std::unique_ptr<Page> OpenPage(
+        const std::string& method, const std::string& target, const std::string& script,
+        const std::string& body = {},
+        const std::string& content_type = "application/x-www-form-urlencoded") {
         auto page = std::make_unique<Page>();
         zv::testing::RequestBuilder b(target);
         b.Method(method).Header("Host", "wap.example");

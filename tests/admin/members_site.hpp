@@ -59,8 +59,8 @@ protected:
     // The ids of the fragment's rows, in order, from their check boxes of that name.
     static std::vector<int> Listed(const std::string& fragment, std::string_view name = "SeqId") {
         std::vector<int> ids;
-        const std::string box = "<input type=\"checkbox\" id=\"" + std::string(name) +
-                                "\" name=\"" + std::string(name) + "\" value=\"";
+        const std::string box = R"(<input type="checkbox" id=")" + std::string(name) +
+                                R"(" name=")" + std::string(name) + R"(" value=")";
         for (auto at = fragment.find(box); at != std::string::npos;
              at = fragment.find(box, at + 1)) {
             ids.push_back(std::stoi(fragment.substr(at + box.size())));
