@@ -4,6 +4,7 @@
  * window's hidden frame; the answer there updates the tree of the section page that opened the
  * window. ASCII only.
  */
+_import("kobix.Zavio.FormBox");
 document.write('<script language="javascript" src="images/zv_staple0.js"></' + 'script>');
 _import("kobix.Zavio.Staple");
 
