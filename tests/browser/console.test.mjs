@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertNoProblems, launch, messageBox, openContext, site, waitForMessageBox } from './support.mjs';
+import { assertNoProblems, launch, messageBox, openContext, site, waitForMessageBox, clickToClose } from './support.mjs';
 
 // The console pages that the menu must lead to, by the address its entries open.
 const consolePages = [
@@ -138,7 +138,7 @@ describe('console in the browser', () => {
     assert.deepEqual(await about.evaluate(() => [document.images[0].getAttribute('src'), document.images[0].naturalWidth > 0]),
       ['images/Zavio.gif', true]);
     await about.screenshot({ path: path.join(site.out, 'about.png') });
-    await Promise.all([about.waitForEvent('close'), about.click('input[value="确  定"]')]);
+    await clickToClose(about, 'input[value="确  定"]');
 
     const [report] = await Promise.all([context.waitForEvent('page'), left.click('#vector a:text-is("MISC下载统计")')]);
     await report.waitForLoadState('load');

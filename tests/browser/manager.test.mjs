@@ -5,8 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  assertNoProblems, launch, leftFrame, logIn, openContext, openFromMenu, site, waitForMessageBox,
-} from './support.mjs';
+  assertNoProblems, launch, leftFrame, logIn, openContext, openFromMenu, site, waitForMessageBox, clickToClose } from './support.mjs';
 
 const newcomer = { name: '小李', password: 'first-Pass', changed: 'second-Pass' };
 const groupName = '编辑组';
@@ -56,7 +55,7 @@ describe('administrators page in the browser', () => {
     // Accepting reloads the page that opened the pop-up.
     await Promise.all([right.waitForNavigation(), popup.click('#jsnx_msgbox_ok')]);
     assert.equal(await popup.locator('input[name=Name]').inputValue(), '', 'the form was reset');
-    await Promise.all([popup.waitForEvent('close'), popup.click('input[value="关闭窗口"]')]);
+    await clickToClose(popup, 'input[value="关闭窗口"]');
 
     const row = right.locator('#frmMain_1 tr.winT1', { hasText: groupName });
     assert.equal(await row.count(), 1);
@@ -73,7 +72,7 @@ describe('administrators page in the browser', () => {
     assert.ok(Number(cells[1]) > 0 && Number(cells[3]) > 0, cells.join(' '));
     assert.match(cells[5], /^\d+(\.\d)? MB$/);
     await popup.screenshot({ path: path.join(site.out, 'space.png') });
-    await Promise.all([popup.waitForEvent('close'), popup.click('input[value="关闭窗口"]')]);
+    await clickToClose(popup, 'input[value="关闭窗口"]');
     assertNoProblems(problems);
   });
 

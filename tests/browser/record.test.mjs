@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertNoProblems, launch, openContext, site } from './support.mjs';
+import { assertNoProblems, launch, openContext, site, clickToClose } from './support.mjs';
 
 // The server keeps its days in Asia/Shanghai; so does the administrator's browser here, and the
 // dates this file expects.
@@ -75,7 +75,7 @@ describe('report windows in the browser', () => {
     await Promise.all([report.waitForURL(/Day0=1&/), report.click('input[name=SubmitButton]')]);
     await report.waitForLoadState('load');
     assert.equal((await shownDates(report))[0][2], 1);
-    await Promise.all([report.waitForEvent('close'), report.click('input[value="关闭窗口"]')]);
+    await clickToClose(report, 'input[value="关闭窗口"]');
     assertNoProblems(problems);
   });
 

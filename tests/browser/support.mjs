@@ -54,6 +54,17 @@ export function assertNoProblems(problems) {
 }
 
 // Logs in on the console's login page and waits for the frameset to load.
+// Clicks a button whose page closes its own window and waits for the close. The click may still be
+// finishing its after-checks when the window goes, which is the success this waits for.
+export async function clickToClose(popup, selector) {
+  await Promise.all([
+    popup.waitForEvent('close'),
+    popup.click(selector).catch((error) => {
+      if (!popup.isClosed()) throw error;
+    }),
+  ]);
+}
+
 export async function logIn(page, name = site.name, password = site.password) {
   await page.goto(`${site.base}admin_login.asp`);
   await page.fill('input[name=Name]', name);

@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  assertNoProblems, launch, logIn, openContext, openFromMenu, site, waitForMessageBox,
-} from './support.mjs';
+  assertNoProblems, launch, logIn, openContext, openFromMenu, site, waitForMessageBox, clickToClose } from './support.mjs';
 
 const member = { nick: '小王', mobile: '13912345678', password: 'member-pass' };
 const message = { title: '周末活动通知', content: '本周六全站图片免费下载' };
@@ -100,7 +99,7 @@ describe('members in the browser', () => {
     assert.match(detail, new RegExp(`用户昵称\\s+${member.nick}`));
     assert.match(detail, new RegExp(`用户ID\\s+${userId}`));
     assert.match(detail, /注册时间\s+\d{4}-\d\d-\d\d \d\d:\d\d:\d\d/);
-    await Promise.all([record.waitForEvent('close'), record.click('input[value="关闭窗口"]')]);
+    await clickToClose(record, 'input[value="关闭窗口"]');
 
     const [statistics] = await Promise.all([admin.waitForEvent('page'), right.click('#user_statistics')]);
     await statistics.waitForLoadState('load');
