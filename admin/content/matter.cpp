@@ -29,15 +29,8 @@ void IMatter::DispatchPost() {
     if (!RunHandle(*this, kRows)) WriteUnmatched();
 }
 
-// The handlers below are not built yet; each answers as an unmatched Handle does.
-void IMatter::ShowList() { Unbuilt(); }
-void IMatter::ShowModifyForm() { Unbuilt(); }
+// Not built yet; answers as an unmatched Handle does.
 void IMatter::ImportMatter() { Unbuilt(); }
-void IMatter::ChangeSelected() { Unbuilt(); }
-void IMatter::RemoveSelected() { Unbuilt(); }
-void IMatter::SaveModify() { Unbuilt(); }
-void IMatter::MakeSelectedContents() { Unbuilt(); }
-void IMatter::ClearMatterCache() { Unbuilt(); }
 
 void IMatter::AddMatter(const std::shared_ptr<runtime::ITable>& matter) {
     if (!matter)

@@ -2,7 +2,10 @@
 // contents from media items.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "zv/admin/console.hpp"
 
@@ -20,8 +23,19 @@ private:
     void DispatchPost() override;
     std::string_view UnmatchedAnswer() const override { return "未知请求"; }
 
+    // The library page, its list fragment and the edit window of one item.
+    void ShowMainPage() override;
+    void ShowListPanel();
+    void ShowImportForm();
     void ShowList();
     void ShowModifyForm();
+
+    // Makes one content in an ordinary section; false, making nothing, for any other section.
+    bool InsertContentRow(const runtime::ITable& staple, std::string_view title, int32_t mark,
+                          std::string_view text, int32_t place);
+    // Removes one item within the administrator's reach with its files, and detaches it from the
+    // contents that name it.
+    void RemoveMatter(int32_t id);
     void ImportMatter();
     void ChangeSelected();
     void RemoveSelected();
