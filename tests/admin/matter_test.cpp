@@ -201,6 +201,209 @@ TEST_P(MatterLibraryTest, ListPagesByTwenty) {
     EXPECT_NE(List("&Page=3").find("共45条信息"), std::string::npos);
 }
 
+// Items of every kind with their companion and derived files, contents that show them, and stored
+// front pages, for the maintenance actions.
+class MatterActionsTest : public MatterLibraryTest {
+protected:
+    static std::string File(const std::string& folder, const std::string& name) {
+        return folder + "/" + kDay + "/" + name;
+    }
+    void Stock() {
+        Sql("DELETE FROM ZAVIO_MATTER");
+        Sql("DELETE FROM ZAVIO_CONTENT");
+        Sql("DELETE FROM ZAVIO_STAPLE WHERE SeqId IN (6,8)");
+        std::filesystem::remove_all(Root() + "/images");
+        std::filesystem::remove_all(Root() + "/cache");
+        site_.site.dir.Write("images/.keep", "");
+        Put(6, 1, "1_6");
+        Put(8, 1, "1_8");
+        // An image stored with an upper-case extension, its derived pictures, and a file of
+        // another mark that begins with the same digits.
+        PutMatter(1, 1, "GIF", 0x101);
+        // A video with its preview and the pictures made from the preview.
+        PutMatter(2, 3, "3gp", 0x202, ",Preview", ",'gif'");
+        // A software package with its descriptor (not an allowed type) and preview.
+        PutMatter(3, 4, "jar", 0x303, ",Preview", ",'png'");
+        // A ring tone of a type the settings no longer list.
+        PutMatter(4, 2, "wav", 0x404);
+        // Another group's picture, hidden.
+        PutMatter(5, 1, "png", 0x505, ",Hidden", ",1", true);
+        for (const std::string& f : AllFiles()) Write(f);
+        PutContent(100, 5, "1_5");
+        PutContent(101, 5, "1_5");
+        PutContent(102, 8, "1_8");
+        PutContent(103, 6, "1_6");
+        Sql("UPDATE ZAVIO_CONTENT SET Matter=257 WHERE SeqId=100");
+        Sql("UPDATE ZAVIO_CONTENT SET Matter=514 WHERE SeqId=101");
+        Sql("UPDATE ZAVIO_CONTENT SET Content='see [image,id=00000101,name=1]' WHERE SeqId=102");
+        for (const std::string& page : Pages()) site_.site.dir.Write(page, "x");
+    }
+    static std::set<std::string> AllFiles() {
+        return {File("image", "101.gif"),  File("image", "101D.gif"), File("image", "101P.jpg"),
+                File("image", "101F.png"), File("image", "1010.gif"), File("video", "202.3gp"),
+                File("video", "202.gif"),  File("video", "202P.gif"), File("video", "202F.gif"),
+                File("video", "202D.gif"), File("soft", "303.jar"),   File("soft", "303.jad"),
+                File("soft", "303.png"),   File("soft", "303F.png"),  File("ring", "404.wav"),
+                File("image", "505.png"),  File("image", "505P.png")};
+    }
+    static std::vector<std::string> Pages() {
+        return {"cache/index.xml",
+                "cache/staple5/index_1.xml",
+                std::string("cache/staple5/") + kDay + "/content_100_1.xml",
+                std::string("cache/staple5/") + kDay + "/content_101_1.xml",
+                "cache/staple8/index_1.xml",
+                std::string("cache/staple8/") + kDay + "/content_102_1.xml",
+                "cache/staple6/index_1.xml",
+                std::string("cache/staple6/") + kDay + "/content_103_1.xml"};
+    }
+    // Hidden of items 1 to 5, "-" for one that is gone.
+    std::string Hidden() {
+        std::string out;
+        for (int id = 1; id <= 5; ++id) {
+            const std::string v =
+                Value("SELECT Hidden FROM ZAVIO_MATTER WHERE SeqId=" + std::to_string(id));
+            out += v.empty() ? "-" : v;
+        }
+        return out;
+    }
+    // The contents made beyond the stock: title|Matter|Place|Content.
+    std::vector<std::string> Made() {
+        std::vector<std::string> out;
+        auto rs = site_.Direct(
+            "SELECT Title,Matter,Place,Content,StapleId FROM ZAVIO_CONTENT WHERE SeqId>103 "
+            "ORDER BY SeqId");
+        for (; !rs->Eof(); rs->MoveNext()) {
+            EXPECT_EQ(shared::ToLng(rs->Field(4)), 5);
+            out.push_back(shared::ToStr(rs->Field(0)) + "|" + shared::ToStr(rs->Field(1)) + "|" +
+                          shared::ToStr(rs->Field(2)) + "|" + shared::ToStr(rs->Field(3)));
+        }
+        rs->Close();
+        return out;
+    }
+};
+
+TEST_P(MatterActionsTest, EachActionLeavesTheRowsFilesAndStoredPagesItShould) {
+    enum Who { kFull, kOwnGroupOnly, kWithoutRight };
+    const std::string day = std::string("/") + kDay + "/content_";
+    const std::set<std::string> shows1 = {"cache/index.xml", "cache/staple5/index_1.xml",
+                                          "cache/staple5" + day + "100_1.xml",
+                                          "cache/staple8/index_1.xml",
+                                          "cache/staple8" + day + "102_1.xml"};
+    const std::string tags =
+        "[image,id=101,download=1,name=1,imageSize=1,fileSize=1,content=0,count=1]\r\n"
+        "[video,id=202,name=1,fileSize=1,content=0,count=1]\r\n"
+        "[soft,id=303,name=1,fileSize=1,content=0,count=1]\r\n"
+        "[ring,id=404,name=1,fileSize=1,content=0,count=1]\r\n";
+    struct Case {
+        std::string name;
+        std::string handle;
+        std::string fields;
+        Who who;
+        std::string right;  // the one right lacking, for kWithoutRight
+        std::string reply;
+        std::string hidden = "00001";  // Hidden of items 1 to 5 after
+        std::set<std::string> gone = {};  // files under images/
+        std::string matters = "257,514";  // Matter of contents 100 and 101
+        std::vector<std::string> made = {};
+        std::set<std::string> cleared = {};  // stored front pages
+    };
+    const Case cases[] = {
+        {"hide, one of them out of reach", "change", "SeqId=1,5&Type=0", kOwnGroupOnly, "", "OK",
+         "10001", {}, "257,514", {}, shows1},
+        {"restore", "change", "SeqId=5&Type=1", kFull, "", "OK", "00000", {}, "257,514", {},
+         {"cache/index.xml"}},
+        {"hide nothing", "change", "SeqId=&Type=0", kFull, "", "请指定您要隐藏的素材"},
+        {"restore ids that name nothing", "change", "SeqId=x,-3,0,99999999999&Type=1", kFull, "",
+         "请指定您要恢复的素材"},
+        {"change without the right", "change", "SeqId=1&Type=0", kWithoutRight, "ModifyMatter",
+         "您没有编辑素材的权限"},
+        {"remove one of each kind",
+         "remove",
+         "SeqId=1,2,3,4",
+         kFull,
+         "",
+         "OK",
+         "----1",
+         {File("image", "101.gif"), File("image", "101D.gif"), File("image", "101P.jpg"),
+          File("image", "101F.png"), File("video", "202.3gp"), File("video", "202.gif"),
+          File("video", "202P.gif"), File("video", "202F.gif"), File("video", "202D.gif"),
+          File("soft", "303.jar"), File("soft", "303.jad"), File("soft", "303.png"),
+          File("soft", "303F.png"), File("ring", "404.wav")},
+         "0,0",
+         {},
+         {"cache/index.xml", "cache/staple5/index_1.xml", "cache/staple5" + day + "100_1.xml",
+          "cache/staple5" + day + "101_1.xml", "cache/staple8/index_1.xml",
+          "cache/staple8" + day + "102_1.xml"}},
+        {"remove out of reach", "remove", "SeqId=5", kOwnGroupOnly, "", "OK"},
+        {"remove nothing", "remove", "SeqId=", kFull, "", "OK"},
+        {"remove without the right", "remove", "SeqId=1", kWithoutRight, "DeleteMatter",
+         "您没有删除素材的权限"},
+        {"make one content each, skipping another group's",
+         "make",
+         "SeqId=1,4,5&Staple=5",
+         kOwnGroupOnly,
+         "",
+         "OK",
+         "00001",
+         {},
+         "257,514",
+         {"m1|257|2|", "m4|1028|2|"},
+         {"cache/index.xml", "cache/staple5/index_1.xml"}},
+        {"make one content of several",
+         "make",
+         "SeqId=1,2,3,4&Category=1&Title=%20%E5%90%88%E8%BE%91%20&Staple=5",
+         kFull,
+         "",
+         "OK",
+         "00001",
+         {},
+         "257,514",
+         {"合辑|0|2|" + tags},
+         {"cache/index.xml", "cache/staple5/index_1.xml"}},
+        {"make one content without a title", "make", "SeqId=1&Category=1&Title=%20&Staple=5",
+         kFull, "", "请输入内容标题"},
+        {"make into a missing section", "make", "SeqId=1&Staple=99", kFull, "", "找不到目标栏目"},
+        {"make into a link section", "make", "SeqId=1&Staple=7", kFull, "",
+         "非普通栏目不能生成内容"},
+        {"make without the right", "make", "SeqId=1&Staple=5", kWithoutRight, "ModifyMatter",
+         "您没有编辑素材的权限"},
+        {"clear the derived pictures",
+         "cache",
+         "",
+         kFull,
+         "",
+         "OK",
+         "00001",
+         {File("image", "101D.gif"), File("image", "101P.jpg"), File("image", "101F.png"),
+          File("video", "202P.gif"), File("video", "202F.gif"), File("soft", "303F.png"),
+          File("image", "505P.png")}},
+        {"clear without the right", "cache", "", kWithoutRight, "ModifyMatter",
+         "您没有清空素材缓存的权限"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stock();
+        std::shared_ptr<IPower> power = c.who == kFull           ? testing::FullPower()
+                                        : c.who == kOwnGroupOnly ? testing::PowerWithout({}, 0)
+                                                                 : testing::PowerWithout({c.right});
+        EXPECT_EQ(Post(c.handle, c.fields, power), c.reply);
+        EXPECT_EQ(Hidden(), c.hidden);
+        std::set<std::string> left = AllFiles();
+        for (const std::string& f : c.gone) left.erase(f);
+        EXPECT_EQ(MediaFiles(), left);
+        EXPECT_EQ(Value("SELECT Matter FROM ZAVIO_CONTENT WHERE SeqId=100") + "," +
+                      Value("SELECT Matter FROM ZAVIO_CONTENT WHERE SeqId=101"),
+                  c.matters);
+        EXPECT_EQ(Count("ZAVIO_CONTENT", "SeqId<=103"), 4);
+        EXPECT_EQ(Made(), c.made);
+        for (const std::string& page : Pages())
+            EXPECT_EQ(!Stored(page), c.cleared.contains(page)) << page;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MatterActionsTest, ::testing::ValuesIn(zv::testing::AllEngines()),
+                         zv::testing::EngineNamer());
+
 INSTANTIATE_TEST_SUITE_P(Engines, MatterLibraryTest, ::testing::ValuesIn(zv::testing::AllEngines()),
                          zv::testing::EngineNamer());
 
