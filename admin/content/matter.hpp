@@ -2,7 +2,9 @@
 // contents from media items.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "zv/admin/console.hpp"
 
@@ -28,6 +30,11 @@ private:
     void SaveModify();
     void MakeSelectedContents();
     void ClearMatterCache();
+
+    // One content in the section for an item (mark 0 for none) or a text, with the attached
+    // item at place; false, making nothing, unless the section exists and is an ordinary one.
+    bool InsertContentRow(const runtime::ITable& staple, std::string_view title, int32_t mark,
+                          std::string_view text, int32_t place);
 };
 
 }  // namespace zv::admin
