@@ -30,9 +30,6 @@ private:
     void ShowList();
     void ShowModifyForm();
 
-    // Makes one content in an ordinary section; false, making nothing, for any other section.
-    bool InsertContentRow(const runtime::ITable& staple, std::string_view title, int32_t mark,
-                          std::string_view text, int32_t place);
     // Removes one item within the administrator's reach with its files, and detaches it from the
     // contents that name it.
     void RemoveMatter(int32_t id);
@@ -42,6 +39,11 @@ private:
     void SaveModify();
     void MakeSelectedContents();
     void ClearMatterCache();
+
+    // One content in the section for an item (mark 0 for none) or a text, with the attached
+    // item at place; false, making nothing, unless the section exists and is an ordinary one.
+    bool InsertContentRow(const runtime::ITable& staple, std::string_view title, int32_t mark,
+                          std::string_view text, int32_t place);
 };
 
 }  // namespace zv::admin
