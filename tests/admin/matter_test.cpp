@@ -401,6 +401,155 @@ TEST_P(MatterActionsTest, EachActionLeavesTheRowsFilesAndStoredPagesItShould) {
     }
 }
 
+TEST_P(MatterActionsTest, EditWindowShowsTheItemWithinReach) {
+    Stock();
+    Sql("UPDATE ZAVIO_MATTER SET Title='a<b',Source='C:\\x&y' WHERE SeqId=3");
+    PutMatter(6, 3, "3gp", 0x606, ",Preview", ",'png'");  // its preview file is missing
+    struct Case {
+        std::string name;
+        int id;
+        std::shared_ptr<IPower> power;
+        std::vector<std::string> shown;
+        std::vector<std::string> not_shown;
+    };
+    const Case cases[] = {
+        {"a software package with its descriptor",
+         3,
+         testing::FullPower(),
+         {R"(name="Title" class="txt" style="width:300px" value="a&lt;b")", "C:\\x&amp;y",
+          "*.jar", "ID_JAD_IMG",
+          "rpc_call_remove_file('matter', 'jad', 3, 'ID_JAD_IMG', 'ID_JAD_BTN')",
+          "ImageBox.show('/images/soft/19700101/303.jad')", "预览图片",
+          "SeqId=3\" method=\"post\"", "ID_PRE_IMG"},
+         {"预览图片已丢失"}},
+        {"a video with its preview",
+         2,
+         testing::FullPower(),
+         {"ID_PRE_IMG", "rpc_call_remove_file('matter', 'preview', 2, 'ID_PRE_IMG', 'ID_PRE_BTN')"},
+         {"JAD 文件", "预览图片已丢失"}},
+        {"a video whose preview is lost", 6, testing::FullPower(), {"预览图片已丢失"}, {"ID_PRE_IMG"}},
+        {"a picture", 1, testing::FullPower(), {"*.GIF"}, {"预览图片", "JAD 文件"}},
+        {"another group's item", 5, testing::PowerWithout({}, 0), {"找不到您要编辑的素材"}, {"frmMain"}},
+        {"a missing item", 99, testing::FullPower(), {"找不到您要编辑的素材"}, {"frmMain"}},
+        {"without the right", 3, testing::PowerWithout({"ModifyMatter"}), {"您没有编辑素材的权限"},
+         {"frmMain"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page =
+            Send("GET", "/admin_matter.asp?Handle=modify&SeqId=" + std::to_string(c.id), {}, {},
+                 c.power);
+        for (const std::string& text : c.shown) EXPECT_NE(page.find(text), std::string::npos) << text;
+        for (const std::string& text : c.not_shown)
+            EXPECT_EQ(page.find(text), std::string::npos) << text;
+    }
+}
+
+TEST_P(MatterActionsTest, EditWindowSavesTitleRemarkAndReplacementFiles) {
+    const std::string png = zv::testing::MakePicture("PNG", 20, 10);
+    std::string remark;
+    for (int i = 0; i < 300; ++i) remark += "字";
+    using P = testing::Part;
+    struct Case {
+        std::string name;
+        int id;
+        std::vector<P> files;
+        bool jad_allowed;  // the settings list jad as a software type
+        std::shared_ptr<IPower> power;
+        std::string message;
+        std::string preview;  // of the item after
+        std::map<std::string, std::string> written;  // files under images/ and their bytes
+    };
+    const Case cases[] = {
+        {"a new preview of another type",
+         2,
+         {{"Pre", png, "new.png"}},
+         false,
+         testing::FullPower(),
+         "素材编辑成功",
+         "png",
+         {{File("video", "202.png"), png}, {File("video", "202.gif"), "x"},
+          {File("video", "202P.gif"), "x"}}},
+        {"a preview of a refused type",
+         2,
+         {{"Pre", "MZ", "a.exe"}},
+         false,
+         testing::FullPower(),
+         "素材编辑成功",
+         "gif",
+         {{File("video", "202.gif"), "x"}}},
+        {"a descriptor where the settings take it",
+         3,
+         {{"JAD", "MIDlet-Name: g", "g.jad"}},
+         true,
+         testing::FullPower(),
+         "素材编辑成功",
+         "png",
+         {{File("soft", "303.jad"), "MIDlet-Name: g"}}},
+        {"a descriptor where the settings refuse it",
+         3,
+         {{"JAD", "MIDlet-Name: g", "g.jad"}},
+         false,
+         testing::FullPower(),
+         "素材编辑成功",
+         "png",
+         {{File("soft", "303.jad"), "x"}}},
+        {"another group's item",
+         5,
+         {},
+         false,
+         testing::PowerWithout({}, 0),
+         "找不到您要编辑的素材",
+         "",
+         {}},
+        {"without the right",
+         2,
+         {},
+         false,
+         testing::PowerWithout({"ModifyMatter"}),
+         "您没有编辑素材的权限",
+         "gif",
+         {}},
+        {"a body over the limit",
+         2,
+         // NOLINTNEXTLINE(bugprone-string-constructor): a body just over the limit
+         {{"Pre", std::string(1048576, 'x'), "big.png"}},
+         false,
+         testing::FullPower(),
+         "超过最大数据请求长度：1048576",
+         "gif",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stock();
+        std::string config = kMatterConfig;
+        if (c.jad_allowed) config.replace(config.find("jar|zip"), 7, "jar|jad|zip");
+        UseConfig(config);
+        std::vector<P> parts = testing::Fields({{"Title", "新<名"}, {"Content", remark}});
+        parts.insert(parts.end(), c.files.begin(), c.files.end());
+        const std::string answer = Modify(c.id, parts, c.power);
+        EXPECT_NE(answer.find(c.message), std::string::npos) << answer;
+        EXPECT_NE(answer.find("frm.SubmitButton.disabled = false;"), std::string::npos);
+        const std::string where = " FROM ZAVIO_MATTER WHERE SeqId=" + std::to_string(c.id);
+        EXPECT_EQ(Value("SELECT Preview" + where), c.preview);
+        const bool saved = c.message == "素材编辑成功";
+        EXPECT_EQ(Value("SELECT Title" + where), saved ? "新<名" : "m" + std::to_string(c.id));
+        if (saved) {
+            std::string cut;
+            for (int i = 0; i < 255; ++i) cut += "字";
+            EXPECT_EQ(Value("SELECT Content" + where), cut);
+        }
+        for (const auto& [file, bytes] : c.written)
+            EXPECT_EQ(platform::fs::ReadFile(Root() + "/images/" + file).value_or("-"), bytes)
+                << file;
+        // The pages that show a saved item are stored again.
+        EXPECT_EQ(!Stored(std::string("cache/staple5/") + kDay + "/content_101_1.xml"),
+                  saved && c.id == 2);
+        EXPECT_EQ(!Stored("cache/index.xml"), saved);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MatterActionsTest, ::testing::ValuesIn(zv::testing::AllEngines()),
                          zv::testing::EngineNamer());
 
