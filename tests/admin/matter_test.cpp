@@ -270,7 +270,7 @@ protected:
     std::vector<std::string> Made() {
         std::vector<std::string> out;
         auto rs = site_.Direct(
-            "SELECT Title,Matter,Place,Content,StapleId FROM ZAVIO_CONTENT WHERE SeqId>103 "
+            "SELECT Title,Matter,Place,Content,StapleId FROM ZAVIO_CONTENT WHERE SeqId NOT IN (100,101,102,103) "
             "ORDER BY SeqId");
         for (; !rs->Eof(); rs->MoveNext()) {
             EXPECT_EQ(shared::ToLng(rs->Field(4)), 5);
@@ -394,7 +394,7 @@ TEST_P(MatterActionsTest, EachActionLeavesTheRowsFilesAndStoredPagesItShould) {
         EXPECT_EQ(Value("SELECT Matter FROM ZAVIO_CONTENT WHERE SeqId=100") + "," +
                       Value("SELECT Matter FROM ZAVIO_CONTENT WHERE SeqId=101"),
                   c.matters);
-        EXPECT_EQ(Count("ZAVIO_CONTENT", "SeqId<=103"), 4);
+        EXPECT_EQ(Count("ZAVIO_CONTENT", "SeqId IN (100,101,102,103)"), 4);
         EXPECT_EQ(Made(), c.made);
         for (const std::string& page : Pages())
             EXPECT_EQ(!Stored(page), c.cleared.contains(page)) << page;
