@@ -28,9 +28,12 @@ using shared::ToStr;
 namespace {
 
 constexpr ListButton kButtons[] = {
-    {"隐藏", "changeAll(this.form, 0)"}, {"恢复", "changeAll(this.form, 1)"},
-    {"删除", "removeAll(this.form)"},    {"生成内容", "makeContent(this.form)"},
-    {"清空缓存", "cache()"},             {"搜索", "query(this.form)"},
+    {"隐藏", "changeAll(this.form, 0)"},
+    {"恢复", "changeAll(this.form, 1)"},
+    {"删除", "removeAll(this.form)"},
+    {"生成内容", "makeContent(this.form)"},
+    {"清空缓存", "cache()"},
+    {"搜索", "query(this.form)"},
 };
 
 const ListLook kLook{.client = "jsnx.Matter",
@@ -52,7 +55,8 @@ constexpr std::string_view kSortColumns[] = {"SeqId", "Hit", "Download"};
 std::string StatSelect(int16_t stat) {
     std::string out =
         R"~(<select id="_stat_" class="sel" onchange="jsnx.Matter.stat=this.value;jsnx.Matter.doPage(0)">)~";
-    const std::pair<int16_t, std::string_view> options[] = {{100, "状态"}, {0, "正常"}, {1, "隐藏"}};
+    const std::pair<int16_t, std::string_view> options[] = {
+        {100, "状态"}, {0, "正常"}, {1, "隐藏"}};
     for (const auto& [value, label] : options) {
         out += "<option value=\"" + std::to_string(value) + "\"" +
                std::string(SelectedAttr(value == stat)) + ">" + std::string(label) + "</option>";
@@ -93,7 +97,8 @@ void IMatter::ShowList() {
     ListQuery query;
     query.table = "ZAVIO_MATTER";
     query.where += KeywordCondition(fragment.Keyword(), {"Title", "Content"}, " OR ");
-    if (category != 0 && category != 100) query.where += " AND Category=" + std::to_string(category);
+    if (category != 0 && category != 100)
+        query.where += " AND Category=" + std::to_string(category);
     if (stat != 100) query.where += " AND Hidden=" + std::to_string(stat);
     if (ToStr(Kernel().Config("MatterGroup")) == "1" && Power().Status() != 1)
         query.where += " AND GroupId=" + std::to_string(ToLng(Admin().Item("GroupId")));
@@ -141,10 +146,9 @@ void IMatter::ShowList() {
             const int32_t user = ToLng(m.Item("UserId"));
             const std::string url = HtmlEncode(shared::GetMatterURL(kind, intime, mark, ext));
             const std::string sid = std::to_string(id);
-            EchoLine(
-                R"(    <tr class="winT4" style="cursor:default" )"
-                R"(onmouseover="this.style.background='#F0F0F0'" )"
-                R"(onmouseout="this.style.background=''">)");
+            EchoLine(R"(    <tr class="winT4" style="cursor:default" )"
+                     R"(onmouseover="this.style.background='#F0F0F0'" )"
+                     R"(onmouseout="this.style.background=''">)");
             EchoLine("        " + ListCheckCell("SeqId", id));
             EchoLine("        <td align=\"center\">" + shared::GetMatterTitle(kind) + "</td>");
             std::string title = "<a href=\"" + url + R"(" class="a1" target="_blank">)";
@@ -163,10 +167,10 @@ void IMatter::ShowList() {
             EchoLine("        <td align=\"center\">" + HtmlEncode(ext) + "</td>");
             EchoLine("        <td align=\"right\">" + std::to_string(width) + "x" +
                      std::to_string(ToLng(m.Item("Height"))) + "</td>");
-            EchoLine("        <td align=\"right\">" +
-                     Kilobytes(shared::GetFileLength(
-                         shared::GetMatterPath(kind, intime, mark, ext))) +
-                     "</td>");
+            EchoLine(
+                "        <td align=\"right\">" +
+                Kilobytes(shared::GetFileLength(shared::GetMatterPath(kind, intime, mark, ext))) +
+                "</td>");
             EchoLine("        <td align=\"right\">" + std::to_string(ToLng(m.Item("Hit"))) +
                      "</td>");
             EchoLine("        <td align=\"right\">" + std::to_string(ToLng(m.Item("Download"))) +

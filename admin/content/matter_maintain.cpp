@@ -77,7 +77,8 @@ std::string Tag(int16_t category, int32_t mark) {
     const std::string hex = MarkHex(mark);
     switch (category) {
         case 1:
-            return "[image,id=" + hex + ",download=1,name=1,imageSize=1,fileSize=1,content=0,count=1]";
+            return "[image,id=" + hex +
+                   ",download=1,name=1,imageSize=1,fileSize=1,content=0,count=1]";
         case 2:
             return "[ring,id=" + hex + ",name=1,fileSize=1,content=0,count=1]";
         case 3:
@@ -187,8 +188,8 @@ void IMatter::SaveModify() {
         const std::vector<ShowingContent> showing = ContentsShowing(mark);
         shared::ExecuteSQL("UPDATE ZAVIO_MATTER SET Title='" + shared::QuoteSQL(title) +
                            "',Preview='" + shared::QuoteSQL(preview) + "',Content='" +
-                           shared::QuoteSQL(remark) + "' WHERE SeqId=" +
-                           std::to_string(ToLng(m->Item("SeqId"))));
+                           shared::QuoteSQL(remark) +
+                           "' WHERE SeqId=" + std::to_string(ToLng(m->Item("SeqId"))));
         ClearContentPages(showing);
         shared::ClearCache("index", 0, 0, 0);
         error_ = false;
@@ -231,16 +232,15 @@ void IMatter::ClearMatterCache() {
     const std::vector<std::string> images = Extensions("AllowImage");
     // One listing per day folder, however many items it holds.
     std::map<std::string, std::vector<std::string>> by_folder;
-    platform::db::RecordsetPtr rs =
-        Kernel().Execute("SELECT Category,Intime,Mark FROM ZAVIO_MATTER", nullptr,
-                         platform::db::kOptionUnspecified);
+    platform::db::RecordsetPtr rs = Kernel().Execute(
+        "SELECT Category,Intime,Mark FROM ZAVIO_MATTER", nullptr, platform::db::kOptionUnspecified);
     for (; !rs->Eof(); rs->MoveNext()) {
         const int16_t category = shared::ToInt(rs->Field("Category"));
         if (category != 1 && category != 3 && category != 4) continue;
         std::vector<std::string>& names =
             by_folder[MatterFolder(category, ToLng(rs->Field("Intime")))];
-        AddDerivedNames(names, platform::LCase(MarkHex(ToLng(rs->Field("Mark")))), category,
-                        images, false);
+        AddDerivedNames(names, platform::LCase(MarkHex(ToLng(rs->Field("Mark")))), category, images,
+                        false);
     }
     rs->Close();
     for (const auto& [folder, names] : by_folder) DeleteNamedFiles(folder, names);

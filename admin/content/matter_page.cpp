@@ -30,8 +30,8 @@ constexpr std::string_view kTable =
     R"(style="border-collapse:collapse">)";
 
 void Row(std::string_view label, const std::string& field) {
-    EchoLine("    <tr class=\"winT1\"><td width=\"15%\">" + std::string(label) + "</td><td>" + field +
-             "</td></tr>");
+    EchoLine("    <tr class=\"winT1\"><td width=\"15%\">" + std::string(label) + "</td><td>" +
+             field + "</td></tr>");
 }
 
 // The view and delete icons of a companion file in the edit window.
@@ -140,8 +140,8 @@ void IMatter::ShowImportForm() {
     std::string places = R"(<select name="Place" class="sel">)";
     int n = 0;
     for (const char* label : {"标题之上", "标题之下", "内容之下"}) {
-        places += "<option value=\"" + std::to_string(n) + "\"" + std::string(SelectedAttr(n == 2)) +
-                  ">" + label + "</option>";
+        places += "<option value=\"" + std::to_string(n) + "\"" +
+                  std::string(SelectedAttr(n == 2)) + ">" + label + "</option>";
         ++n;
     }
     Row("附件位置", places + "</select>");
@@ -179,13 +179,14 @@ void IMatter::ShowModifyForm() {
         EchoLine(kTable);
         EchoLine(R"(    <tr class="winT0"><td colspan="2"><b>编辑素材</b>)"
                  R"([标记为<font color="#FF0000">*</font>的表单必填]</td></tr>)");
-        Row("素材标题", R"(<input type="text" name="Title" class="txt" style="width:300px" value=")" +
-                            HtmlEncode(ToStr(row->Item("Title"))) +
-                            R"(" /> <font color="#FF0000">*</font>)");
+        Row("素材标题",
+            R"(<input type="text" name="Title" class="txt" style="width:300px" value=")" +
+                HtmlEncode(ToStr(row->Item("Title"))) + R"(" /> <font color="#FF0000">*</font>)");
         Row("素材格式", "*." + HtmlEncode(ext));
         Row("素材来源", HtmlEncode(ToStr(row->Item("Source"))));
         if (packaged && platform::UCase(ext) == "JAR") {
-            std::string field = R"(<input type="file" name="JAD" class="txt" style="width:250px" />)";
+            std::string field =
+                R"(<input type="file" name="JAD" class="txt" style="width:250px" />)";
             if (shared::FileExists(shared::GetMatterPath(category, intime, mark, "jad"))) {
                 field += FileIcons(shared::GetMatterURL(category, intime, mark, "jad"), "jad", id,
                                    "ID_JAD_IMG", "ID_JAD_BTN");
@@ -193,7 +194,8 @@ void IMatter::ShowModifyForm() {
             Row("JAD 文件", field);
         }
         if (packaged) {
-            std::string field = R"(<input type="file" name="Pre" class="txt" style="width:250px" />)";
+            std::string field =
+                R"(<input type="file" name="Pre" class="txt" style="width:250px" />)";
             if (!preview.empty()) {
                 if (shared::FileExists(shared::GetMatterPath(category, intime, mark, preview))) {
                     field += FileIcons(shared::GetMatterURL(category, intime, mark, preview),

@@ -45,7 +45,8 @@ void DeleteNamedFiles(const std::string& folder, const std::vector<std::string>&
     const std::string path = Kernel().MapPath("images/" + folder);
     for (const std::string& name : shared::ListFolder(path).files) {
         if (platform::fs::IsTempName(name) || !doomed.contains(platform::LCase(name))) continue;
-        const std::error_code ec = platform::fs::RemoveFile(std::string(path).append("/").append(name));
+        const std::error_code ec =
+            platform::fs::RemoveFile(std::string(path).append("/").append(name));
         if (ec && ec != std::errc::no_such_file_or_directory)
             throw platform::fs::FileError(ec, "images/" + folder + "/" + name);
     }
@@ -60,8 +61,8 @@ std::vector<ShowingContent> ContentsShowing(int32_t mark) {
         nullptr, platform::db::kOptionUnspecified);
     std::set<ShowingContent> found;
     for (; !rs->Eof(); rs->MoveNext()) {
-        found.insert({ToLng(rs->Field("SeqId")), ToLng(rs->Field("StapleId")),
-                      ToLng(rs->Field("Intime"))});
+        found.insert(
+            {ToLng(rs->Field("SeqId")), ToLng(rs->Field("StapleId")), ToLng(rs->Field("Intime"))});
     }
     rs->Close();
     return {found.begin(), found.end()};

@@ -47,8 +47,8 @@ protected:
         Put(7, 1, "1_7", "", ",Category", ",1");
     }
 
-    std::string Send(const std::string& method, const std::string& target,
-                     const std::string& body, const std::string& content_type,
+    std::string Send(const std::string& method, const std::string& target, const std::string& body,
+                     const std::string& content_type,
                      std::shared_ptr<IPower> power = testing::FullPower()) {
         auto page = std::make_unique<Page>();
         zv::testing::RequestBuilder b(target);
@@ -69,7 +69,8 @@ protected:
         return Send("POST", "/admin_matter.asp?Handle=" + handle, fields,
                     "application/x-www-form-urlencoded", std::move(power));
     }
-    std::string List(const std::string& query, std::shared_ptr<IPower> power = testing::FullPower()) {
+    std::string List(const std::string& query,
+                     std::shared_ptr<IPower> power = testing::FullPower()) {
         return Send("GET", "/admin_matter.asp?Handle=list" + query, {}, {}, std::move(power));
     }
     std::string Modify(int id, const std::vector<testing::Part>& parts,
@@ -85,16 +86,17 @@ protected:
                    bool foreign = false) {
         const bool titled = more_columns.find(",Title") != std::string::npos;
         Sql("INSERT INTO ZAVIO_MATTER (SeqId,Category,Ext,Mark,Intime,GroupId" +
-            std::string(titled ? "" : ",Title") + more_columns + ") VALUES (" +
-            std::to_string(id) + "," + std::to_string(category) + ",'" + ext + "'," +
-            std::to_string(mark) + ",0," + (foreign ? group_ + "+1" : group_) +
-            (titled ? "" : ",'m" + std::to_string(id) + "'") + more_values + ")");
+            std::string(titled ? "" : ",Title") + more_columns + ") VALUES (" + std::to_string(id) +
+            "," + std::to_string(category) + ",'" + ext + "'," + std::to_string(mark) + ",0," +
+            (foreign ? group_ + "+1" : group_) + (titled ? "" : ",'m" + std::to_string(id) + "'") +
+            more_values + ")");
     }
     std::set<std::string> MediaFiles() {
         std::set<std::string> out;
         for (const auto& e : std::filesystem::recursive_directory_iterator(Root() + "/images"))
             if (e.is_regular_file() && e.path().filename() != ".keep")
-                out.insert(std::filesystem::relative(e.path(), Root() + "/images").generic_string());
+                out.insert(
+                    std::filesystem::relative(e.path(), Root() + "/images").generic_string());
         return out;
     }
     void Write(const std::string& file, const std::string& data = "x") {
@@ -104,7 +106,6 @@ protected:
 
     std::string group_;
 };
-
 
 TEST_P(MatterLibraryTest, ListFiltersOrdersAndHoldsRestrictedAdministratorsToTheirGroup) {
     // id, category, ext, hidden, hits, downloads; 4 and 5 belong to another group.
@@ -145,8 +146,9 @@ TEST_P(MatterLibraryTest, ListFiltersOrdersAndHoldsRestrictedAdministratorsToThe
 }
 
 TEST_P(MatterLibraryTest, ListRowsShowPicturesSizesMembersAndEncodedTexts) {
-    UseConfig(std::string(kMatterConfig)
-                  .replace(std::string(kMatterConfig).find("<KeepWidth>400"), 14, "<KeepWidth>300"));
+    UseConfig(
+        std::string(kMatterConfig)
+            .replace(std::string(kMatterConfig).find("<KeepWidth>400"), 14, "<KeepWidth>300"));
     const std::string dir = std::string("image/") + kDay + "/";
     Write(dir + "21.png", zv::testing::MakePicture("PNG", 280, 210));
     PutMatter(1, 1, "png", 0x21, ",Width,Height", ",280,210");
@@ -183,9 +185,10 @@ TEST_P(MatterLibraryTest, ListRowsShowPicturesSizesMembersAndEncodedTexts) {
               "200x100");
     const std::string ring = row(5);
     EXPECT_NE(ring.find(R"~(onclick="getUserDetail(12345)">&lt;Tom&gt;</a>)~"), std::string::npos);
-    EXPECT_NE(ring.find(
-                  "title=\"名称：a&lt;b&amp;c\r\n来自：s&amp;\r\n备注：r&lt;\r\n时间：1970-01-01\r\n\""),
-              std::string::npos);
+    EXPECT_NE(
+        ring.find(
+            "title=\"名称：a&lt;b&amp;c\r\n来自：s&amp;\r\n备注：r&lt;\r\n时间：1970-01-01\r\n\""),
+        std::string::npos);
     EXPECT_NE(ring.find("target=\"_blank\">a&lt;b&amp;c</a>"), std::string::npos);
     EXPECT_NE(ring.find(">1.50 KB<"), std::string::npos);
     EXPECT_NE(ring.find(R"(<option value="2">隐藏</option>)"), std::string::npos);
@@ -270,7 +273,8 @@ protected:
     std::vector<std::string> Made() {
         std::vector<std::string> out;
         auto rs = site_.Direct(
-            "SELECT Title,Matter,Place,Content,StapleId FROM ZAVIO_CONTENT WHERE SeqId NOT IN (100,101,102,103) "
+            "SELECT Title,Matter,Place,Content,StapleId FROM ZAVIO_CONTENT WHERE SeqId NOT IN "
+            "(100,101,102,103) "
             "ORDER BY SeqId");
         for (; !rs->Eof(); rs->MoveNext()) {
             EXPECT_EQ(shared::ToLng(rs->Field(4)), 5);
@@ -285,10 +289,9 @@ protected:
 TEST_P(MatterActionsTest, EachActionLeavesTheRowsFilesAndStoredPagesItShould) {
     enum Who { kFull, kOwnGroupOnly, kWithoutRight };
     const std::string day = std::string("/") + kDay + "/content_";
-    const std::set<std::string> shows1 = {"cache/index.xml", "cache/staple5/index_1.xml",
-                                          "cache/staple5" + day + "100_1.xml",
-                                          "cache/staple8/index_1.xml",
-                                          "cache/staple8" + day + "102_1.xml"};
+    const std::set<std::string> shows1 = {
+        "cache/index.xml", "cache/staple5/index_1.xml", "cache/staple5" + day + "100_1.xml",
+        "cache/staple8/index_1.xml", "cache/staple8" + day + "102_1.xml"};
     const std::string tags =
         "[image,id=101,download=1,name=1,imageSize=1,fileSize=1,content=0,count=1]\r\n"
         "[video,id=202,name=1,fileSize=1,content=0,count=1]\r\n"
@@ -301,16 +304,34 @@ TEST_P(MatterActionsTest, EachActionLeavesTheRowsFilesAndStoredPagesItShould) {
         Who who;
         std::string right;  // the one right lacking, for kWithoutRight
         std::string reply;
-        std::string hidden = "00001";  // Hidden of items 1 to 5 after
+        std::string hidden = "00001";     // Hidden of items 1 to 5 after
         std::set<std::string> gone = {};  // files under images/
         std::string matters = "257,514";  // Matter of contents 100 and 101
         std::vector<std::string> made = {};
         std::set<std::string> cleared = {};  // stored front pages
     };
     const Case cases[] = {
-        {"hide, one of them out of reach", "change", "SeqId=1,5&Type=0", kOwnGroupOnly, "", "OK",
-         "10001", {}, "257,514", {}, shows1},
-        {"restore", "change", "SeqId=5&Type=1", kFull, "", "OK", "00000", {}, "257,514", {},
+        {"hide, one of them out of reach",
+         "change",
+         "SeqId=1,5&Type=0",
+         kOwnGroupOnly,
+         "",
+         "OK",
+         "10001",
+         {},
+         "257,514",
+         {},
+         shows1},
+        {"restore",
+         "change",
+         "SeqId=5&Type=1",
+         kFull,
+         "",
+         "OK",
+         "00000",
+         {},
+         "257,514",
+         {},
          {"cache/index.xml"}},
         {"hide nothing", "change", "SeqId=&Type=0", kFull, "", "请指定您要隐藏的素材"},
         {"restore ids that name nothing", "change", "SeqId=x,-3,0,99999999999&Type=1", kFull, "",
@@ -360,8 +381,8 @@ TEST_P(MatterActionsTest, EachActionLeavesTheRowsFilesAndStoredPagesItShould) {
          "257,514",
          {"合辑|0|2|" + tags},
          {"cache/index.xml", "cache/staple5/index_1.xml"}},
-        {"make one content without a title", "make", "SeqId=1&Category=1&Title=%20&Staple=5",
-         kFull, "", "请输入内容标题"},
+        {"make one content without a title", "make", "SeqId=1&Category=1&Title=%20&Staple=5", kFull,
+         "", "请输入内容标题"},
         {"make into a missing section", "make", "SeqId=1&Staple=99", kFull, "", "找不到目标栏目"},
         {"make into a link section", "make", "SeqId=1&Staple=7", kFull, "",
          "非普通栏目不能生成内容"},
@@ -416,22 +437,32 @@ TEST_P(MatterActionsTest, EditWindowShowsTheItemWithinReach) {
         {"a software package with its descriptor",
          3,
          testing::FullPower(),
-         {R"(name="Title" class="txt" style="width:300px" value="a&lt;b")", "C:\\x&amp;y",
-          "*.jar", "ID_JAD_IMG",
-          "rpc_call_remove_file('matter', 'jad', 3, 'ID_JAD_IMG', 'ID_JAD_BTN')",
-          "ImageBox.show('/images/soft/19700101/303.jad')", "预览图片",
-          "SeqId=3\" method=\"post\"", "ID_PRE_IMG"},
+         {R"(name="Title" class="txt" style="width:300px" value="a&lt;b")", "C:\\x&amp;y", "*.jar",
+          "ID_JAD_IMG", "rpc_call_remove_file('matter', 'jad', 3, 'ID_JAD_IMG', 'ID_JAD_BTN')",
+          "ImageBox.show('/images/soft/19700101/303.jad')", "预览图片", "SeqId=3\" method=\"post\"",
+          "ID_PRE_IMG"},
          {"预览图片已丢失"}},
         {"a video with its preview",
          2,
          testing::FullPower(),
          {"ID_PRE_IMG", "rpc_call_remove_file('matter', 'preview', 2, 'ID_PRE_IMG', 'ID_PRE_BTN')"},
          {"JAD 文件", "预览图片已丢失"}},
-        {"a video whose preview is lost", 6, testing::FullPower(), {"预览图片已丢失"}, {"ID_PRE_IMG"}},
+        {"a video whose preview is lost",
+         6,
+         testing::FullPower(),
+         {"预览图片已丢失"},
+         {"ID_PRE_IMG"}},
         {"a picture", 1, testing::FullPower(), {"*.GIF"}, {"预览图片", "JAD 文件"}},
-        {"another group's item", 5, testing::PowerWithout({}, 0), {"找不到您要编辑的素材"}, {"frmMain"}},
+        {"another group's item",
+         5,
+         testing::PowerWithout({}, 0),
+         {"找不到您要编辑的素材"},
+         {"frmMain"}},
         {"a missing item", 99, testing::FullPower(), {"找不到您要编辑的素材"}, {"frmMain"}},
-        {"without the right", 3, testing::PowerWithout({"ModifyMatter"}), {"您没有编辑素材的权限"},
+        {"without the right",
+         3,
+         testing::PowerWithout({"ModifyMatter"}),
+         {"您没有编辑素材的权限"},
          {"frmMain"}},
     };
     for (const Case& c : cases) {
@@ -439,7 +470,8 @@ TEST_P(MatterActionsTest, EditWindowShowsTheItemWithinReach) {
         const std::string page =
             Send("GET", "/admin_matter.asp?Handle=modify&SeqId=" + std::to_string(c.id), {}, {},
                  c.power);
-        for (const std::string& text : c.shown) EXPECT_NE(page.find(text), std::string::npos) << text;
+        for (const std::string& text : c.shown)
+            EXPECT_NE(page.find(text), std::string::npos) << text;
         for (const std::string& text : c.not_shown)
             EXPECT_EQ(page.find(text), std::string::npos) << text;
     }
@@ -457,7 +489,7 @@ TEST_P(MatterActionsTest, EditWindowSavesTitleRemarkAndReplacementFiles) {
         bool jad_allowed;  // the settings list jad as a software type
         std::shared_ptr<IPower> power;
         std::string message;
-        std::string preview;  // of the item after
+        std::string preview;                         // of the item after
         std::map<std::string, std::string> written;  // files under images/ and their bytes
     };
     const Case cases[] = {
@@ -468,7 +500,8 @@ TEST_P(MatterActionsTest, EditWindowSavesTitleRemarkAndReplacementFiles) {
          testing::FullPower(),
          "素材编辑成功",
          "png",
-         {{File("video", "202.png"), png}, {File("video", "202.gif"), "x"},
+         {{File("video", "202.png"), png},
+          {File("video", "202.gif"), "x"},
           {File("video", "202P.gif"), "x"}}},
         {"a preview of a refused type",
          2,
