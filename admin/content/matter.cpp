@@ -32,7 +32,6 @@ void IMatter::DispatchPost() {
 // The handlers below are not built yet; each answers as an unmatched Handle does.
 void IMatter::ShowList() { Unbuilt(); }
 void IMatter::ShowModifyForm() { Unbuilt(); }
-void IMatter::ImportMatter() { Unbuilt(); }
 void IMatter::ChangeSelected() { Unbuilt(); }
 void IMatter::RemoveSelected() { Unbuilt(); }
 void IMatter::SaveModify() { Unbuilt(); }
