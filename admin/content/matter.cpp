@@ -29,9 +29,6 @@ void IMatter::DispatchPost() {
     if (!RunHandle(*this, kRows)) WriteUnmatched();
 }
 
-// Not built yet; answers as an unmatched Handle does.
-void IMatter::ImportMatter() { Unbuilt(); }
-
 void IMatter::AddMatter(const std::shared_ptr<runtime::ITable>& matter) {
     if (!matter)
         throw platform::ComError(platform::err::kObjectRequired, "缺少对象", "ZVAdmin.IMatter");

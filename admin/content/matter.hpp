@@ -11,6 +11,10 @@
 
 namespace zv::admin {
 
+// The passes of an import over one folder, in their order: JAR packages with their descriptors,
+// videos and software with their previews, pictures and ring tones, texts.
+enum class ImportPass { kJar, kVideoSoft, kImageRing, kText };
+
 class IMatter final : public IConsole {
 public:
     IMatter();
@@ -44,6 +48,15 @@ private:
     // item at place; false, making nothing, unless the section exists and is an ordinary one.
     bool InsertContentRow(const runtime::ITable& staple, std::string_view title, int32_t mark,
                           std::string_view text, int32_t place);
+
+    // The import's steps; the run holds the posted choices, the counters and the progress.
+    struct ImportRun;
+    void ImportTempRoot(const runtime::ITable& staple, ImportRun& run);
+    std::string ImportFolderPass(const runtime::ITable& staple, ImportPass pass,
+                                 const std::string& folder, bool per_file, ImportRun& run);
+    void ImportTempFolders(const runtime::ITable& staple, ImportRun& run);
+    void ImportUploadedFiles(const runtime::ITable& staple, ImportRun& run);
+    void ImportRemoteFile(const runtime::ITable& staple, ImportRun& run);
 };
 
 }  // namespace zv::admin

@@ -17,7 +17,8 @@ constexpr std::size_t kPublishBody = 5242880;
 constexpr std::size_t kStapleBody = 1048576;
 // A new content with its attachment (the add handler reads at most this much).
 constexpr std::size_t kContentBody = 10485760;
-// The media library's import reads up to 10 MiB of uploads (the edit window's save 1 MiB).
+// A media import with its uploaded files (the import reads at most this much; the edit window
+// of an item 1 MiB).
 constexpr std::size_t kMatterBody = 10485760;
 // A save of the site settings (with the site's pictures) reads up to 1 MiB.
 constexpr std::size_t kSettingsBody = 1048576;
