@@ -202,9 +202,8 @@ bool InPass(ImportPass pass, int16_t category, std::string_view ext) {
     return false;
 }
 
-constexpr ImportPass kPasses[] = {
-    ImportPass::kJar, ImportPass::kVideoSoft, ImportPass::kImageRing,
-    ImportPass::kText};
+constexpr ImportPass kPasses[] = {ImportPass::kJar, ImportPass::kVideoSoft, ImportPass::kImageRing,
+                                  ImportPass::kText};
 
 }  // namespace
 
@@ -257,8 +256,7 @@ std::string IMatter::ImportFolderPass(const runtime::ITable& staple, ImportPass 
             continue;
         }
         ++run.valid;
-        std::shared_ptr<runtime::ITable> m =
-            NewMatter(ext, category, title, from, mark, now);
+        std::shared_ptr<runtime::ITable> m = NewMatter(ext, category, title, from, mark, now);
         const std::string base = shared::GetFileBaseName(name);
         // A companion moves beside its item; one that is there but will not move is refused.
         auto take_companion = [&](const std::string& listed, std::string_view companion_ext) {
@@ -318,7 +316,8 @@ void IMatter::ImportTempFolders(const runtime::ITable& staple, ImportRun& run) {
         run.refused.clear();
         run.texts_taken.clear();
         std::string markup;
-        for (ImportPass pass : kPasses) markup += ImportFolderPass(staple, pass, folder, false, run);
+        for (ImportPass pass : kPasses)
+            markup += ImportFolderPass(staple, pass, folder, false, run);
         if (!markup.empty() && InsertContentRow(staple, name, 0, markup, run.place)) ++run.made;
         // The texts are in the stored content now.
         for (const std::string& text : run.texts_taken)
@@ -411,7 +410,8 @@ void IMatter::ImportMatter() {
     } else if (!parsed) {
         message_ = "超过最大数据请求长度：" + std::to_string(kImportLimit);
     } else {
-        staple = shared::GetStaple(Variant(shared::RequestLong(Reader().Form("Staple", 936))), 0, 0);
+        staple =
+            shared::GetStaple(Variant(shared::RequestLong(Reader().Form("Staple", 936))), 0, 0);
         run.keep = Reader().Form("Keep", 936) == "1";
         run.place = shared::RequestLong(Reader().Form("Place", 936));
         if (source == 2) {
@@ -435,8 +435,8 @@ void IMatter::ImportMatter() {
                 for (std::size_t i = 0; i < run.kept_folders.size() && i < kNamedFolders; ++i)
                     names += (i == 0 ? "" : "、") + platform::HtmlEncode(run.kept_folders[i]);
                 if (run.kept_folders.size() > kNamedFolders) names += "等";
-                message_ += "<br/>保留子目录" + std::to_string(run.kept_folders.size()) + "个：" +
-                            names;
+                message_ +=
+                    "<br/>保留子目录" + std::to_string(run.kept_folders.size()) + "个：" + names;
             }
         }
     }
@@ -446,9 +446,9 @@ void IMatter::ImportMatter() {
         before.push_back("    prt.jsnx.Simulator.open(\"staple.asp?StapleId=" +
                          std::to_string(staple_id) + "\");");
     }
-    WriteFrameAnswer("导入素材", error_, message_, before,
-                     {FrameFormLine("frmMain_" + std::to_string(option)),
-                      std::string(kEnableSubmit)});
+    WriteFrameAnswer(
+        "导入素材", error_, message_, before,
+        {FrameFormLine("frmMain_" + std::to_string(option)), std::string(kEnableSubmit)});
 }
 
 }  // namespace zv::admin
