@@ -55,7 +55,8 @@ std::vector<std::string> Extensions(std::string_view key) {
 
 void AddNames(std::vector<std::string>& names, const std::string& base,
               const std::vector<std::string>& extensions) {
-    for (const std::string& ext : extensions) names.push_back(base + "." + ext);
+    for (const std::string& ext : extensions)
+        names.push_back(std::string(base).append(".").append(ext));
 }
 
 std::string LowerBase(const runtime::ITable& m) {

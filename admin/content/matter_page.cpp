@@ -30,7 +30,7 @@ constexpr std::string_view kTable =
     R"(style="border-collapse:collapse">)";
 
 void Row(std::string_view label, const std::string& field) {
-    EchoLine("    <tr class=\"winT1\"><td width=\"15%\">" + std::string(label) + "</td><td>" +
+    EchoLine(R"(    <tr class="winT1"><td width="15%">)" + std::string(label) + "</td><td>" +
              field + "</td></tr>");
 }
 
@@ -172,7 +172,7 @@ void IMatter::ShowModifyForm() {
         const std::string ext = ToStr(row->Item("Ext"));
         const std::string preview = ToStr(row->Item("Preview"));
         const bool packaged = category == 3 || category == 4;
-        EchoLine("<form id=\"frmMain\" action=\"admin_matter.asp?Handle=Modify&amp;SeqId=" +
+        EchoLine(R"(<form id="frmMain" action="admin_matter.asp?Handle=Modify&amp;SeqId=)" +
                  std::to_string(id) +
                  R"(" method="post" enctype="multipart/form-data" target="console" )"
                  R"~(onsubmit="return(false)">)~");

@@ -48,7 +48,8 @@ void DeleteNamedFiles(const std::string& folder, const std::vector<std::string>&
         const std::error_code ec =
             platform::fs::RemoveFile(std::string(path).append("/").append(name));
         if (ec && ec != std::errc::no_such_file_or_directory)
-            throw platform::fs::FileError(ec, "images/" + folder + "/" + name);
+            throw platform::fs::FileError(
+                ec, std::string("images/").append(folder).append("/").append(name));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zv::runtime {
@@ -31,7 +32,9 @@ struct ShowingContent {
     int32_t id = 0;
     int32_t staple = 0;
     int32_t intime = 0;
-    auto operator<=>(const ShowingContent&) const = default;
+    bool operator<(const ShowingContent& other) const {
+        return std::tie(id, staple, intime) < std::tie(other.id, other.staple, other.intime);
+    }
 };
 // The contents that attach the item or whose body names it. Found before a change and cleared
 // after it, so that no page stored in between keeps the old item.

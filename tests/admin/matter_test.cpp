@@ -165,7 +165,7 @@ TEST_P(MatterLibraryTest, ListRowsShowPicturesSizesMembersAndEncodedTexts) {
               ",12345,'<Tom>','a<b&c','s&','r<'");
     const std::string fragment = List("");
     auto row = [&](int id) {
-        const std::size_t at = fragment.find("name=\"SeqId\" value=\"" + std::to_string(id) + "\"");
+        const std::size_t at = fragment.find(R"(name="SeqId" value=")" + std::to_string(id) + "\"");
         EXPECT_NE(at, std::string::npos) << id;
         const std::size_t start = fragment.rfind("<tr", at);
         return fragment.substr(start, fragment.find("</tr>", at) - start);
@@ -439,7 +439,7 @@ TEST_P(MatterActionsTest, EditWindowShowsTheItemWithinReach) {
          testing::FullPower(),
          {R"(name="Title" class="txt" style="width:300px" value="a&lt;b")", "C:\\x&amp;y", "*.jar",
           "ID_JAD_IMG", "rpc_call_remove_file('matter', 'jad', 3, 'ID_JAD_IMG', 'ID_JAD_BTN')",
-          "ImageBox.show('/images/soft/19700101/303.jad')", "预览图片", "SeqId=3\" method=\"post\"",
+          "ImageBox.show('/images/soft/19700101/303.jad')", "预览图片", R"(SeqId=3" method="post")",
           "ID_PRE_IMG"},
          {"预览图片已丢失"}},
         {"a video with its preview",
