@@ -15,8 +15,8 @@ namespace zv::admin {
 using shared::ToLng;
 using shared::ToStr;
 
-bool IMatter::InsertContentRow(const runtime::ITable& staple, std::string_view title,
-                               int32_t mark, std::string_view text, int32_t place) {
+bool IMatter::InsertContentRow(const runtime::ITable& staple, std::string_view title, int32_t mark,
+                               std::string_view text, int32_t place) {
     const int32_t staple_id = ToLng(staple.Item("SeqId"));
     // Only an ordinary section (Category 0) takes contents.
     if (staple_id == 0 || ToLng(staple.Item("Category")) != 0) return false;

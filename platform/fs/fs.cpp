@@ -218,7 +218,8 @@ MoveResult CopyAcross(int from_fd, const std::string& from, const std::string& t
     for (;;) {
         const ssize_t n = ::read(from_fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || (n > 0 && !WriteAll(out.get(), std::string_view(buf, static_cast<std::size_t>(n))))) {
+        if (n < 0 ||
+            (n > 0 && !WriteAll(out.get(), std::string_view(buf, static_cast<std::size_t>(n))))) {
             ::unlink(to.c_str());
             return MoveResult::kFailed;
         }

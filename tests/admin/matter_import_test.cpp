@@ -39,9 +39,7 @@ std::string Hex(int mark) {
     return out;
 }
 
-std::string Today() {
-    return shared::FormatDate(platform::Now(), "YYYYMMDD");
-}
+std::string Today() { return shared::FormatDate(platform::Now(), "YYYYMMDD"); }
 
 // The tags a folder's content lists its items with.
 std::string ImageTag(int mark) {
@@ -84,10 +82,9 @@ protected:
     }
     // An import from the staging folder posted by the library page's form 2.
     std::string ImportStaged(const std::string& staple, const std::string& keep = "0") {
-        return SendMatter("&Option=2", testing::Fields({{"Attach", "0"},
-                                                        {"Staple", staple},
-                                                        {"Keep", keep},
-                                                        {"Place", "1"}}));
+        return SendMatter(
+            "&Option=2",
+            testing::Fields({{"Attach", "0"}, {"Staple", staple}, {"Keep", keep}, {"Place", "1"}}));
     }
     void Stage(const std::string& rel, const std::string& data) {
         site_.site.dir.Write("images/temp/" + rel, data);
@@ -101,8 +98,7 @@ protected:
         for (const auto& e : stdfs::recursive_directory_iterator(Root() + "/images")) {
             const std::string rel =
                 e.path().lexically_relative(Root() + "/images").generic_string();
-            if (e.is_regular_file() && !rel.starts_with("temp/") && rel != ".keep")
-                out.insert(rel);
+            if (e.is_regular_file() && !rel.starts_with("temp/") && rel != ".keep") out.insert(rel);
         }
         return out;
     }
@@ -253,6 +249,7 @@ TEST_P(MatterImportTest, StagedFilesWithTheirRefusalsAndFailures) {
          {"a.gif"},
          1},
     };
+    const std::string earlier = "images/image/" + day + "/" + m1 + ".gif";
     zv::testing::TempDir outside;
     outside.Write("secret", "do not take");
     for (const Case& c : cases) {
@@ -270,7 +267,7 @@ TEST_P(MatterImportTest, StagedFilesWithTheirRefusalsAndFailures) {
                 ASSERT_EQ(::mkfifo(Temp(f.name).c_str(), 0644), 0);
             } else if (f.data == "collide") {
                 Stage(f.name, "staged");
-                site_.site.dir.Write("images/image/" + day + "/" + m1 + ".gif", "earlier");
+                site_.site.dir.Write(earlier, "earlier");
             } else {
                 Stage(f.name, f.data);
             }
@@ -288,8 +285,7 @@ TEST_P(MatterImportTest, StagedFilesWithTheirRefusalsAndFailures) {
                   kFirstMark - 1 + static_cast<int>(c.items.size()) + (collides ? 1 : 0));
     }
     // The collision left the earlier file as it was.
-    EXPECT_EQ(platform::fs::ReadFile(Root() + "/images/image/" + day + "/" + m1 + ".gif"),
-              "earlier");
+    EXPECT_EQ(platform::fs::ReadFile(Root() + "/" + earlier), "earlier");
 }
 
 TEST_P(MatterImportTest, PerFileContentsCarryTheSectionAndClearItsPages) {
@@ -319,10 +315,9 @@ TEST_P(MatterImportTest, PerFileContentsCarryTheSectionAndClearItsPages) {
         rows.push_back(row);
     }
     rs->Close();
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        "5|铃声|0|note|通知'一|512|1|1|t1|0|0|0||0|1_5|1|0|0",
-                        "5|铃声|0|Song||512|1|1|t1|0|0|0||" + std::to_string(kFirstMark) +
-                            "|1_5|1|0|0"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"5|铃声|0|note|通知'一|512|1|1|t1|0|0|0||0|1_5|1|0|0",
+                                              "5|铃声|0|Song||512|1|1|t1|0|0|0||" +
+                                                  std::to_string(kFirstMark) + "|1_5|1|0|0"}));
     EXPECT_FALSE(platform::fs::Exists(Root() + "/cache/staple5/index_1.xml"));
     EXPECT_TRUE(platform::fs::Exists(Root() + "/cache/staple9/index_1.xml"));
     EXPECT_TRUE(Entry("Zavio.Index").IsEmpty());
@@ -349,10 +344,11 @@ TEST_P(MatterImportTest, EachSubFolderBecomesOneContentListingItsItems) {
     const int game = kFirstMark + 2;
     const int logo = kFirstMark + 3;
     const int clip = kFirstMark + 4;
-    EXPECT_NE(answer.find(Hint(Counters(9, 8, 4) + "<br/>保留子目录1个：mixed")), std::string::npos) << answer
-        << answer;
-    EXPECT_NE(answer.find("// images/temp/mixed：获取文件2个，有效文件1个，生成内容1条，仍有文件，保留"),
-              std::string::npos);
+    EXPECT_NE(answer.find(Hint(Counters(9, 8, 4) + "<br/>保留子目录1个：mixed")), std::string::npos)
+        << answer << answer;
+    EXPECT_NE(
+        answer.find("// images/temp/mixed：获取文件2个，有效文件1个，生成内容1条，仍有文件，保留"),
+        std::string::npos);
     EXPECT_NE(answer.find("// images/temp/pack：获取文件4个，有效文件4个，生成内容1条，已移除"),
               std::string::npos);
     std::map<std::string, std::string> bodies;
@@ -364,16 +360,16 @@ TEST_P(MatterImportTest, EachSubFolderBecomesOneContentListingItsItems) {
         }
     }
     rs->Close();
-    EXPECT_EQ(bodies, (std::map<std::string, std::string>{
-                          {"top", ""},
-                          {"mixed", ImageTag(mixed_gif)},
-                          {"pack", KindTag("soft", game) + ImageTag(logo)},
-                          {"story", KindTag("video", clip) + "从前"}}));
+    EXPECT_EQ(bodies,
+              (std::map<std::string, std::string>{{"top", ""},
+                                                  {"mixed", ImageTag(mixed_gif)},
+                                                  {"pack", KindTag("soft", game) + ImageTag(logo)},
+                                                  {"story", KindTag("video", clip) + "从前"}}));
     EXPECT_EQ(Left(), (std::set<std::string>{"mixed"}));
     EXPECT_EQ(Left("mixed"), (std::set<std::string>{"nested", "other.exe"}));
     EXPECT_EQ(Value("SELECT Preview FROM ZAVIO_MATTER WHERE Mark=" + std::to_string(game)), "gif");
-    EXPECT_TRUE(platform::fs::Exists(Root() + "/images/soft/" + Today() + "/" + Hex(game) +
-                                     ".jad"));
+    EXPECT_TRUE(
+        platform::fs::Exists(Root() + "/images/soft/" + Today() + "/" + Hex(game) + ".jad"));
 
     // Without a section that takes contents the folders are left alone.
     stdfs::create_directories(Temp("later"));
@@ -385,8 +381,8 @@ TEST_P(MatterImportTest, EachSubFolderBecomesOneContentListingItsItems) {
 TEST_P(MatterImportTest, UploadedFilesWithTheirRefusals) {
     const std::string upload = "&Option=1";
     auto form = [](std::vector<Part> files) {
-        std::vector<Part> parts = testing::Fields(
-            {{"Attach", "1"}, {"Staple", "5"}, {"Keep", "0"}, {"Place", "2"}});
+        std::vector<Part> parts =
+            testing::Fields({{"Attach", "1"}, {"Staple", "5"}, {"Keep", "0"}, {"Place", "2"}});
         parts.insert(parts.end(), files.begin(), files.end());
         return parts;
     };
@@ -405,7 +401,9 @@ TEST_P(MatterImportTest, UploadedFilesWithTheirRefusals) {
 
     // More files than the form's ten boxes: the rest are not taken.
     std::vector<Part> many;
-    for (int i = 0; i < 11; ++i) many.push_back({"Attach1", "MThd", "t" + std::to_string(i) + ".mid"});
+    many.reserve(11);
+    for (int i = 0; i < 11; ++i)
+        many.push_back({"Attach1", "MThd", "t" + std::to_string(i) + ".mid"});
     answer = SendMatter(upload, form(many));
     EXPECT_NE(answer.find(Hint(Counters(11, 10, 10) + "<br/>导入失败1个")), std::string::npos);
 
@@ -456,10 +454,10 @@ TEST_P(MatterImportTest, RemoteAddressesWithTheirRefusalsAndFailures) {
          "文件不存在", 0},
         {"of no kind", remote.Url("/setup.exe"), false, testing::FullPower(), "不支持的文件类型",
          0},
-        {"cannot be written", remote.Url("/dir/a.jpg"), true, testing::FullPower(),
-         "文件保存失败", 0},
-        {"without the right", remote.Url("/dir/a.jpg"), false,
-         testing::PowerWithout({"AddMatter"}), "您没有导入素材的权限", 0},
+        {"cannot be written", remote.Url("/dir/a.jpg"), true, testing::FullPower(), "文件保存失败",
+         0},
+        {"without the right", remote.Url("/dir/a.jpg"), false, testing::PowerWithout({"AddMatter"}),
+         "您没有导入素材的权限", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,20 +465,20 @@ TEST_P(MatterImportTest, RemoteAddressesWithTheirRefusalsAndFailures) {
         Sql("DELETE FROM ZAVIO_MATTER");
         stdfs::remove_all(Root() + "/images");
         site_.site.dir.Write(c.block_folder ? "images/image" : "images/.keep", "");
-        EXPECT_EQ(SendMatter("", testing::Fields({{"Attach", "2"},
-                                                  {"Staple", "5"},
-                                                  {"Keep", "0"},
-                                                  {"Place", "0"},
-                                                  {"URL", c.url}}),
+        EXPECT_EQ(SendMatter("",
+                             testing::Fields({{"Attach", "2"},
+                                              {"Staple", "5"},
+                                              {"Keep", "0"},
+                                              {"Place", "0"},
+                                              {"URL", c.url}}),
                              c.power),
                   c.reply);
         EXPECT_EQ(Count("ZAVIO_MATTER"), c.items);
         EXPECT_EQ(Count("ZAVIO_CONTENT"), c.items);
     }
     // The picture of the first case: named without the query, fitted, its URL as the source.
-    SendMatter("", testing::Fields({{"Attach", "2"},
-                                    {"Staple", "0"},
-                                    {"URL", remote.Url("/dir/a.jpg?x=1")}}));
+    SendMatter("", testing::Fields(
+                       {{"Attach", "2"}, {"Staple", "0"}, {"URL", remote.Url("/dir/a.jpg?x=1")}}));
     EXPECT_EQ(Count("ZAVIO_CONTENT"), 0);
     const std::map<int, std::string> items = Items();
     ASSERT_EQ(items.size(), 1U);
@@ -488,8 +486,7 @@ TEST_P(MatterImportTest, RemoteAddressesWithTheirRefusalsAndFailures) {
     EXPECT_EQ(Value("SELECT Source FROM ZAVIO_MATTER"), remote.Url("/dir/a.jpg?x=1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MatterImportTest,
-                         ::testing::ValuesIn(zv::testing::AllEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, MatterImportTest, ::testing::ValuesIn(zv::testing::AllEngines()),
                          zv::testing::EngineNamer{});
 
 }  // namespace

@@ -87,12 +87,12 @@ TEST(StagedFilesTest, OnlyOrdinaryFilesMoveAndNothingIsReplaced) {
         MoveResult result;
         bool source_stays;
     };
-    for (const Case& c : {Case{"a.gif", MoveResult::kMoved, false},
-                          Case{"link.gif", MoveResult::kNotRegular, true},
-                          Case{"pipe.gif", MoveResult::kNotRegular, true},
-                          Case{"sub", MoveResult::kNotRegular, true},
-                          Case{"taken.gif", MoveResult::kTargetExists, true},
-                          Case{"missing.gif", MoveResult::kNotRegular, false}}) {
+    for (const Case& c :
+         {Case{"a.gif", MoveResult::kMoved, false}, Case{"link.gif", MoveResult::kNotRegular, true},
+          Case{"pipe.gif", MoveResult::kNotRegular, true},
+          Case{"sub", MoveResult::kNotRegular, true},
+          Case{"taken.gif", MoveResult::kTargetExists, true},
+          Case{"missing.gif", MoveResult::kNotRegular, false}}) {
         SCOPED_TRACE(c.name);
         const std::string from = dir / (std::string("temp/") + c.name);
         EXPECT_EQ(MoveRegularFile(from, dir / (std::string("media/") + c.name)), c.result);

@@ -122,10 +122,11 @@ TEST_P(ConsoleLoopbackTest, TheSectionPageTakesABodyOfOneMebibyteAndAnswersOneBy
 TEST_P(ConsoleLoopbackTest, TheMediaImportTakesTheFormsTenUploads) {
     ASSERT_EQ(Send("POST", "/admin_login.asp", "Name=admin&Password=loopback").status, 302);
     const std::string boundary = "----zvloopback";
-    std::string body = "--" + boundary +
-                       "\r\nContent-Disposition: form-data; name=\"Attach\"\r\n\r\n1\r\n";
+    std::string body =
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"Attach\"\r\n\r\n1\r\n";
     for (int i = 0; i < 10; ++i) {
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"Attach1\"; filename=\"t" +
+        body += "--" + boundary +
+                "\r\nContent-Disposition: form-data; name=\"Attach1\"; filename=\"t" +
                 std::to_string(i) + ".mp3\"\r\n\r\n" + std::string(100 * 1024, 'x') + "\r\n";
     }
     body += "--" + boundary + "--\r\n";
