@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "content/matter.hpp"
@@ -46,6 +47,14 @@ constexpr int64_t kRemoteLimit = 10 * 1024 * 1024;
 constexpr int32_t kRemoteRedirects = 5;
 // Sub-folders named in the answer's message; the rest are counted.
 constexpr std::size_t kNamedFolders = 10;
+
+// a, the separator and b: a path in a folder, a name with its extension.
+std::string Joined(std::string_view a, char separator, std::string_view b) {
+    std::string out;
+    out.reserve(a.size() + 1 + b.size());
+    out.append(a).append(1, separator).append(b);
+    return out;
+}
 
 std::string Setting(std::string_view key) { return ToStr(Kernel().Config(key)); }
 
@@ -218,7 +227,7 @@ std::string IMatter::ImportFolderPass(const runtime::ITable& staple, ImportPass 
         const std::string ext = shared::GetFileExt(name);
         const int16_t category = shared::GetMatterCategory(ext);
         if (!InPass(pass, category, ext)) continue;
-        const std::string from = folder + "/" + name;
+        const std::string from = Joined(folder, '/', name);
         const std::string title = run.TitleOf(name);
 
         if (pass == ImportPass::kText) {
@@ -260,7 +269,7 @@ std::string IMatter::ImportFolderPass(const runtime::ITable& staple, ImportPass 
         const std::string base = shared::GetFileBaseName(name);
         // A companion moves beside its item; one that is there but will not move is refused.
         auto take_companion = [&](const std::string& listed, std::string_view companion_ext) {
-            const std::string path = folder + "/" + listed;
+            const std::string path = Joined(folder, '/', listed);
             const platform::fs::MoveResult moved = platform::fs::MoveRegularFile(
                 path, shared::GetMatterPath(category, now, mark, companion_ext));
             if (moved == platform::fs::MoveResult::kMoved) {
@@ -277,7 +286,7 @@ std::string IMatter::ImportFolderPass(const runtime::ITable& staple, ImportPass 
         }
         if (pass == ImportPass::kJar || pass == ImportPass::kVideoSoft) {
             for (const std::string& pic : SplitList(Setting("AllowImage"))) {
-                const auto listed = FindListed(listing.files, base + "." + pic);
+                const auto listed = FindListed(listing.files, Joined(base, '.', pic));
                 if (!listed || run.refused.contains(*listed)) continue;
                 if (take_companion(*listed, pic)) {
                     m->SetItem("Preview", Variant(pic));
@@ -308,7 +317,7 @@ void IMatter::ImportTempFolders(const runtime::ITable& staple, ImportRun& run) {
     if (!TakesContents(staple)) return;
     const std::string root = Kernel().MapPath("images/temp");
     for (const std::string& name : shared::ListFolder(root).folders) {
-        const std::string folder = root + "/" + name;
+        const std::string folder = Joined(root, '/', name);
         const int32_t found0 = run.found;
         const int32_t valid0 = run.valid;
         const int32_t made0 = run.made;
@@ -324,7 +333,9 @@ void IMatter::ImportTempFolders(const runtime::ITable& staple, ImportRun& run) {
             if (platform::fs::RemoveFile(text)) ++run.failed;
         // A folder that still holds something (a file no pass takes, a refused file, a folder)
         // stays for the administrator to look at.
-        const bool removed = !platform::fs::RemoveEmptyFolder(folder);
+        const std::error_code ec = platform::fs::RemoveEmptyFolder(folder);
+        // One another import emptied and removed meanwhile is gone all the same.
+        const bool removed = !ec || ec == std::errc::no_such_file_or_directory;
         if (!removed) run.kept_folders.push_back(name);
         run.Report("images/temp/" + name, found0, valid0, made0, failed0,
                    removed ? "，已移除" : "，仍有文件，保留");
@@ -398,7 +409,8 @@ void IMatter::ImportMatter() {
     Reader().SetAllow(Setting("AllowAttach"));
     const int32_t option = shared::RequestLong(Reader().QueryString("Option", 936));
     const bool parsed = Reader().Parse(kImportLimit) == markup::IIO::kParsed;
-    const int16_t source = parsed ? shared::ToInt(Variant(Reader().Form("Attach", 936))) : -1;
+    const int16_t source =
+        parsed ? shared::ToInt(Variant(Reader().Form("Attach", 936))) : int16_t{-1};
     ImportRun run;
     std::shared_ptr<runtime::ITable> staple;
     if (!HasRight("AddMatter")) {

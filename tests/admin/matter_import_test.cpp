@@ -249,6 +249,7 @@ TEST_P(MatterImportTest, StagedFilesWithTheirRefusalsAndFailures) {
          {"a.gif"},
          1},
     };
+    const std::string earlier = "images/image/" + day + "/" + m1 + ".gif";
     zv::testing::TempDir outside;
     outside.Write("secret", "do not take");
     for (const Case& c : cases) {
@@ -266,7 +267,7 @@ TEST_P(MatterImportTest, StagedFilesWithTheirRefusalsAndFailures) {
                 ASSERT_EQ(::mkfifo(Temp(f.name).c_str(), 0644), 0);
             } else if (f.data == "collide") {
                 Stage(f.name, "staged");
-                site_.site.dir.Write("images/image/" + day + "/" + m1 + ".gif", "earlier");
+                site_.site.dir.Write(earlier, "earlier");
             } else {
                 Stage(f.name, f.data);
             }
@@ -284,8 +285,7 @@ TEST_P(MatterImportTest, StagedFilesWithTheirRefusalsAndFailures) {
                   kFirstMark - 1 + static_cast<int>(c.items.size()) + (collides ? 1 : 0));
     }
     // The collision left the earlier file as it was.
-    EXPECT_EQ(platform::fs::ReadFile(Root() + "/images/image/" + day + "/" + m1 + ".gif"),
-              "earlier");
+    EXPECT_EQ(platform::fs::ReadFile(Root() + "/" + earlier), "earlier");
 }
 
 TEST_P(MatterImportTest, PerFileContentsCarryTheSectionAndClearItsPages) {
@@ -401,6 +401,7 @@ TEST_P(MatterImportTest, UploadedFilesWithTheirRefusals) {
 
     // More files than the form's ten boxes: the rest are not taken.
     std::vector<Part> many;
+    many.reserve(11);
     for (int i = 0; i < 11; ++i)
         many.push_back({"Attach1", "MThd", "t" + std::to_string(i) + ".mid"});
     answer = SendMatter(upload, form(many));
