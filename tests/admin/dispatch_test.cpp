@@ -94,9 +94,9 @@ TEST_F(DispatchTest, HandlesAreComparedWithoutRegardToCaseAndMethodsExactly) {
 
 TEST_F(DispatchTest, HandlersNotBuiltYetAnswerAsAnUnknownHandle) {
     // A known GET Handle shows the class's main page, a known POST Handle gets the class's line.
-    const std::string list = Answer("ZVAdmin.IMatter", "GET", "/admin_matter.asp?Handle=List");
+    const std::string list = Answer("ZVAdmin.ITemplet", "GET", "/admin_templet.asp?Handle=Open");
     EXPECT_TRUE(IsUnavailablePage(list)) << list;
-    EXPECT_NE(list.find("<title>Zavio v1.3 - 素材管理</title>"), std::string::npos);
+    EXPECT_NE(list.find("<title>Zavio v1.3 - 模版管理</title>"), std::string::npos);
     EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Modify", "SeqId=1"),
               "未知操作\r\n");
     EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=SAVE", "Name=a"),
