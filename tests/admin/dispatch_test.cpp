@@ -94,12 +94,12 @@ TEST_F(DispatchTest, HandlesAreComparedWithoutRegardToCaseAndMethodsExactly) {
 
 TEST_F(DispatchTest, HandlersNotBuiltYetAnswerAsAnUnknownHandle) {
     // A known GET Handle shows the class's main page, a known POST Handle gets the class's line.
-    const std::string list = Answer("ZVAdmin.ITemplet", "GET", "/admin_templet.asp?Handle=Open");
-    EXPECT_TRUE(IsUnavailablePage(list)) << list;
-    EXPECT_NE(list.find("<title>Zavio v1.3 - 模版管理</title>"), std::string::npos);
+    const std::string page = Answer("ZVAdmin.IStaple", "GET", "/admin_staple.asp?Handle=Modify");
+    EXPECT_NE(page.find("<title>Zavio v1.3 - 栏目管理</title>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<div id=\"tree_item_0\""), std::string::npos) << page;
     EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Modify", "SeqId=1"),
               "未知操作\r\n");
-    EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=SAVE", "Name=a"),
+    EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=Other", "Name=a"),
               "未知操作\r\n");
 }
 
