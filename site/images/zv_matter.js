@@ -3,6 +3,7 @@
  * toolbar's actions, making contents from items), the import form's sources, and the section
  * select of the import. ASCII only.
  */
+_import("kobix.Zavio.FormBox");
 document.write('<script language="javascript" src="images/zv_staple0.js"></' + 'script>');
 _import("kobix.Zavio.Staple");
 _import("kobix.Zavio.Kernel");
