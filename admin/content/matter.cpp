@@ -29,16 +29,6 @@ void IMatter::DispatchPost() {
     if (!RunHandle(*this, kRows)) WriteUnmatched();
 }
 
-// The handlers below are not built yet; each answers as an unmatched Handle does.
-void IMatter::ShowList() { Unbuilt(); }
-void IMatter::ShowModifyForm() { Unbuilt(); }
-void IMatter::ImportMatter() { Unbuilt(); }
-void IMatter::ChangeSelected() { Unbuilt(); }
-void IMatter::RemoveSelected() { Unbuilt(); }
-void IMatter::SaveModify() { Unbuilt(); }
-void IMatter::MakeSelectedContents() { Unbuilt(); }
-void IMatter::ClearMatterCache() { Unbuilt(); }
-
 void IMatter::AddMatter(const std::shared_ptr<runtime::ITable>& matter) {
     if (!matter)
         throw platform::ComError(platform::err::kObjectRequired, "缺少对象", "ZVAdmin.IMatter");

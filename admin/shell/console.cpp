@@ -100,14 +100,6 @@ void IConsoleFrame::WriteUnmatched() {
     if (!answer.empty()) EchoLine(platform::Variant(answer));
 }
 
-void IConsoleFrame::Unbuilt() {
-    if (IsPost()) {
-        WriteUnmatched();
-    } else {
-        ShowMainPage();
-    }
-}
-
 void IConsoleFrame::OpenReader() {
     io_ = shared::Srv().CreateObjectAs<markup::IIO>("ZVMarkup.IIO");
     if (!io_)

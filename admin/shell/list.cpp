@@ -62,7 +62,7 @@ ListFragment::ListFragment(const ListLook& look, markup::IIO& reader) : look_(lo
 }
 
 void ListFragment::Write(const ListQuery& query, const std::function<void()>& heading,
-                         const std::function<void(const runtime::ITable&)>& row) const {
+                         const std::function<void(runtime::ITable&)>& row) const {
     const bool refused = !look_.view_right.empty() && !HasRight(look_.view_right);
     // A refused list shows no row, so it queries none.
     runtime::IPage page;

@@ -75,9 +75,10 @@ public:
     // The table; the heading row that `heading` writes; then the refusal line when the look names
     // a right the administrator lacks; else the empty row and the toolbar when nothing matches;
     // else one row per record of the page, written by `row` from the record loaded into a row of
-    // the query's table, then the toolbar and the pager; the end of the table.
+    // the query's table (which `row` may change, as the media list does when it fixes a stored
+    // size), then the toolbar and the pager; the end of the table.
     void Write(const ListQuery& query, const std::function<void()>& heading,
-               const std::function<void(const runtime::ITable&)>& row) const;
+               const std::function<void(runtime::ITable&)>& row) const;
 
 private:
     const ListLook& look_;

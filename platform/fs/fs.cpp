@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -184,6 +185,105 @@ Listing ListFolder(const std::string& path) {
 std::error_code RemoveFile(const std::string& path) {
     if (IsDirectory(path)) return std::make_error_code(std::errc::is_a_directory);
     if (::unlink(path.c_str()) != 0) return {errno, std::generic_category()};
+    return {};
+}
+
+namespace {
+
+// The ordinary file at path opened for reading without following a link or blocking on a device,
+// with its status; -1 for anything else.
+int OpenRegular(const std::string& path, struct stat& st) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // The name may have been pointed elsewhere between the two looks.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != named.st_ino ||
+        st.st_dev != named.st_dev) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SameFile(const std::string& path, const struct stat& st) {
+    struct stat now {};
+    return ::lstat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+}
+
+MoveResult CopyAcross(int from_fd, const std::string& from, const std::string& to) {
+    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.get() < 0) return errno == EEXIST ? MoveResult::kTargetExists : MoveResult::kFailed;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(from_fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 ||
+            (n > 0 && !WriteAll(out.get(), std::string_view(buf, static_cast<std::size_t>(n))))) {
+            ::unlink(to.c_str());
+            return MoveResult::kFailed;
+        }
+        if (n == 0) break;
+    }
+    if (::close(out.release()) != 0) {
+        ::unlink(to.c_str());
+        return MoveResult::kFailed;
+    }
+    ::unlink(from.c_str());
+    return MoveResult::kMoved;
+}
+
+}  // namespace
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+    struct stat st {};
+    Fd fd(OpenRegular(path, st));
+    if (fd.get() < 0) return std::nullopt;
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+MoveResult MoveRegularFile(const std::string& from, const std::string& to) {
+    struct stat st {};
+    Fd fd(OpenRegular(from, st));
+    if (fd.get() < 0) return MoveResult::kNotRegular;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        const int e = errno;
+        if (e == EEXIST) return MoveResult::kTargetExists;
+        if (e == EXDEV) return CopyAcross(fd.get(), from, to);
+        if (e != EINVAL && e != ENOSYS) return MoveResult::kFailed;
+        // A file system without the no-replace rename: a new link refuses an existing target too.
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return errno == EEXIST ? MoveResult::kTargetExists : MoveResult::kFailed;
+        ::unlink(from.c_str());
+    }
+    // What was renamed must be the file that was checked; anything swapped in meanwhile is taken
+    // out of the media folder again.
+    if (!SameFile(to, st)) {
+        ::unlink(to.c_str());
+        return MoveResult::kNotRegular;
+    }
+    return MoveResult::kMoved;
+}
+
+std::error_code RemoveEmptyFolder(const std::string& path) {
+    if (::rmdir(path.c_str()) != 0) return {errno, std::generic_category()};
     return {};
 }
 

@@ -17,6 +17,9 @@ constexpr std::size_t kPublishBody = 5242880;
 constexpr std::size_t kStapleBody = 1048576;
 // A new content with its attachment (the add handler reads at most this much).
 constexpr std::size_t kContentBody = 10485760;
+// A media import with its uploaded files (the import reads at most this much; the edit window
+// of an item 1 MiB).
+constexpr std::size_t kMatterBody = 10485760;
 // A save of the site settings (with the site's pictures) reads up to 1 MiB.
 constexpr std::size_t kSettingsBody = 1048576;
 
@@ -40,7 +43,7 @@ void RegisterSitePages(PageTable& table) {
     table.Add("admin_record.asp", pages::AdminRecord);
     table.Add("admin_staple.asp", pages::AdminStaple, kStapleBody);
     table.Add("admin_content.asp", pages::AdminContent, kContentBody);
-    table.Add("admin_matter.asp", pages::AdminMatter);
+    table.Add("admin_matter.asp", pages::AdminMatter, kMatterBody);
     table.Add("admin_templet.asp", pages::AdminTemplet);
     table.Add("admin_user.asp", pages::AdminUser);
     table.Add("admin_ads.asp", pages::AdminAds);

@@ -92,13 +92,14 @@ TEST_F(DispatchTest, HandlesAreComparedWithoutRegardToCaseAndMethodsExactly) {
     EXPECT_EQ(Answer("ZVAdmin.IFrame", "POST", "/admin.asp?Handle=Left"), "");
 }
 
-TEST_F(DispatchTest, HandlersNotBuiltYetAnswerAsAnUnknownHandle) {
-    // A known GET Handle shows the class's main page, a known POST Handle gets the class's line.
-    const std::string list = Answer("ZVAdmin.IMatter", "GET", "/admin_matter.asp?Handle=List");
-    EXPECT_TRUE(IsUnavailablePage(list)) << list;
-    EXPECT_NE(list.find("<title>Zavio v1.3 - 素材管理</title>"), std::string::npos);
-    EXPECT_EQ(Answer("ZVAdmin.IMatter", "POST", "/admin_matter.asp?Handle=Cache", "SeqId=1"),
-              Answer("ZVAdmin.IMatter", "POST", "/admin_matter.asp?Handle=Nothing", "SeqId=1"));
+TEST_F(DispatchTest, UnknownHandlesGetTheMainPageOrTheClassLine) {
+    // An unknown GET Handle shows the class's main page, an unknown POST Handle gets its line.
+    const std::string page = Answer("ZVAdmin.IMatter", "GET", "/admin_matter.asp?Handle=Nothing");
+    EXPECT_FALSE(IsUnavailablePage(page)) << page;
+    EXPECT_NE(page.find("<title>Zavio v1.3 - 素材管理</title>"), std::string::npos) << page;
+    EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Nothing", "SeqId=1"),
+              "未知操作
+");
     EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=Other", "Name=a"),
               "未知操作\r\n");
 }

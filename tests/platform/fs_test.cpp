@@ -1,7 +1,9 @@
-// Whole-file replacement through temporary files: their names, and the sweep of those a crash left.
+// Whole-file replacement through temporary files: their names, and the sweep of those a crash
+// left; files taken from a staging folder.
 #include "zv/platform/fs.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -68,6 +70,49 @@ TEST(TempFilesTest, TheSweepRemovesLeftTemporaryFilesAtEveryDepthAndNothingElse)
     EXPECT_TRUE(Exists(dir / ".hidden"));
     EXPECT_TRUE(Exists(outside));
     EXPECT_EQ(RemoveTempFiles(dir / "missing"), 0U);
+}
+
+// Staged files: only an ordinary file moves or is read, and a move never replaces a file.
+TEST(StagedFilesTest, OnlyOrdinaryFilesMoveAndNothingIsReplaced) {
+    testing::TempDir dir;
+    dir.Write("secret.txt", "secret");
+    dir.Write("temp/a.gif", "GIF89a");
+    dir.Write("temp/taken.gif", "new");
+    dir.Write("media/taken.gif", "old");
+    dir.Write("temp/sub/x.gif", "x");
+    std::filesystem::create_symlink(dir / "secret.txt", dir / "temp/link.gif");
+    ASSERT_EQ(::mkfifo((dir / "temp/pipe.gif").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        MoveResult result;
+        bool source_stays;
+    };
+    for (const Case& c :
+         {Case{"a.gif", MoveResult::kMoved, false}, Case{"link.gif", MoveResult::kNotRegular, true},
+          Case{"pipe.gif", MoveResult::kNotRegular, true},
+          Case{"sub", MoveResult::kNotRegular, true},
+          Case{"taken.gif", MoveResult::kTargetExists, true},
+          Case{"missing.gif", MoveResult::kNotRegular, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string from = dir / (std::string("temp/") + c.name);
+        EXPECT_EQ(MoveRegularFile(from, dir / (std::string("media/") + c.name)), c.result);
+        EXPECT_EQ(Exists(from) || std::filesystem::is_symlink(from), c.source_stays);
+    }
+    EXPECT_EQ(ReadFile(dir / "media/a.gif").value_or(""), "GIF89a");
+    EXPECT_EQ(ReadFile(dir / "media/taken.gif").value_or(""), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir / "media/link.gif"));
+    EXPECT_EQ(ReadFile(dir / "secret.txt").value_or(""), "secret");
+
+    EXPECT_EQ(ReadRegularFile(dir / "temp/taken.gif").value_or("?"), "new");
+    EXPECT_FALSE(ReadRegularFile(dir / "temp/link.gif"));
+    EXPECT_FALSE(ReadRegularFile(dir / "temp/pipe.gif"));  // and does not wait for a writer
+    EXPECT_FALSE(ReadRegularFile(dir / "temp/sub"));
+
+    EXPECT_TRUE(RemoveEmptyFolder(dir / "temp/sub"));
+    EXPECT_TRUE(Exists(dir / "temp/sub/x.gif"));
+    ASSERT_FALSE(RemoveFile(dir / "temp/sub/x.gif"));
+    EXPECT_FALSE(RemoveEmptyFolder(dir / "temp/sub"));
+    EXPECT_FALSE(Exists(dir / "temp/sub"));
 }
 
 }  // namespace

@@ -119,6 +119,30 @@ TEST_P(ConsoleLoopbackTest, TheSectionPageTakesABodyOfOneMebibyteAndAnswersOneBy
         << exact.body;
 }
 
+TEST_P(ConsoleLoopbackTest, TheMediaImportTakesTheFormsTenUploads) {
+    ASSERT_EQ(Send("POST", "/admin_login.asp", "Name=admin&Password=loopback").status, 302);
+    const std::string boundary = "----zvloopback";
+    std::string body =
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"Attach\"\r\n\r\n1\r\n";
+    for (int i = 0; i < 10; ++i) {
+        body += "--" + boundary +
+                "\r\nContent-Disposition: form-data; name=\"Attach1\"; filename=\"t" +
+                std::to_string(i) + ".mp3\"\r\n\r\n" + std::string(100 * 1024, 'x') + "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    const std::string extra = "Cookie: MEMID=" + memid_ +
+                              "\r\nOrigin: http://127.0.0.1\r\n"
+                              "Content-Type: multipart/form-data; boundary=" +
+                              boundary + "\r\n";
+    ASSERT_TRUE(client_->Send(
+        HttpClient::Request("POST", "/admin_matter.asp?Handle=add&Option=2", extra, body)));
+    std::optional<testing::ClientResponse> r = client_->Read();
+    ASSERT_TRUE(r);
+    const std::string answer = platform::FromCodePage(r->body, 936);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(answer.find("有效文件10个"), std::string::npos) << answer;
+}
+
 ZV_ON_EACH_ENGINE(ConsoleLoopbackTest);
 
 }  // namespace

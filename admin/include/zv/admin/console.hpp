@@ -71,8 +71,6 @@ protected:
     // The one line that answers a POST whose Handle names no handler; "" answers nothing.
     virtual std::string_view UnmatchedAnswer() const { return {}; }
     void WriteUnmatched();
-    // The answer of a handler that is not built yet: the class's answer to an unmatched Handle.
-    void Unbuilt();
 
     // Runs the row that the lower-cased Handle names, with a reader when the row says so; false
     // when no row names it.

@@ -56,6 +56,20 @@ ZV_PLATFORM_API Listing ListFolder(const std::string& path);
 // Deletes a file (not a folder); the kernel's error, empty on success.
 ZV_PLATFORM_API std::error_code RemoveFile(const std::string& path);
 
+// Files taken from a folder that others fill (the media staging folder): only ordinary files, each
+// opened without following a link, so that a link or a device placed there never reads or moves
+// what it points to.
+ZV_PLATFORM_API bool IsRegularFile(const std::string& path);
+// The whole of an ordinary file; nullopt for a link, a device, a folder or a failed read.
+ZV_PLATFORM_API std::optional<std::string> ReadRegularFile(const std::string& path);
+enum class MoveResult { kMoved, kNotRegular, kTargetExists, kFailed };
+// Moves an ordinary file to a path where nothing is yet, never replacing what is there: a rename
+// on the same file system, a copy and delete across file systems.
+ZV_PLATFORM_API MoveResult MoveRegularFile(const std::string& from, const std::string& to);
+// Deletes a folder that holds nothing; the kernel's error (a folder that still holds entries
+// stays).
+ZV_PLATFORM_API std::error_code RemoveEmptyFolder(const std::string& path);
+
 // The old runtime's error for a failed file call (53 file not found, 70 permission denied,
 // 76 path not found, 75 for any other), described by what failed; for the calls whose failure
 // reaches the page.
