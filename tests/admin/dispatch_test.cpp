@@ -98,8 +98,7 @@ TEST_F(DispatchTest, UnknownHandlesGetTheMainPageOrTheClassLine) {
     EXPECT_FALSE(IsUnavailablePage(page)) << page;
     EXPECT_NE(page.find("<title>Zavio v1.3 - 素材管理</title>"), std::string::npos) << page;
     EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Nothing", "SeqId=1"),
-              "未知操作
-");
+              "未知操作\r\n");
     EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=Other", "Name=a"),
               "未知操作\r\n");
 }
