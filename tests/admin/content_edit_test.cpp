@@ -45,6 +45,7 @@ TEST_P(ContentEditTest, TheEditWindowShowsTheRowInTheForm) {
     EXPECT_TRUE(Has(body, R"(<body class="system2">)"));
     EXPECT_TRUE(Has(body, R"(action="admin_content.asp?Handle=Modify&amp;SeqId=20")"));
     EXPECT_FALSE(Has(body, "name=\"StapleId\""));
+    EXPECT_TRUE(Has(body, "<td width=\"15%\">内容类型</td>"));
     // A link content shows its two link pickers.
     EXPECT_FALSE(Has(Control(body, "LinkParent"), "display:none"));
     EXPECT_FALSE(Has(Control(body, "LinkChild"), "display:none"));
