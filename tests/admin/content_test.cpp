@@ -24,6 +24,49 @@ using testing::Hex;
 
 class ContentTest : public testing::ContentSite {};
 
+TEST_P(ContentTest, TheContentPageHandsTheScriptsTheirSettingsAndWritesItsForms) {
+    std::string config = testing::kStapleConfig;
+    config.replace(config.find("<AllowImage>gif|jpg|png"), 23, "<AllowImage>gif|jpg");
+    config.replace(config.find("<AllowVideo>3gp"), 15, "<AllowVideo>3gp|mp4");
+    config.replace(config.find("<AllowSoft>jar|zip"), 18, "<AllowSoft>jar|sis");
+    config.insert(config.find("</config>"), "<AllowRing>mid</AllowRing>");
+    UseConfig(config);
+    Sql("UPDATE ZAVIO_ADMIN SET GroupId=4 WHERE Name='admin'");
+    const std::string body = GetContent("?Option=2&SeqId=9");
+    EXPECT_NE(body.find("jsnx.Caption = \"Zavio\";\r\njsnx.Option = 2;\r\njsnx.SeqId = 9;\r\n"
+                        "jsnx.Allow = \"3gp|mp4|jar|sis\";\r\njsnx.Share = 0;\r\njsnx.Group = 4;\r\n"
+                        "jsnx.Power = 1;\r\n"),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find(R"(<script language="javascript" src="images/zv_content.js"></script>)"
+                        "\r\n"
+                        R"(<script language="javascript" src="images/zv_contentx.js"></script>)"),
+              std::string::npos);
+    EXPECT_NE(body.find(" - 内容管理</title>"), std::string::npos);
+    for (const char* form : {"frmMain_0", "frmMain_1", "frmMain_2"})
+        EXPECT_NE(body.find(std::string("<form id=\"") + form + "\""), std::string::npos) << form;
+    EXPECT_NE(body.find("4、支持gif、jpg、mid、3gp、mp4、jar、sis等格式的文件"), std::string::npos);
+    // The new-content form's defaults.
+    EXPECT_NE(body.find(R"(name="Length" class="txt" style="width:50px" value="512")"),
+              std::string::npos);
+    EXPECT_NE(body.find(R"(<option value="2" selected="true">内容之下</option>)"), std::string::npos);
+    EXPECT_NE(body.find(R"(name="Download" value="1" checked="true")"), std::string::npos);
+    for (const char* box : {"Commend", "Hot", "IsWML"})
+        EXPECT_NE(body.find(std::string("name=\"") + box + "\" value=\"1\" />"), std::string::npos)
+            << box;
+    EXPECT_NE(body.find(R"(<iframe id="console" name="console")"), std::string::npos);
+
+    for (const char* query : {"", "?Option=x&SeqId=y"}) {
+        const std::string plain = GetContent(query);
+        EXPECT_NE(plain.find("jsnx.Option = 0;\r\njsnx.SeqId = 0;"), std::string::npos) << query;
+    }
+    // Without the right to add, the second tab stays empty; the list and the import are there.
+    const std::string refused = GetContent("", testing::PowerWithout({"AddContent"}));
+    EXPECT_EQ(refused.find("frmMain_1"), std::string::npos);
+    EXPECT_NE(refused.find("<form id=\"frmMain_0\""), std::string::npos);
+    EXPECT_NE(refused.find("<form id=\"frmMain_2\""), std::string::npos);
+}
+
 TEST_P(ContentTest, PreviewRendersEachTagKindAndEscapesTheRest) {
     PutMatter(0x10000001, 2, "mid");
     struct Case {

@@ -222,10 +222,19 @@ describe('a content in the browser', () => {
     assert.equal(await edit.inputValue('#frmMain input[name=Title]'), names.edited);
     assert.equal(await edit.inputValue('#frmMain textarea[name=Content]'), '改前的正文');
     await edit.fill('#frmMain input[name=Title]', names.renamed);
-    await edit.fill('#frmMain textarea[name=Content]', `改后的正文${run}`);
+    const text = `改后的正文${run}`;
+    await edit.fill('#frmMain textarea[name=Content]', text);
+    // A link tag put in behind the text through the link picker.
+    await edit.fill('#frmMain input[name=Focus]', String(text.length));
+    await edit.click('#frmMain input[value=插入连接]');
+    await edit.fill('#content_box_href', 'http://wap.example/a,b');
+    await edit.fill('#content_box_text', `友情${run}`);
+    await edit.click('#content_box_ok');
+    assert.equal(await edit.inputValue('#frmMain textarea[name=Content]'), `${text}[link,href=http://wap.example/ab,text=友情${run}]`);
     const front = await saveEdit(edit);
     assert.match(front.address, new RegExp(`content\\.asp\\?StapleId=${section}&ContentId=${id}&Intime=\\d+$`));
-    assert.ok(front.html.includes(`改后的正文${run}`), 'the simulator shows the new text');
+    assert.ok(front.html.includes(text), 'the simulator shows the new text');
+    assert.ok(front.html.includes(`友情${run}</a>`) && !front.html.includes('[link,'), 'the link tag is shown as a link');
     await edit.screenshot({ path: path.join(site.out, 'content-edit.png') });
     await edit.close();
 
