@@ -18,14 +18,22 @@ protected:
     static std::shared_ptr<runtime::ITable> Prepared(runtime::IRuntime& kernel) {
         auto row = kernel.Table("ZAVIO_MATTER");
         const std::pair<const char*, Variant> items[] = {
-            {"Category", Variant(1)},        {"Ext", Variant("GIF")},
-            {"Title", Variant("it's 图")},   {"Content", Variant("")},
-            {"Source", Variant("C:\\a'.gif")}, {"Width", Variant(12)},
-            {"Height", Variant(8)},          {"Mark", Variant(255)},
-            {"Preview", Variant("")},        {"Intime", Variant(1000)},
-            {"MD5", Variant("abc")},         {"Hit", Variant(5)},
-            {"Download", Variant(6)},        {"Hidden", Variant(1)},
-            {"GroupId", Variant(99)},        {"UserId", Variant(7)},
+            {"Category", Variant(1)},
+            {"Ext", Variant("GIF")},
+            {"Title", Variant("it's 图")},
+            {"Content", Variant("")},
+            {"Source", Variant("C:\\a'.gif")},
+            {"Width", Variant(12)},
+            {"Height", Variant(8)},
+            {"Mark", Variant(255)},
+            {"Preview", Variant("")},
+            {"Intime", Variant(1000)},
+            {"MD5", Variant("abc")},
+            {"Hit", Variant(5)},
+            {"Download", Variant(6)},
+            {"Hidden", Variant(1)},
+            {"GroupId", Variant(99)},
+            {"UserId", Variant(7)},
             {"UserName", Variant("u")},
         };
         for (const auto& [name, value] : items) row->SetItem(name, value);

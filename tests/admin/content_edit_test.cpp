@@ -24,7 +24,7 @@ protected:
                                const std::string& value = {}) {
         const std::regex tag("<(input|select|textarea)[^>]*name=\"" + name + "\"[^>]*>");
         for (std::sregex_iterator it(body.begin(), body.end(), tag), end; it != end; ++it) {
-            const std::string found = it->str();
+            std::string found = it->str();
             if (value.empty() || Has(found, "value=\"" + value + "\"")) return found;
         }
         return {};
@@ -39,8 +39,9 @@ TEST_P(ContentEditTest, TheEditWindowShowsTheRowInTheForm) {
         "(21,5,'1_5',1000,0,'plain','text',512,2,1,'',0,1,0,'',0),"
         "(22,5,'1_5',1000,0,'lost','text',512,2,1,'',0,0,0,'',4096)");
     const std::string body = GetContent("?Handle=modify&SeqId=20");
-    EXPECT_TRUE(Has(body, "jsnx.SeqId = 20;\r\njsnx.Parent = 5;\r\njsnx.Intime = 1000;\r\n"
-                          "jsnx.Allow = \"3gp|jar|zip\";"))
+    EXPECT_TRUE(Has(body,
+                    "jsnx.SeqId = 20;\r\njsnx.Parent = 5;\r\njsnx.Intime = 1000;\r\n"
+                    "jsnx.Allow = \"3gp|jar|zip\";"))
         << body;
     EXPECT_TRUE(Has(body, R"(<body class="system2">)"));
     EXPECT_TRUE(Has(body, R"(action="admin_content.asp?Handle=Modify&amp;SeqId=20")"));
@@ -68,7 +69,8 @@ TEST_P(ContentEditTest, TheEditWindowShowsTheRowInTheForm) {
     EXPECT_TRUE(Has(Control(body, "Attach2"), R"(value="255" readonly="true")"));
     EXPECT_FALSE(Has(Control(body, "Attach2"), "disabled"));
     EXPECT_TRUE(Has(body, "ImageBox.show('/images/image/" + Day(0) + "/FF.gif')")) << body;
-    EXPECT_TRUE(Has(body, "title=\"名称：图&lt;1&gt;\r\n来源：C:\\a.gif\r\n备注：备注\r\n格式：GIF\r\n\""));
+    EXPECT_TRUE(
+        Has(body, "title=\"名称：图&lt;1&gt;\r\n来源：C:\\a.gif\r\n备注：备注\r\n格式：GIF\r\n\""));
     EXPECT_TRUE(Has(body, R"~(value="保存编辑" onclick="Form.submit(this)")~"));
     EXPECT_TRUE(Has(body, R"~(onclick="window.close()")~"));
     EXPECT_TRUE(Has(body, R"(<iframe id="console" name="console")"));
@@ -133,23 +135,22 @@ TEST_P(ContentEditTest, SavingAnEditChangesOnlyTheFormsColumnsAndClearsItsPages)
     };
     auto form = [](std::vector<Part> extra, const std::string& title = "新标题",
                    const std::string& category = "0", const std::string& content = "新正文") {
-        std::vector<Part> parts =
-            testing::Fields({{"Category", category}, {"Title", title}, {"Content", content},
-                             {"Length", "256"}, {"Place", "0"}, {"Templet", "t1"},
-                             {"Commend", "1"}, {"Price", "9元"}});
+        std::vector<Part> parts = testing::Fields({{"Category", category},
+                                                   {"Title", title},
+                                                   {"Content", content},
+                                                   {"Length", "256"},
+                                                   {"Place", "0"},
+                                                   {"Templet", "t1"},
+                                                   {"Commend", "1"},
+                                                   {"Price", "9元"}});
         parts.insert(parts.end(), extra.begin(), extra.end());
         return parts;
     };
     const std::vector<Part> library = {{"Attach", "2", {}}, {"Attach2", "7", {}}};
     const Case cases[] = {
         {"library kept", "30", form(library), testing::FullPower(), false, "", "7"},
-        {"no file: the attachment goes, the item stays",
-         "30",
-         form({{"Attach", "0", {}}}),
-         testing::FullPower(),
-         false,
-         "",
-         "0"},
+        {"no file: the attachment goes, the item stays", "30", form({{"Attach", "0", {}}}),
+         testing::FullPower(), false, "", "0"},
         {"upload", "30", form({{"Attach", "0", {}}, {"Attach0", gif, "b.gif"}}),
          testing::FullPower(), false, "", "new"},
         {"link with its address", "30", form(library, "t", "1", "http://a/"), testing::FullPower(),
@@ -160,8 +161,7 @@ TEST_P(ContentEditTest, SavingAnEditChangesOnlyTheFormsColumnsAndClearsItsPages)
          "找不到您要编辑的内容", ""},
         {"missing content", "31", form(library), testing::FullPower(), false,
          "找不到您要编辑的内容", ""},
-        {"empty title", "30", form(library, ""), testing::FullPower(), false, "请输入内容标题",
-         ""},
+        {"empty title", "30", form(library, ""), testing::FullPower(), false, "请输入内容标题", ""},
         {"link without address", "30", form(library, "t", "1", ""), testing::FullPower(), false,
          "请将连接地址填在内容文本中", ""},
         {"upload that cannot be written", "30",
@@ -218,8 +218,8 @@ TEST_P(ContentEditTest, SavingAnEditChangesOnlyTheFormsColumnsAndClearsItsPages)
             ASSERT_EQ(Count("ZAVIO_MATTER"), 2);
             const std::string mark = Value("SELECT Mark FROM ZAVIO_MATTER WHERE Mark<>7");
             EXPECT_EQ(column("Matter"), mark);
-            const int intime =
-                shared::ToLng(platform::Variant(Value("SELECT Intime FROM ZAVIO_MATTER WHERE Mark=" + mark)));
+            const int intime = shared::ToLng(
+                platform::Variant(Value("SELECT Intime FROM ZAVIO_MATTER WHERE Mark=" + mark)));
             EXPECT_EQ(MediaFiles(),
                       std::set<std::string>{"images/image/" + Day(intime) + "/" +
                                             Hex(shared::ToLng(platform::Variant(mark))) + ".gif"});
@@ -308,9 +308,9 @@ TEST_P(ContentEditTest, ThePickerFiltersByCategoryKeywordAndGroup) {
     UseConfig(config);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query + (c.restricted ? " restricted" : ""));
-        EXPECT_EQ(PickedCells(GetContent("?Handle=matter" + c.query,
-                                         c.restricted ? testing::PowerWithout({}, 0)
-                                                      : testing::FullPower())),
+        EXPECT_EQ(PickedCells(GetContent(
+                      "?Handle=matter" + c.query,
+                      c.restricted ? testing::PowerWithout({}, 0) : testing::FullPower())),
                   c.cells);
     }
     // The keyword goes back into the box as typed and into the calls URL-encoded.
@@ -324,11 +324,13 @@ TEST_P(ContentEditTest, ThePickerFiltersByCategoryKeywordAndGroup) {
     const std::string quoted = GetContent("?Handle=matter&Keyword=a%27%22%3Cb");
     EXPECT_TRUE(Has(quoted, R"(value="a'&quot;&lt;b")"));
     EXPECT_FALSE(Has(quoted, "a'\"<b"));
+    EXPECT_TRUE(Has(quoted, "doGetMatter(null, 0, 'a%27%22%3Cb', document.getElementById"));
 }
 
 TEST_P(ContentEditTest, ThePickerFitsLargePicturesFirstAndShowsThemAtMost150Wide) {
     std::string config = testing::kStapleConfig;
-    config.insert(config.find("</config>"), "<KeepWidth>200</KeepWidth><KeepHeight>200</KeepHeight>");
+    config.insert(config.find("</config>"),
+                  "<KeepWidth>200</KeepWidth><KeepHeight>200</KeepHeight>");
     UseConfig(config);
     const std::string day = "images/image/" + Day(0) + "/";
     // Larger than the box: fitted to 200 x 100; within the box and narrow: kept.
@@ -342,7 +344,8 @@ TEST_P(ContentEditTest, ThePickerFitsLargePicturesFirstAndShowsThemAtMost150Wide
     EXPECT_EQ(Value("SELECT Width FROM ZAVIO_MATTER WHERE Mark=769") + "x" +
                   Value("SELECT Height FROM ZAVIO_MATTER WHERE Mark=769"),
               "200x100");
-    const zv::testing::PictureInfo fitted = zv::testing::InspectPicture(Root() + "/" + day + "301.gif");
+    const zv::testing::PictureInfo fitted =
+        zv::testing::InspectPicture(Root() + "/" + day + "301.gif");
     EXPECT_EQ(std::to_string(fitted.width) + "x" + std::to_string(fitted.height), "200x100");
     EXPECT_EQ(Value("SELECT Width FROM ZAVIO_MATTER WHERE Mark=770"), "120");
 }

@@ -80,10 +80,9 @@ protected:
     // The edit window's form posted for the content named by the query's SeqId.
     std::string SaveModify(const std::string& seq_id, const std::vector<Part>& parts,
                            std::shared_ptr<IPower> power = FullPower()) {
-        return SendContent("POST", "/admin_content.asp?Handle=modify&SeqId=" + seq_id,
-                           Multipart(parts),
-                           std::string("multipart/form-data; boundary=") + kBoundary,
-                           std::move(power))
+        return SendContent(
+                   "POST", "/admin_content.asp?Handle=modify&SeqId=" + seq_id, Multipart(parts),
+                   std::string("multipart/form-data; boundary=") + kBoundary, std::move(power))
             .body;
     }
     // Every file under images/ but the placeholder, relative to the site root.

@@ -33,10 +33,11 @@ TEST_P(ContentTest, TheContentPageHandsTheScriptsTheirSettingsAndWritesItsForms)
     UseConfig(config);
     Sql("UPDATE ZAVIO_ADMIN SET GroupId=4 WHERE Name='admin'");
     const std::string body = GetContent("?Option=2&SeqId=9");
-    EXPECT_NE(body.find("jsnx.Caption = \"Zavio\";\r\njsnx.Option = 2;\r\njsnx.SeqId = 9;\r\n"
-                        "jsnx.Allow = \"3gp|mp4|jar|sis\";\r\njsnx.Share = 0;\r\njsnx.Group = 4;\r\n"
-                        "jsnx.Power = 1;\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        body.find("jsnx.Caption = \"Zavio\";\r\njsnx.Option = 2;\r\njsnx.SeqId = 9;\r\n"
+                  "jsnx.Allow = \"3gp|mp4|jar|sis\";\r\njsnx.Share = 0;\r\njsnx.Group = 4;\r\n"
+                  "jsnx.Power = 1;\r\n"),
+        std::string::npos)
         << body;
     EXPECT_NE(body.find(R"(<script language="javascript" src="images/zv_content.js"></script>)"
                         "\r\n"
@@ -49,7 +50,8 @@ TEST_P(ContentTest, TheContentPageHandsTheScriptsTheirSettingsAndWritesItsForms)
     // The new-content form's defaults.
     EXPECT_NE(body.find(R"(name="Length" class="txt" style="width:50px" value="512")"),
               std::string::npos);
-    EXPECT_NE(body.find(R"(<option value="2" selected="true">内容之下</option>)"), std::string::npos);
+    EXPECT_NE(body.find(R"(<option value="2" selected="true">内容之下</option>)"),
+              std::string::npos);
     EXPECT_NE(body.find(R"(name="Download" value="1" checked="true")"), std::string::npos);
     for (const char* box : {"Commend", "Hot", "IsWML"})
         EXPECT_NE(body.find(std::string("name=\"") + box + "\" value=\"1\" />"), std::string::npos)
@@ -97,8 +99,9 @@ TEST_P(ContentTest, PreviewRendersEachTagKindAndEscapesTheRest) {
 // which a preview shows them narrower.
 std::string PreviewConfig() {
     std::string config = testing::kStapleConfig;
-    config.insert(config.find("</config>"),
-                  "<KeepWidth>300</KeepWidth><KeepHeight>300</KeepHeight><PrevWidth>120</PrevWidth>");
+    config.insert(
+        config.find("</config>"),
+        "<KeepWidth>300</KeepWidth><KeepHeight>300</KeepHeight><PrevWidth>120</PrevWidth>");
     return config;
 }
 
@@ -157,8 +160,8 @@ TEST_P(ContentTest, PreviewShowsEachMediaKindFromItsRowAndFiles) {
     for (const Case& c : cases) EXPECT_EQ(Preview(c.text), c.line + "\r\n") << c.text;
 
     // A picture larger than the box is fitted into it before it is shown, file and row alike.
-    EXPECT_EQ(Preview("[image,id=31]"),
-              "<img src=\"" + src("image", "31.gif") + R"(" alt="big" width="120" /><br/>)" + "\r\n");
+    EXPECT_EQ(Preview("[image,id=31]"), "<img src=\"" + src("image", "31.gif") +
+                                            R"(" alt="big" width="120" /><br/>)" + "\r\n");
     EXPECT_EQ(Value("SELECT Width FROM ZAVIO_MATTER WHERE Mark=49") + "x" +
                   Value("SELECT Height FROM ZAVIO_MATTER WHERE Mark=49"),
               "300x200");
@@ -285,7 +288,8 @@ TEST_P(ContentTest, RemovingWithMediaTakesTheirFilesAndKeepsOtherGroups) {
     const std::string own = Value("SELECT GroupId FROM ZAVIO_ADMIN WHERE Name='admin'");
     const int other = shared::ToLng(platform::Variant(own)) + 1;
     std::string config = testing::kStapleConfig;
-    config.insert(config.find("</config>"), "<AllowRing>mid</AllowRing><MatterGroup>1</MatterGroup>");
+    config.insert(config.find("</config>"),
+                  "<AllowRing>mid</AllowRing><MatterGroup>1</MatterGroup>");
     UseConfig(config);
     const std::string day = Day(0);
     // The attachment: a picture with its three derived sizes, of the administrator's group.
