@@ -69,6 +69,7 @@ void WriteHome(front::ICore& core) {
     core.ExportThemes("1", "", "", "【", "】", "6", " | ", "");
     WriteLine(core, "最新内容");
     core.ExportContentX("0", "5", "x", "1", "", "", "", "", "24");
+    core.ExportAds("0");
 }
 
 // A section: its logo or title and description, its sub-sections, its contents with the pager,

@@ -1,6 +1,6 @@
-// The fixture of the member, order and handset pages: a console site on either engine with a fixed
-// clock, requests to one console class with the rights a case grants, and direct reads and writes
-// of the tables.
+// The fixture of the member, order, handset and advertisement pages: a console site on either
+// engine with a fixed clock, requests to one console class with the rights a case grants, and
+// direct reads and writes of the tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,6 +48,7 @@ protected:
         std::string prog_id = "ZVAdmin.IUser";
         if (path == "/admin_trade.asp") prog_id = "ZVAdmin.ITrade";
         if (path == "/admin_ua.asp") prog_id = "ZVAdmin.IUA";
+        if (path == "/admin_ads.asp") prog_id = "ZVAdmin.IAds";
         auto page = std::make_unique<Page>();
         zv::testing::RequestBuilder b(target);
         b.Method(method).Header("Host", "wap.example");

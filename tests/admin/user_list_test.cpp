@@ -169,6 +169,10 @@ TEST_P(UserListTest, ClassPagesHoldTheirListTabAndTheHiddenFrame) {
          "<b>所有UA</b> <a href=\"javascript:void(0)\" class=\"a1\" "
          "onclick=\"jsnx.UA.doPage(jsnx.UA.page)\">"
          "刷新UA列表</a>"},
+        {"/admin_ads.asp", "<title>Zavio v1.3 - 广告管理</title>", "images/zv_ads.js",
+         "<b>所有广告</b> <a href=\"javascript:void(0)\" class=\"a1\" "
+         "onclick=\"jsnx.Ads.doPage(jsnx.Ads.page)\">"
+         "刷新广告列表</a>"},
     };
     for (const Case& c : cases) {
         const std::string page = Get(c.page);
