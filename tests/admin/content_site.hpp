@@ -38,23 +38,8 @@ protected:
     Reply SendContent(const std::string& method, const std::string& target, const std::string& body,
                       const std::string& content_type,
                       std::shared_ptr<IPower> power = FullPower()) {
-        auto page = std::make_unique<Page>();
-        zv::testing::RequestBuilder b(target);
-        b.Method(method).Header("Host", "wap.example");
-        if (!body.empty() || method == "POST") b.Body(body, content_type);
-        page->context = site_.site.Context(b.Build(), "/admin_content.asp");
-        page->kernel =
-            page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
-        auto console = page->context->Server()->CreateObjectAs<IConsole>("ZVAdmin.IContent");
-        console->SetKernel(page->kernel);
-        console->SetAdmin(AdminRow(*page->kernel));
-        console->SetPower(std::move(power));
-        console->main();
-        Reply r;
-        r.body = page->Body();
-        r.content_type = page->context->Response()->ContentType();
-        r.charset = page->context->Response()->Charset();
-        return r;
+        return SendTo("ZVAdmin.IContent", "/admin_content.asp", method, target, body, content_type,
+                      std::move(power));
     }
     std::string GetContent(const std::string& query, std::shared_ptr<IPower> power = FullPower()) {
         return SendContent("GET", "/admin_content.asp" + query, {}, {}, std::move(power)).body;

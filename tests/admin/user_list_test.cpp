@@ -34,13 +34,7 @@ protected:
     }
     // The member ids of the fragment's rows, in order, from their check boxes.
     static std::vector<int> Listed(const std::string& fragment) {
-        std::vector<int> ids;
-        const std::string box = R"(<input type="checkbox" id="UserId" name="UserId" value=")";
-        for (auto at = fragment.find(box); at != std::string::npos;
-             at = fragment.find(box, at + 1)) {
-            ids.push_back(std::stoi(fragment.substr(at + box.size())));
-        }
-        return ids;
+        return testing::MembersSite::Listed(fragment, "UserId");
     }
     // The heading cell of a label.
     static std::string HeadingOf(const std::string& fragment, std::string_view label) {
