@@ -35,11 +35,14 @@ std::string VideoAndSoft() {
     return allow;
 }
 
-void Row(std::string_view label, const std::string& field, std::string_view widths = {}) {
+// A label cell and a field cell; the first row of a form sets the columns' widths (in percent).
+void Row(std::string_view label, const std::string& field, int label_width = 0) {
+    auto width = [](int percent) {
+        return percent == 0 ? std::string() : " width=\"" + std::to_string(percent) + "%\"";
+    };
     EchoLine("    <tr class=\"winT1\">");
-    EchoLine("        <td" + std::string(widths.empty() ? "" : " width=\"20%\"") + ">" +
-             std::string(label) + "</td>");
-    EchoLine("        <td" + std::string(widths.empty() ? "" : " width=\"80%\"") + ">" + field +
+    EchoLine("        <td" + width(label_width) + ">" + std::string(label) + "</td>");
+    EchoLine("        <td" + width(label_width == 0 ? 0 : 100 - label_width) + ">" + field +
              "</td>");
     EchoLine("    </tr>");
 }
@@ -72,7 +75,9 @@ void WriteContentRows(const runtime::ITable* row, const std::function<void()>& a
             "class=\"sel\" "
             "style=\"width:200px;" +
             std::string(link ? "" : "display:none;") +
-            "\" onchange=\"Kernel.putLink(this.value)\"></select>");
+            "\" onchange=\"Kernel.putLink(this.value)\"></select>",
+        // The edit window's form starts here; the new-content form with its section row.
+        row ? 15 : 0);
     Row("内容标题", R"(<input type="text" name="Title" class="txt" style="width:200px" value=")" +
                         text("Title") + "\" />" + std::string(kRequired));
     Row("内容文本",
@@ -241,7 +246,7 @@ void IContent::ShowAddForm() {
     Row("所属栏目",
         R"(<select name="StapleId" class="sel" style="width:200px"></select>)" +
             std::string(kRequired),
-        "widths");
+        20);
     WriteContentRows(nullptr);
     EchoLine(
         "    <tr class=\"winT1\"><td colspan=\"2\" align=\"center\"><input type=\"button\" "

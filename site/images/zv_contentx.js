@@ -10,9 +10,7 @@ var attachFields = [["Attach0", "JAD0", "PRE0"], ["Attach1", "JAD1", "PRE1"], ["
 
 // The chosen source's first field is enabled and every other source's fields are disabled; its
 // JAD and preview fields follow what its first field holds.
-function setAttach(radio) {
-    var form = radio.form;
-    var chosen = parseInt(radio.value, 10);
+function useAttach(form, chosen) {
     for (var n = 0; n < attachFields.length; n++) {
         for (var f = 0; f < attachFields[n].length; f++) {
             var field = form.elements[attachFields[n][f]];
@@ -21,6 +19,14 @@ function setAttach(radio) {
     }
     var first = form.elements[attachFields[chosen][0]];
     if (first && chosen < 2) chkAttach(first, chosen);
+}
+
+// Choosing the media library with no item named yet opens the picker for one.
+function setAttach(radio) {
+    var chosen = parseInt(radio.value, 10);
+    useAttach(radio.form, chosen);
+    var library = radio.form.elements["Attach2"];
+    if (chosen == 2 && library && library.value == "") jsnx.ContentX.doGetAttachment(radio.form);
 }
 
 // A JAR opens its JAD and preview fields; a video or software file its preview field.
@@ -135,22 +141,38 @@ jsnx.ContentX = {
         });
     },
 
-    // The media picker: a page of the library of a category and keyword (already URL-encoded as
-    // the picker writes it).
+    // The keyword as typed, from the encoded form a call of the picker carries: the search
+    // button's escape() of its box, or the URL encoding of the picker's own links.
+    plainKeyword: function (keyword) {
+        var text = String(keyword || "");
+        var form = document.forms["frmMatters"];
+        var box = form && form.elements["Keyword"];
+        if (box && escape(box.value) == text) return box.value;
+        text = text.replace(/\+/g, " ");
+        try {
+            return decodeURIComponent(text);
+        } catch (e) {
+            return unescape(text);
+        }
+    },
+
+    // The keyword for the picker's query, which the server reads in its own code page: every
+    // character beyond ASCII as %uXXXX, which reads the same in any code page.
+    queryKeyword: function (plain) {
+        return escape(plain).replace(/\+/g, "%2B").replace(/%([89A-F][0-9A-F])/g, "%u00$1");
+    },
+
+    // The media picker: a page of the library of a category and keyword (encoded as the picker's
+    // calls carry it).
     doGetMatter: function (form, category, keyword, page) {
         if (form) this.form = form;
-        var plain = String(keyword || "");
-        try {
-            plain = decodeURIComponent(plain);
-        } catch (e) {
-            plain = unescape(plain);
-        }
+        var plain = this.plainKeyword(keyword);
         this.category = parseInt(category, 10) || 0;
         this.keyword = encodeURIComponent(plain);
         this.page = parseInt(page, 10) || 1;
         var self = this;
-        jsnx.request("GET", this.url + "?Handle=matter&Category=" + this.category + "&Keyword=" + this.keyword +
-            "&Page=" + this.page, null, function (text) {
+        jsnx.request("GET", this.url + "?Handle=matter&Category=" + this.category + "&Keyword=" +
+            this.queryKeyword(plain) + "&Page=" + this.page, null, function (text) {
             var body = ContentBox.open(self.single ? "\u9009\u62e9\u9644\u4ef6" : "\u63d2\u5165\u7d20\u6750", 540);
             body.innerHTML = text;
         });
@@ -192,12 +214,13 @@ jsnx.ContentX = {
             var parts = /^_matter_(\d+)_([0-9A-F]+)_$/.exec(cells[0].id);
             var radios = form.elements["Attach"];
             for (var r = 0; radios && r < radios.length; r++) {
-                if (radios[r].value == "2") {
-                    radios[r].checked = true;
-                    setAttach(radios[r]);
-                }
+                if (radios[r].value == "2") radios[r].checked = true;
             }
+            useAttach(form, 2);
             form.elements["Attach2"].value = parseInt(parts[2], 16);
+            // The details shown beside the field were those of the item it held before.
+            var info = document.getElementById("ID_MATTER_IMG");
+            if (info) info.style.display = "none";
         } else {
             var text = "";
             for (var i = 0; i < cells.length; i++) {
@@ -209,6 +232,12 @@ jsnx.ContentX = {
             this.insert(form, text);
         }
         ContentBox.close();
+    },
+
+    // The picker for the form's one attachment from the media library.
+    doGetAttachment: function (form) {
+        this.single = 1;
+        this.doGetMatter(form, 0, "", 1);
     },
 
     // A picture by its address, with its text and an optional link.
@@ -279,3 +308,15 @@ if (typeof ImageBox == "undefined") {
         }
     };
 }
+
+// A click on the media-library field of a content form picks its item from the library.
+document.addEventListener("DOMContentLoaded", function () {
+    var fields = document.getElementsByTagName("input");
+    for (var i = 0; i < fields.length; i++) {
+        if (fields[i].id != "_attach2_" || fields[i].name != "Attach2") continue;
+        fields[i].style.cursor = "pointer";
+        fields[i].onclick = function () {
+            if (!this.disabled) jsnx.ContentX.doGetAttachment(this.form);
+        };
+    }
+}, false);

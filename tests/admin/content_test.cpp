@@ -9,9 +9,9 @@
 #include <set>
 
 #include "content/content.hpp"
+#include "content_site.hpp"
 #include "http_server.hpp"
 #include "images.hpp"
-#include "staple_site.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/host.hpp"
 #include "zv/shared/time.hpp"
@@ -19,59 +19,55 @@
 namespace zv::admin {
 namespace {
 
-std::string Hex(int mark) {
-    char out[16];
-    std::snprintf(out, sizeof out, "%X", static_cast<unsigned>(mark));
-    return out;
-}
+using testing::Day;
+using testing::Hex;
 
-class ContentTest : public testing::StapleSite {
-protected:
-    void SetUp() override {
-        StapleSite::SetUp();
-        if (IsSkipped()) return;
-        Put(1, 0, "1");
-        Put(5, 1, "1_5");
+class ContentTest : public testing::ContentSite {};
+
+TEST_P(ContentTest, TheContentPageHandsTheScriptsTheirSettingsAndWritesItsForms) {
+    std::string config = testing::kStapleConfig;
+    config.replace(config.find("<AllowImage>gif|jpg|png"), 23, "<AllowImage>gif|jpg");
+    config.replace(config.find("<AllowVideo>3gp"), 15, "<AllowVideo>3gp|mp4");
+    config.replace(config.find("<AllowSoft>jar|zip"), 18, "<AllowSoft>jar|sis");
+    config.insert(config.find("</config>"), "<AllowRing>mid</AllowRing>");
+    UseConfig(config);
+    Sql("UPDATE ZAVIO_ADMIN SET GroupId=4 WHERE Name='admin'");
+    const std::string body = GetContent("?Option=2&SeqId=9");
+    EXPECT_NE(
+        body.find("jsnx.Caption = \"Zavio\";\r\njsnx.Option = 2;\r\njsnx.SeqId = 9;\r\n"
+                  "jsnx.Allow = \"3gp|mp4|jar|sis\";\r\njsnx.Share = 0;\r\njsnx.Group = 4;\r\n"
+                  "jsnx.Power = 1;\r\n"),
+        std::string::npos)
+        << body;
+    EXPECT_NE(body.find(R"(<script language="javascript" src="images/zv_content.js"></script>)"
+                        "\r\n"
+                        R"(<script language="javascript" src="images/zv_contentx.js"></script>)"),
+              std::string::npos);
+    EXPECT_NE(body.find(" - 内容管理</title>"), std::string::npos);
+    for (const char* form : {"frmMain_0", "frmMain_1", "frmMain_2"})
+        EXPECT_NE(body.find(std::string("<form id=\"") + form + "\""), std::string::npos) << form;
+    EXPECT_NE(body.find("4、支持gif、jpg、mid、3gp、mp4、jar、sis等格式的文件"), std::string::npos);
+    // The new-content form's defaults.
+    EXPECT_NE(body.find(R"(name="Length" class="txt" style="width:50px" value="512")"),
+              std::string::npos);
+    EXPECT_NE(body.find(R"(<option value="2" selected="true">内容之下</option>)"),
+              std::string::npos);
+    EXPECT_NE(body.find(R"(name="Download" value="1" checked="true")"), std::string::npos);
+    for (const char* box : {"Commend", "Hot", "IsWML"})
+        EXPECT_NE(body.find(std::string("name=\"") + box + "\" value=\"1\" />"), std::string::npos)
+            << box;
+    EXPECT_NE(body.find(R"(<iframe id="console" name="console")"), std::string::npos);
+
+    for (const char* query : {"", "?Option=x&SeqId=y"}) {
+        const std::string plain = GetContent(query);
+        EXPECT_NE(plain.find("jsnx.Option = 0;\r\njsnx.SeqId = 0;"), std::string::npos) << query;
     }
-    Reply SendContent(const std::string& method, const std::string& target, const std::string& body,
-                      const std::string& content_type,
-                      std::shared_ptr<IPower> power = testing::FullPower()) {
-        return SendTo("ZVAdmin.IContent", "/admin_content.asp", method, target, body, content_type,
-                      std::move(power));
-    }
-    std::string Post(const std::string& handle, const std::string& fields,
-                     std::shared_ptr<IPower> power = testing::FullPower()) {
-        return SendContent("POST", "/admin_content.asp?Handle=" + handle, fields,
-                           "application/x-www-form-urlencoded", std::move(power))
-            .body;
-    }
-    std::string Preview(const std::string& text) {
-        return SendContent("POST", "/admin_content.asp?Handle=preview",
-                           "Content=" + platform::UrlEncode(text),
-                           "application/x-www-form-urlencoded")
-            .body;
-    }
-    // A new content posted as the section page's form number 1 does.
-    std::string SaveAdd(const std::vector<testing::Part>& parts) {
-        return SendContent("POST", "/admin_content.asp?Handle=add&Option=1",
-                           testing::Multipart(parts),
-                           std::string("multipart/form-data; boundary=") + testing::kBoundary)
-            .body;
-    }
-    // Every file under images/ but the placeholder, relative to the site root.
-    std::set<std::string> MediaFiles() {
-        std::set<std::string> out;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(Root() + "/images"))
-            if (e.is_regular_file() && e.path().filename() != ".keep")
-                out.insert(std::filesystem::relative(e.path(), Root()).generic_string());
-        return out;
-    }
-    void PutMatter(int mark, int category, const std::string& ext) {
-        Sql("INSERT INTO ZAVIO_MATTER (Category,Ext,Title,Mark,Intime) VALUES (" +
-            std::to_string(category) + ",'" + ext + "','m" + std::to_string(mark) + "'," +
-            std::to_string(mark) + ",0)");
-    }
-};
+    // Without the right to add, the second tab stays empty; the list and the import are there.
+    const std::string refused = GetContent("", testing::PowerWithout({"AddContent"}));
+    EXPECT_EQ(refused.find("frmMain_1"), std::string::npos);
+    EXPECT_NE(refused.find("<form id=\"frmMain_0\""), std::string::npos);
+    EXPECT_NE(refused.find("<form id=\"frmMain_2\""), std::string::npos);
+}
 
 TEST_P(ContentTest, PreviewRendersEachTagKindAndEscapesTheRest) {
     PutMatter(0x10000001, 2, "mid");
@@ -97,6 +93,96 @@ TEST_P(ContentTest, PreviewRendersEachTagKindAndEscapesTheRest) {
          "文件名称：m268435457<br/>下载次数：0<br/><font color=\"#0000FF\">下载到手机</font><br/>"},
     };
     for (const Case& c : cases) EXPECT_EQ(Preview(c.text), c.line + "\r\n") << c.text;
+}
+
+// The settings a preview of media reads: the box pictures are fitted into and the width from
+// which a preview shows them narrower.
+std::string PreviewConfig() {
+    std::string config = testing::kStapleConfig;
+    config.insert(
+        config.find("</config>"),
+        "<KeepWidth>300</KeepWidth><KeepHeight>300</KeepHeight><PrevWidth>120</PrevWidth>");
+    return config;
+}
+
+TEST_P(ContentTest, PreviewShowsEachMediaKindFromItsRowAndFiles) {
+    UseConfig(PreviewConfig());
+    const std::string day = "images/%s/" + Day(0) + "/";
+    auto at = [&](const char* folder, const std::string& name) {
+        std::string path = day;
+        path.replace(path.find("%s"), 2, folder);
+        return path + name;
+    };
+    // A picture within the box (its file is never read for its size), one larger than the box,
+    // a video with its preview picture, and two software packages, one with its JAD beside it.
+    PutMatter(0x30, 1, "GIF", "p<1>", 0, 0, ",Width,Height,Content,Download", ",200,100,'r&',7");
+    site_.site.dir.Write(at("image", "30.gif"), std::string(2560, 'x'));
+    PutMatter(0x31, 1, "gif", "big", 0, 0, ",Width,Height", ",600,400");
+    site_.site.dir.Write(at("image", "31.gif"), zv::testing::MakePicture("GIF", 600, 400));
+    PutMatter(0x32, 3, "3gp", "v", 0, 0, ",Preview", ",'gif'");
+    site_.site.dir.Write(at("video", "32.3gp"), std::string(1234567, 'v'));
+    site_.site.dir.Write(at("video", "32.gif"), zv::testing::MakePicture("GIF", 130, 20));
+    PutMatter(0x33, 4, "JAR", "j");
+    site_.site.dir.Write(at("soft", "33.jar"), "PK");
+    site_.site.dir.Write(at("soft", "33.jad"), "MIDlet");
+    PutMatter(0x34, 4, "jar", "k");
+
+    auto src = [&](const char* folder, const std::string& name) { return "/" + at(folder, name); };
+    const std::string jar = R"(<font color="#0000FF">下载JAR文件</font><br/>)";
+    const std::string phone = R"(<font color="#0000FF">下载到手机</font><br/>)";
+    struct Case {
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"[image,id=00000030,download=1,name=1,imageSize=1,fileSize=1,content=1,count=1]",
+         "<img src=\"" + src("image", "30.gif") +
+             R"(" alt="p&lt;1&gt;" width="120" /><br/>图片名称：p&lt;1&gt;<br/>)"
+             "图片尺寸：200x100<br/>图片大小：2.50 KB<br/>图片说明：r&amp;<br/>下载次数：7<br/>" +
+             phone},
+        // Without download=1 the picture stands alone, whatever the other switches say.
+        {"[image,id=00000030,download=0,name=1]",
+         "<img src=\"" + src("image", "30.gif") + R"(" alt="p&lt;1&gt;" width="120" /><br/>)"},
+        // The row's category decides, not the tag's kind.
+        {"[ring,id=00000030]",
+         "<img src=\"" + src("image", "30.gif") + R"(" alt="p&lt;1&gt;" width="120" /><br/>)"},
+        {"[video,id=00000032,fileSize=1]",
+         "<img src=\"" + src("video", "32.gif") +
+             R"(" alt="v" width="120" /><br/>文件大小：1,205.63 KB<br/>)" + phone},
+        {"[soft,id=00000033,name=1]",
+         "文件名称：j<br/><font color=\"#0000FF\">下载JAD文件</font><br/>" + jar},
+        {"[soft,id=00000034,fileSize=1]", "文件大小：0.00 KB<br/>" + jar},
+        // Ids that name nothing: unreadable, or longer than a mark, shown as written.
+        {"[image,id=<x>]", "<li><font color=\"#FF0000\">素材（&lt;x&gt;）丢失</font></li>"},
+        {"[soft,id=000000030]", "<li><font color=\"#FF0000\">素材（000000030）丢失</font></li>"},
+        {"[image,name=1]", "<li><font color=\"#FF0000\">素材（）丢失</font></li>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Preview(c.text), c.line + "\r\n") << c.text;
+
+    // A picture larger than the box is fitted into it before it is shown, file and row alike.
+    EXPECT_EQ(Preview("[image,id=31]"), "<img src=\"" + src("image", "31.gif") +
+                                            R"(" alt="big" width="120" /><br/>)" + "\r\n");
+    EXPECT_EQ(Value("SELECT Width FROM ZAVIO_MATTER WHERE Mark=49") + "x" +
+                  Value("SELECT Height FROM ZAVIO_MATTER WHERE Mark=49"),
+              "300x200");
+    const zv::testing::PictureInfo fitted =
+        zv::testing::InspectPicture(Root() + "/" + at("image", "31.gif"));
+    EXPECT_EQ(std::to_string(fitted.width) + "x" + std::to_string(fitted.height), "300x200");
+}
+
+TEST_P(ContentTest, PreviewCutsTheRenderedTextAtWholeCharacters) {
+    EXPECT_EQ(Preview(std::string(1030, 'x')), std::string(1024, 'x') + "\r\n");
+    std::string chinese;
+    for (int i = 0; i < 1030; ++i) chinese += "中";
+    std::string cut;
+    for (int i = 0; i < 1024; ++i) cut += "中";
+    EXPECT_EQ(Preview(chinese), cut + "\r\n");
+    // The cut counts the rendered text: each "<" becomes four characters.
+    EXPECT_EQ(Preview(std::string(300, '<')), [] {
+        std::string out;
+        for (int i = 0; i < 256; ++i) out += "&lt;";
+        return out + "\r\n";
+    }());
 }
 
 TEST(ContentMarkup, CutsAndReferences) {
@@ -139,6 +225,113 @@ TEST_P(ContentTest, BatchActionsChangeRowsAndClearTheFrontPages) {
     EXPECT_EQ(Value("SELECT Matter FROM ZAVIO_CONTENT WHERE SeqId=101"), "0");
     EXPECT_EQ(Post("remove", "SeqId=101", testing::PowerWithout({"DeleteContent"})),
               "您没有删除内容的权限");
+}
+
+TEST_P(ContentTest, BatchActionsClearTheFrontPagesTheyShowOn) {
+    constexpr int kIntime = 400000000;
+    Put(8, 1, "1_8");
+    struct Case {
+        std::string handle;
+        std::string fields;
+        std::shared_ptr<IPower> power;
+        std::string reply;
+        bool cleared;  // the content's pages, its section's lists and the home page
+    };
+    const Case cases[] = {
+        {"change", "SeqId=100&Type=0", testing::FullPower(), "OK", true},
+        {"change", "SeqId=100&Type=2", testing::FullPower(), "OK", true},
+        {"examine", "SeqId=100", testing::FullPower(), "OK", true},
+        {"move", "Content=100&Staple=8", testing::FullPower(), "OK", true},
+        {"remove", "SeqId=100&Type=0", testing::FullPower(), "OK", true},
+        {"change", "SeqId=100&Type=0", testing::PowerWithout({"ModifyContent"}),
+         "您没有编辑内容的权限", false},
+        {"move", "Content=100&Staple=8", testing::PowerWithout({"ModifyContent"}),
+         "您没有编辑内容的权限", false},
+        {"remove", "SeqId=100", testing::PowerWithout({"DeleteContent"}), "您没有删除内容的权限",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle + "?" + c.fields);
+        Sql("DELETE FROM ZAVIO_CONTENT");
+        PutContent(100, 5, "1_5", kIntime);
+        CacheFrontPages(100, 5, kIntime);
+        site_.site.dir.Write("cache/staple8/index_1.xml", "x");
+        EXPECT_EQ(Post(c.handle, c.fields, c.power), c.reply);
+        EXPECT_EQ(ContentCached(100, 5, kIntime), !c.cleared);
+        EXPECT_EQ(ListCached(5), !c.cleared);
+        EXPECT_EQ(HomeCached(), !c.cleared);
+        // Another content's pages stay, and so do the lists of a section the action leaves alone.
+        EXPECT_TRUE(Exists("cache/staple5/" + Day(kIntime) + "/content_1000_1.xml"));
+        EXPECT_EQ(ListCached(8), !(c.cleared && c.handle == "move"));
+    }
+}
+
+TEST_P(ContentTest, MovingRewritesTheSectionAndKeepsTheRest) {
+    Put(8, 1, "1_8", "目标''s");
+    PutContent(100, 5, "1_5", 1234);
+    PutContent(101, 5, "1_5", 1234);
+    Sql("UPDATE ZAVIO_CONTENT SET Examine=1,Hidden=1 WHERE SeqId=100");
+    EXPECT_EQ(Post("move", "Content=100,x,999&Staple=8"), "OK");
+    EXPECT_EQ(Value("SELECT StapleId FROM ZAVIO_CONTENT WHERE SeqId=100") + " " +
+                  Value("SELECT StapleTitle FROM ZAVIO_CONTENT WHERE SeqId=100") + " " +
+                  Value("SELECT Mark FROM ZAVIO_CONTENT WHERE SeqId=100") + " " +
+                  Value("SELECT Intime FROM ZAVIO_CONTENT WHERE SeqId=100") + " " +
+                  Value("SELECT Examine FROM ZAVIO_CONTENT WHERE SeqId=100") + " " +
+                  Value("SELECT Hidden FROM ZAVIO_CONTENT WHERE SeqId=100"),
+              "8 目标's 1_8 1234 1 1");
+    EXPECT_EQ(Value("SELECT StapleId FROM ZAVIO_CONTENT WHERE SeqId=101"), "5");
+    EXPECT_EQ(Post("change", "SeqId=101,x&Type=0"), "OK");
+    EXPECT_EQ(Count("ZAVIO_CONTENT", "Hidden=1"), 2);
+}
+
+TEST_P(ContentTest, RemovingWithMediaTakesTheirFilesAndKeepsOtherGroups) {
+    const std::string own = Value("SELECT GroupId FROM ZAVIO_ADMIN WHERE Name='admin'");
+    const int other = shared::ToLng(platform::Variant(own)) + 1;
+    std::string config = testing::kStapleConfig;
+    config.insert(config.find("</config>"),
+                  "<AllowRing>mid</AllowRing><MatterGroup>1</MatterGroup>");
+    UseConfig(config);
+    const std::string day = Day(0);
+    // The attachment: a picture with its three derived sizes, of the administrator's group.
+    PutMatter(0x20, 1, "gif", {}, shared::ToLng(platform::Variant(own)));
+    for (const char* name : {"20.gif", "20D.gif", "20P.jpg", "20F.png"})
+        site_.site.dir.Write("images/image/" + day + "/" + name, "x");
+    // Named in the text: a software package with its JAD and preview (own group), a ring tone
+    // named twice (own group), a ring tone of another group, and one (own group) named by an id
+    // shorter than eight digits, which does not count as a reference.
+    PutMatter(0x21, 4, "jar", {}, shared::ToLng(platform::Variant(own)), 0, ",Preview", ",'gif'");
+    for (const char* name : {"21.jar", "21.jad", "21.gif", "21F.gif"})
+        site_.site.dir.Write("images/soft/" + day + "/" + name, "x");
+    PutMatter(0x22, 2, "mid", {}, shared::ToLng(platform::Variant(own)));
+    site_.site.dir.Write("images/ring/" + day + "/22.mid", "x");
+    PutMatter(0x23, 2, "mid", {}, other);
+    site_.site.dir.Write("images/ring/" + day + "/23.mid", "x");
+    PutMatter(0x24, 2, "mid", {}, shared::ToLng(platform::Variant(own)));
+    site_.site.dir.Write("images/ring/" + day + "/24.mid", "x");
+    const std::string body =
+        "[soft,id=00000021,name=1]\r\n[ring,id=00000022,a=1][ring,id=00000022,a=1]"
+        "[ring,id=00000023,a=1][ring,id=24,a=1]";
+    PutContent(100, 5, "1_5");
+    PutContent(101, 5, "1_5");
+    PutContent(102, 5, "1_5");
+    Sql("UPDATE ZAVIO_CONTENT SET Matter=32 WHERE SeqId IN (100,101)");
+    Sql("UPDATE ZAVIO_CONTENT SET Content='" + body + "' WHERE SeqId=100");
+
+    // Without Type 1 only the rows go.
+    EXPECT_EQ(Post("remove", "SeqId=102"), "OK");
+    EXPECT_EQ(Count("ZAVIO_CONTENT"), 2);
+    EXPECT_EQ(Count("ZAVIO_MATTER"), 5);
+    EXPECT_EQ(MediaFiles().size(), 11u);
+
+    EXPECT_EQ(Post("remove", "SeqId=100,x&Type=1", testing::PowerWithout({}, 0)), "OK");
+    EXPECT_EQ(Count("ZAVIO_CONTENT", "SeqId=100"), 0);
+    EXPECT_EQ(Count("ZAVIO_MATTER", "Mark IN (35,36)"), 2);
+    EXPECT_EQ(Count("ZAVIO_MATTER"), 2);
+    // The JAD goes only with a list that holds its extension; the other group's item stays.
+    EXPECT_EQ(MediaFiles(), (std::set<std::string>{"images/ring/" + day + "/23.mid",
+                                                   "images/ring/" + day + "/24.mid",
+                                                   "images/soft/" + day + "/21.jad"}));
+    EXPECT_EQ(Value("SELECT Matter FROM ZAVIO_CONTENT WHERE SeqId=101"), "0");
 }
 
 TEST_P(ContentTest, SavingWithEachAttachmentSourceAndItsFailures) {

@@ -137,6 +137,40 @@ TEST_P(MatterTest, PagesAtTheSameTimeNeverReceiveTheSameMark) {
     EXPECT_EQ(*all.rbegin(), kNow + kThreads * kEach);
 }
 
+// Each writer draws a mark and records it after its row is written, as the attachments and
+// imports do, while others record marks they drew long ago: the recorded mark only ever grows.
+TEST_P(MatterTest, RecordingMarksAtTheSameTimeNeverLowersTheLastMark) {
+    constexpr int kWriters = 6;
+    constexpr int kEach = 40;
+    std::vector<std::vector<int32_t>> got(kWriters);
+    std::vector<std::thread> threads;
+    threads.reserve(kWriters + 2);
+    for (int t = 0; t < kWriters; ++t) {
+        threads.emplace_back([&, t] {
+            ThreadPage page(site_);
+            for (int i = 0; i < kEach; ++i) {
+                const int32_t mark = NextMark();
+                got[t].push_back(mark);
+                SetLastMark(mark);
+                // What this page reads afterwards is never below what it recorded itself.
+                EXPECT_GE(GetLastMark(), mark);
+            }
+        });
+    }
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            ThreadPage page(site_);
+            for (int i = 0; i < kEach; ++i) SetLastMark(static_cast<int32_t>(kNow) + i);
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    std::set<int32_t> all;
+    for (const auto& marks : got) all.insert(marks.begin(), marks.end());
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kWriters * kEach));
+    EXPECT_EQ(GetLastMark(), *all.rbegin());
+    EXPECT_EQ(NextMark(), *all.rbegin() + 1);
+}
+
 TEST_P(MatterTest, AFailedNextMarkReleasesTheLock) {
     SetAppCache("Zavio.Matter", Variant(int32_t{2147483647}));
     try {
