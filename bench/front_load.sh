@@ -12,6 +12,8 @@
 #   ZV_BENCH_SECONDS   seconds per wrk run (default 10)
 #   ZV_BENCH_SOAK=1    instead of the matrix: two 60-second runs on the cached and the uncached
 #                      home page, printing the resident set after each
+#   ZV_BENCH_HANDSETS  handsets measured (default "wml xhtml desktop"; "none" for the static file
+#                      alone)
 #   ZV_BUILD_DIR       Release build folder (default build/release)
 # Needs wrk, nginx, sqlite3 and curl (ZV_SETUP_BENCH=1 scripts/setup installs them).
 set -euo pipefail
@@ -167,8 +169,9 @@ row "-" "static file" "-" "$(stat -c %s "$work/cached/images/$static")" \
 
 pages=("home|/" "section, page 1|/staple.asp?StapleId=2" "section, page $last_page|/staple.asp?StapleId=2&PageNo=$last_page"
        "content|/content.asp?StapleId=2&ContentId=3")
-for handset in wml xhtml desktop; do
+for handset in ${ZV_BENCH_HANDSETS:-wml xhtml desktop}; do
   case $handset in
+    none) continue ;;
     wml) accept=$accept_wml ext=wml ;;
     xhtml) accept=$accept_xhtml ext=xhtml ;;
     desktop) accept=$accept_desktop ext=html ;;

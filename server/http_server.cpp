@@ -3,6 +3,7 @@
 #include "zv/server/http_server.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 // Asio's scheduler trips GCC 12's -Wnull-dereference when inlined at -O2 and above (a false
 // positive inside the library); the warning stays on for this file's own code below.
@@ -45,6 +46,14 @@ namespace {
 
 // After a refused request at most this much of its rest is read and dropped.
 constexpr std::size_t kMaxDiscard = 1024 * 1024;
+// A connection's answer buffer larger than this is given back after the answer.
+constexpr std::size_t kKeptBodyCapacity = 256 * 1024;
+
+Reply ServerReply(int status) {
+    Reply r;
+    r.response = StatusPage(status);
+    return r;
+}
 
 bool IsHttpError(const beast::error_code& ec) {
     return ec.category() == http::make_error_code(http::error::bad_target).category();
@@ -154,7 +163,7 @@ public:
     // A connection over the server's limit: told so at once, then closed.
     void StartBusy() {
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-            Reply reply{StatusPage(503), {}, 0};
+            Reply reply = ServerReply(503);
             reply.response.headers.emplace_back("Retry-After", "5");
             self->Send(std::move(reply), 11, false, After::kLinger);
         });
@@ -293,7 +302,7 @@ private:
                 quick = server_->quick(request);
             } catch (const std::exception& e) {
                 platform::LogError(std::string("request handler: ") + e.what());
-                quick = Reply{StatusPage(500), {}, 0};
+                quick = ServerReply(500);
             }
             if (quick) return Answer(std::move(*quick), version, head, keep_alive, unread);
         }
@@ -326,11 +335,11 @@ private:
         } catch (...) {
             platform::LogError("request handler: unknown error");
         }
-        return Reply{StatusPage(500), {}, 0};
+        return ServerReply(500);
     }
 
     // The status answer of a request that is not read to its end; the connection closes after it.
-    void Refuse(int status) { Send(Reply{StatusPage(status), {}, 0}, 11, false, After::kLinger); }
+    void Refuse(int status) { Send(ServerReply(status), 11, false, After::kLinger); }
 
     template <class Body>
     void FillHead(http::response<Body>& res, const platform::HttpResponse& from, unsigned version,
@@ -361,19 +370,101 @@ private:
             res->body().reset(std::move(file), ec);
             if (ec) {
                 platform::LogError("file answer: " + ec.message());
-                return Send(Reply{StatusPage(500), {}, 0}, version, head, After::kClose);
+                return Send(ServerReply(500), version, head, After::kClose);
             }
             res->content_length(reply.file_size);
             return Write(std::move(res), after);
         }
-        auto res = std::make_shared<http::response<http::string_body>>();
-        FillHead(*res, reply.response, version, keep);
+        // Text and kept bytes go out as the header block and the body, written straight from
+        // this connection's buffers.
+        std::optional<uint64_t> length;
         if (!bodiless) {
             // HEAD answers carry the length of the body they leave out.
-            res->content_length(reply.file ? reply.file_size : reply.response.body.size());
-            if (!head) res->body() = std::move(reply.response.body);
+            length = reply.file           ? reply.file_size
+                     : reply.shared_body ? reply.shared_body->size()
+                                         : reply.response.body.size();
         }
-        Write(std::move(res), after);
+        WriteHead(out_head_, reply.response, version, keep, length);
+        out_body_.clear();
+        out_shared_.reset();
+        if (!head && !bodiless) {
+            if (reply.shared_body) {
+                out_shared_ = std::move(reply.shared_body);
+            } else {
+                out_body_ = std::move(reply.response.body);
+            }
+        }
+        out_done_ = 0;
+        WriteText(after);
+    }
+
+    // The status line and header fields as the file answers' serializer writes them.
+    static void WriteHead(std::string& out, const platform::HttpResponse& from, unsigned version,
+                          bool keep, std::optional<uint64_t> length) {
+        out.clear();
+        out += version >= 11 ? "HTTP/1.1 " : "HTTP/1.0 ";
+        out += std::to_string(from.status);
+        out += ' ';
+        const auto reason = http::obsolete_reason(static_cast<http::status>(from.status));
+        out.append(reason.data(), reason.size());
+        out += "\r\n";
+        for (const auto& [name, value] : from.headers) {
+            // The framing is the server's own.
+            if (platform::IEquals(name, "Content-Length") ||
+                platform::IEquals(name, "Transfer-Encoding") ||
+                platform::IEquals(name, "Connection") || platform::IEquals(name, "Date")) {
+                continue;
+            }
+            if (!SafeHeader(name, value)) {
+                platform::LogWarning("header dropped from the answer: " + name.substr(0, 64));
+                continue;
+            }
+            out += name;
+            out += ": ";
+            out += value;
+            out += "\r\n";
+        }
+        out += "Date: ";
+        out += CurrentHttpDate();
+        out += "\r\n";
+        if (length) {
+            out += "Content-Length: ";
+            out += std::to_string(*length);
+            out += "\r\n";
+        }
+        if (version >= 11 && !keep) out += "Connection: close\r\n";
+        if (version < 11 && keep) out += "Connection: keep-alive\r\n";
+        out += "\r\n";
+    }
+
+    // Writes what is left of the header block and the body, part by part, so that the time-out
+    // bounds a stalled client, not a long answer.
+    void WriteText(After after) {
+        const std::string_view body = out_shared_ ? std::string_view(*out_shared_) : out_body_;
+        const std::size_t head_done = std::min(out_done_, out_head_.size());
+        const std::size_t body_done = out_done_ - head_done;
+        const std::array<net::const_buffer, 2> parts{
+            net::buffer(out_head_.data() + head_done, out_head_.size() - head_done),
+            net::buffer(body.data() + body_done, body.size() - body_done)};
+        stream_.expires_after(Options().write_timeout);
+        stream_.async_write_some(
+            parts, [self = shared_from_this(), after](beast::error_code ec, std::size_t n) {
+                if (ec) return self->Close();
+                self->out_done_ += n;
+                const std::size_t total =
+                    self->out_head_.size() +
+                    (self->out_shared_ ? self->out_shared_->size() : self->out_body_.size());
+                if (self->out_done_ < total) return self->WriteText(after);
+                self->out_shared_.reset();
+                // A connection keeps a page's worth of buffer for the next answer, not a
+                // download's.
+                if (self->out_body_.capacity() > kKeptBodyCapacity) {
+                    std::string().swap(self->out_body_);
+                } else {
+                    self->out_body_.clear();
+                }
+                self->AfterWrite(after);
+            });
     }
 
     template <class Body>
@@ -448,6 +539,10 @@ private:
     std::string remote_addr_;
     std::string local_addr_;
     uint16_t local_port_ = 0;
+    std::string out_head_;                           // the answer's status line and header
+    std::string out_body_;                           // its body text, or
+    std::shared_ptr<const std::string> out_shared_;  // its body shared with a cache
+    std::size_t out_done_ = 0;                       // how much of both is written
     std::array<char, 4096> discard_{};
     std::size_t discarded_ = 0;
 };
