@@ -14,7 +14,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -101,11 +100,24 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
           handler(std::move(h)),
           body_limit_for(std::move(b)),
           quick(std::move(q)),
-          ioc(std::max(1, options.network_threads)),
+          loops(MakeLoops(std::max(1, options.network_threads))),
           workers(static_cast<std::size_t>(std::max(1, options.threads))),
-          acceptor(ioc),
-          signals(ioc),
-          retry_timer(ioc) {}
+          acceptor(*loops.front()),
+          signals(*loops.front()),
+          retry_timer(*loops.front()) {
+        idle.reserve(loops.size());
+        for (const auto& loop : loops) idle.push_back(net::make_work_guard(*loop));
+    }
+
+    static std::vector<std::unique_ptr<net::io_context>> MakeLoops(int count) {
+        std::vector<std::unique_ptr<net::io_context>> out;
+        out.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) out.push_back(std::make_unique<net::io_context>(1));
+        return out;
+    }
+
+    // The loop of the next connection, in turn.
+    net::io_context& NextLoop() { return *loops[next_loop++ % loops.size()]; }
 
     void Accept();
     void Stop();
@@ -114,7 +126,12 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     RequestHandler handler;
     BodyLimitFor body_limit_for;
     QuickHandler quick;
-    net::io_context ioc;
+    // One event loop per network thread: a connection lives on one loop, so that its handlers
+    // need no strand and the threads share no queue of their own.
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    // Keep the loops running while they have no connection, until Stop.
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> idle;
+    std::atomic<std::size_t> next_loop{0};
     // Pages run here, never on the network threads, so that a slow page does not hold up the
     // connections of others and no more pages run at once than there are cores to run them.
     net::thread_pool workers;
@@ -132,8 +149,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     // A counted session holds one of the server's max_connections until it ends.
-    Session(Tcp::socket socket, std::shared_ptr<HttpServer::Impl> server, bool counted)
-        : stream_(std::move(socket)), server_(std::move(server)), counted_(counted) {
+    Session(Tcp::socket socket, net::io_context& loop, std::shared_ptr<HttpServer::Impl> server,
+            bool counted)
+        : stream_(std::move(socket)), loop_(loop), server_(std::move(server)), counted_(counted) {
         beast::error_code ec;
         stream_.socket().set_option(Tcp::no_delay(true), ec);
         const Tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
@@ -309,7 +327,7 @@ private:
         // The guard keeps the network threads running while the page is away on a worker.
         net::post(server_->workers,
                   [self = shared_from_this(), request = std::move(request), head, version,
-                   keep_alive, unread, guard = net::make_work_guard(server_->ioc)]() mutable {
+                   keep_alive, unread, guard = net::make_work_guard(loop_)]() mutable {
                       Reply reply = self->RunPage(std::move(request));
                       net::post(self->stream_.get_executor(), [self, reply = std::move(reply), head,
                                                                version, keep_alive, unread,
@@ -528,6 +546,7 @@ private:
     }
 
     beast::tcp_stream stream_;
+    net::io_context& loop_;  // the loop that runs this connection's handlers
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<SpoolBody>> parser_;
     std::shared_ptr<HttpServer::Impl> server_;
@@ -548,7 +567,9 @@ private:
 };
 
 void HttpServer::Impl::Accept() {
-    acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec,
+    net::io_context& loop = NextLoop();
+    acceptor.async_accept(net::any_io_executor(loop.get_executor()), [self = shared_from_this(),
+                                                                      &loop](beast::error_code ec,
                                                                              Tcp::socket socket) {
         if (self->stopping || ec == net::error::operation_aborted) return;
         if (ec) {
@@ -561,10 +582,10 @@ void HttpServer::Impl::Accept() {
             return;
         }
         if (self->connections >= self->options.max_connections) {
-            std::make_shared<Session>(std::move(socket), self, false)->StartBusy();
+            std::make_shared<Session>(std::move(socket), loop, self, false)->StartBusy();
         } else {
             ++self->connections;
-            std::make_shared<Session>(std::move(socket), self, true)->Start();
+            std::make_shared<Session>(std::move(socket), loop, self, true)->Start();
         }
         self->Accept();
     });
@@ -572,7 +593,7 @@ void HttpServer::Impl::Accept() {
 
 void HttpServer::Impl::Stop() {
     if (stopping.exchange(true)) return;
-    net::post(ioc, [self = shared_from_this()] {
+    net::post(*loops.front(), [self = shared_from_this()] {
         beast::error_code ec;
         self->acceptor.close(ec);
         self->signals.cancel(ec);
@@ -585,6 +606,8 @@ void HttpServer::Impl::Stop() {
             }
         }
         for (const auto& s : open) s->StopIfIdle();
+        // Each loop ends once its last connection has.
+        for (auto& guard : self->idle) guard.reset();
     });
 }
 
@@ -623,10 +646,10 @@ void HttpServer::StopOnSignals() {
 
 void HttpServer::Run() {
     if (!impl_->stopping) impl_->Accept();
-    auto work = [impl = impl_] {
+    auto work = [impl = impl_](std::size_t index) {
         for (;;) {
             try {
-                impl->ioc.run();
+                impl->loops[index]->run();
                 return;
             } catch (const std::exception& e) {
                 platform::LogError(std::string("server thread: ") + e.what());
@@ -634,9 +657,9 @@ void HttpServer::Run() {
         }
     };
     std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(impl_->options.network_threads - 1));
-    for (int i = 1; i < impl_->options.network_threads; ++i) pool.emplace_back(work);
-    work();
+    pool.reserve(impl_->loops.size() - 1);
+    for (std::size_t i = 1; i < impl_->loops.size(); ++i) pool.emplace_back(work, i);
+    work(0);
     for (auto& t : pool) t.join();
     // Every page in flight held the network threads until its answer was sent: none is left.
     impl_->workers.join();
