@@ -2,7 +2,9 @@
 #include "zv/server/static_files.hpp"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,19 +232,21 @@ std::shared_ptr<const StaticFiles::Kept> StaticFiles::FindKept(
         if (it == kept_.end()) return nullptr;
         kept = it->second;
     }
-    // The last name is not followed: a link put in the file's place is another inode. A link put
-    // in place of a folder on the way leads to another file too, unless to this very one, whose
-    // bytes were found public when they were read.
+    // The name is walked again without following any link, in one call where the system has it:
+    // a file moved out of the public folder, or a link on the way, is no longer the kept file.
+    UniqueFd fd = OpenWithoutLinks(relative_path);
     struct stat st {};
-    if (::fstatat(root_fd_.Get(), relative_path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !kept->Same(st)) {
-        return nullptr;
-    }
+    if (!fd || ::fstat(fd.Get(), &st) != 0 || !kept->Same(st)) return nullptr;
     return kept;
 }
 
 std::shared_ptr<const StaticFiles::Kept> StaticFiles::Keep(const std::string& relative_path,
                                                            int fd, const struct stat& st) const {
+    // A file changed within the last second may change again within the same tick of the file
+    // times, unseen: it is read from the file until it has stood still that long.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (st.st_mtim.tv_sec >= now.tv_sec - 1) return nullptr;
     auto kept = std::make_shared<Kept>();
     kept->dev = st.st_dev;
     kept->ino = st.st_ino;
@@ -281,6 +285,21 @@ std::shared_ptr<const StaticFiles::Kept> StaticFiles::Keep(const std::string& re
     kept_.emplace(relative_path, kept);
     kept_bytes_ += size;
     return kept;
+}
+
+UniqueFd StaticFiles::OpenWithoutLinks(const std::string& relative_path) const {
+    if (!no_openat2_.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd =
+            ::syscall(SYS_openat2, root_fd_.Get(), relative_path.c_str(), &how, sizeof how);
+        if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+        if (errno != ENOSYS && errno != EPERM && errno != E2BIG) return UniqueFd();
+        // A system (or a sandbox) without it: the walk name by name.
+        no_openat2_.store(true, std::memory_order_relaxed);
+    }
+    return OpenBeneath(relative_path);
 }
 
 UniqueFd StaticFiles::OpenBeneath(std::string_view relative_path) const {
@@ -332,6 +351,7 @@ Reply StaticFiles::Serve(std::string_view relative_path,
     // public folder it was asked from. Only when a link stands on the way are the links resolved
     // and the file checked to lie in that folder still.
     UniqueFd fd = OpenBeneath(relative_path);
+    const bool direct = static_cast<bool>(fd);
     if (!fd && (errno == ELOOP || errno == ENOTDIR)) {
         std::error_code ec;
         const std::string wanted = root_ + "/" + std::string(relative_path);
@@ -343,7 +363,8 @@ Reply StaticFiles::Serve(std::string_view relative_path,
     }
     struct stat st {};
     if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Status(404);
-    if (static_cast<uint64_t>(st.st_size) <= kKeptFileLimit) {
+    // A file reached through a link is read each time: the check of a kept file allows none.
+    if (direct && static_cast<uint64_t>(st.st_size) <= kKeptFileLimit) {
         kept = Keep(path, fd.Get(), st);
         if (kept) return Answer(*kept, request);
     }

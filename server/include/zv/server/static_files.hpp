@@ -2,6 +2,7 @@
 // page scripts) and jsnx/ (the console's script library). Nothing else under the root is served.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -97,6 +98,8 @@ private:
     // errno ELOOP or ENOTDIR when a link stands on the way (or a name is no folder), another
     // errno when a name is missing.
     UniqueFd OpenBeneath(std::string_view relative_path) const;
+    // The same in one system call where there is one for it (O_PATH: for fstat only).
+    UniqueFd OpenWithoutLinks(const std::string& relative_path) const;
 
     std::string root_;  // resolved, without a trailing "/"
     UniqueFd root_fd_;  // the root folder, opened once
@@ -104,6 +107,7 @@ private:
     mutable std::shared_mutex kept_mu_;
     mutable std::unordered_map<std::string, std::shared_ptr<const Kept>> kept_;
     mutable uint64_t kept_bytes_ = 0;
+    mutable std::atomic<bool> no_openat2_{false};
 };
 
 }  // namespace zv::server
