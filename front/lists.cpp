@@ -167,11 +167,11 @@ void ICore::ExportTheme(std::string_view seq_id, std::string_view icon_or_title,
     const std::string order = StapleOrder(Long(*theme, "StapleSort"));
     // The list stops at the limit-th section, so no more rows are read; every order ends on the
     // key, so the rows are the same as the first of all of them.
-    platform::db::RecordsetPtr rs = Kernel().Execute(
-        limit > 0 && !order.empty()
-            ? shared::BuildSelect(limit, "*", "ZAVIO_STAPLE", where, "", order)
-            : "SELECT * FROM ZAVIO_STAPLE WHERE " + where + " ORDER BY " + order,
-        nullptr, platform::db::kOptionUnspecified);
+    platform::db::RecordsetPtr rs =
+        Kernel().Execute(limit > 0 && !order.empty()
+                             ? shared::BuildSelect(limit, "*", "ZAVIO_STAPLE", where, "", order)
+                             : "SELECT * FROM ZAVIO_STAPLE WHERE " + where + " ORDER BY " + order,
+                         nullptr, platform::db::kOptionUnspecified);
     if (Long(*theme, "StapleCount") == 0) theme->SetItem("StapleCount", Variant(int32_t{1}));
     const int32_t per_line = Long(*theme, "StapleCount");
 

@@ -398,7 +398,7 @@ private:
         std::optional<uint64_t> length;
         if (!bodiless) {
             // HEAD answers carry the length of the body they leave out.
-            length = reply.file           ? reply.file_size
+            length = reply.file          ? reply.file_size
                      : reply.shared_body ? reply.shared_body->size()
                                          : reply.response.body.size();
         }
@@ -568,27 +568,27 @@ private:
 
 void HttpServer::Impl::Accept() {
     net::io_context& loop = NextLoop();
-    acceptor.async_accept(net::any_io_executor(loop.get_executor()), [self = shared_from_this(),
-                                                                      &loop](beast::error_code ec,
-                                                                             Tcp::socket socket) {
-        if (self->stopping || ec == net::error::operation_aborted) return;
-        if (ec) {
-            // Out of descriptors or a similar fault: try again shortly instead of spinning.
-            platform::LogWarning("accept: " + ec.message());
-            self->retry_timer.expires_after(std::chrono::milliseconds(100));
-            self->retry_timer.async_wait([self](beast::error_code tec) {
-                if (!tec && !self->stopping) self->Accept();
-            });
-            return;
-        }
-        if (self->connections >= self->options.max_connections) {
-            std::make_shared<Session>(std::move(socket), loop, self, false)->StartBusy();
-        } else {
-            ++self->connections;
-            std::make_shared<Session>(std::move(socket), loop, self, true)->Start();
-        }
-        self->Accept();
-    });
+    acceptor.async_accept(
+        net::any_io_executor(loop.get_executor()),
+        [self = shared_from_this(), &loop](beast::error_code ec, Tcp::socket socket) {
+            if (self->stopping || ec == net::error::operation_aborted) return;
+            if (ec) {
+                // Out of descriptors or a similar fault: try again shortly instead of spinning.
+                platform::LogWarning("accept: " + ec.message());
+                self->retry_timer.expires_after(std::chrono::milliseconds(100));
+                self->retry_timer.async_wait([self](beast::error_code tec) {
+                    if (!tec && !self->stopping) self->Accept();
+                });
+                return;
+            }
+            if (self->connections >= self->options.max_connections) {
+                std::make_shared<Session>(std::move(socket), loop, self, false)->StartBusy();
+            } else {
+                ++self->connections;
+                std::make_shared<Session>(std::move(socket), loop, self, true)->Start();
+            }
+            self->Accept();
+        });
 }
 
 void HttpServer::Impl::Stop() {

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -240,8 +240,8 @@ std::shared_ptr<const StaticFiles::Kept> StaticFiles::FindKept(
     return kept;
 }
 
-std::shared_ptr<const StaticFiles::Kept> StaticFiles::Keep(const std::string& relative_path,
-                                                           int fd, const struct stat& st) const {
+std::shared_ptr<const StaticFiles::Kept> StaticFiles::Keep(const std::string& relative_path, int fd,
+                                                           const struct stat& st) const {
     // A file changed within the last second may change again within the same tick of the file
     // times, unseen: it is read from the file until it has stood still that long.
     struct timespec now {};
@@ -258,8 +258,8 @@ std::shared_ptr<const StaticFiles::Kept> StaticFiles::Keep(const std::string& re
     std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done,
-                                  static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return nullptr;
         done += static_cast<std::size_t>(n);
@@ -378,7 +378,8 @@ Reply StaticFiles::Serve(std::string_view relative_path,
 }
 
 Reply StaticFiles::Answer(const Kept& kept, const platform::HttpRequest& request) {
-    Reply r = Headed(static_cast<int64_t>(kept.mtime.tv_sec), kept.last_modified, kept.type, request);
+    Reply r =
+        Headed(static_cast<int64_t>(kept.mtime.tv_sec), kept.last_modified, kept.type, request);
     if (r.response.status == 200) r.shared_body = kept.bytes;
     return r;
 }
