@@ -10,13 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "pages/default_templets.hpp"
+#include "zv/platform/clock.hpp"
 #include "zv/platform/db.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/platform/variant.hpp"
+#include "zv/platform/xml.hpp"
 #include "zv/runtime/schema.hpp"
 #include "zv/server/demo_site.hpp"
+#include "zv/shared/file.hpp"
 #include "zv/shared/md5.hpp"
+#include "zv/shared/time.hpp"
 
 namespace zv::server {
 
@@ -89,6 +94,37 @@ void DropSiteTables(const std::string& connection, const runtime::Schema& schema
     }
 }
 
+// The site's own layouts as the registry's first templates, one per default type, unless the
+// source folder's registry already names a template so.
+void ShipDefaultTemplets(const fs::path& work) {
+    const std::string registry_file = (work / "config" / "templet.xml").string();
+    platform::xml::Document registry;
+    if (!fs::exists(registry_file) || !registry.Load(registry_file) || !registry.HasRoot())
+        registry.Reset("templets", "utf-8");
+    const auto root = registry.DocumentElement();
+    const shared::Timeval now = shared::DateToStamp(platform::Now());
+    for (const pages::DefaultTemplet& t : pages::DefaultTemplets()) {
+        bool named = false;
+        for (const auto& node : root->ChildNodes()) {
+            const auto element = std::dynamic_pointer_cast<platform::xml::Element>(node);
+            if (element && element->Attribute("name") == t.name) named = true;
+        }
+        if (named) continue;
+        const std::string file =
+            shared::GetMD5(platform::Variant(std::string(t.name) + "@" + std::to_string(now)));
+        const std::string body = (work / "templet" / (file + ".tpl")).string();
+        if (!shared::WriteTextFile(body, t.body, "gb2312", true))
+            throw std::runtime_error("cannot write the template " + body);
+        const auto entry = registry.CreateElement("templet");
+        entry->SetAttribute("name", t.name);
+        entry->SetAttribute("type", std::to_string(static_cast<int>(t.type)));
+        entry->SetAttribute("file", file);
+        root->AppendChild(entry);
+    }
+    if (!registry.Save(registry_file))
+        throw std::runtime_error("cannot write the template registry " + registry_file);
+}
+
 }  // namespace
 
 void InitSite(const InitOptions& options) {
@@ -133,6 +169,7 @@ void InitSite(const InitOptions& options) {
 
         fs::copy(source, work, fs::copy_options::recursive);
         for (const char* folder : kSiteFolders) fs::create_directories(work / folder);
+        ShipDefaultTemplets(work);
 
         // Every table, the shared guest member and the first administrator: in the site's own
         // file inside the folder that is not yet the root, or in the database given. The root

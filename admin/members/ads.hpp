@@ -2,7 +2,8 @@
 // removal.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <string_view>
 
 #include "zv/admin/console.hpp"
 
@@ -12,11 +13,15 @@ class IAds final : public IConsole {
 public:
     IAds();
 
+    // The label of an ad's kind in the list: "连接", "文本", "图片", or "未知" for any other.
+    static std::string_view GetCategoryName(int32_t category) noexcept;
+
 private:
     void DispatchGet() override;
     void DispatchPost() override;
     std::string_view UnmatchedAnswer() const override { return "未知操作"; }
 
+    void ShowMainPage() override;
     void ShowList();
     void ShowModifyForm();
     void SaveAdd();

@@ -77,14 +77,7 @@ void WriteStapleBoxes(std::string_view width, std::string_view height,
     EchoLine("        <td align=\"center\">" +
              box("Source", "chkStaple(this, this.form.btnMove1)") +
              "<br />按住Ctrl键可以多选</td>");
-    EchoLine(
-        "        <td align=\"center\"><input type=\"button\" name=\"btnMove1\" class=\"btn\" "
-        "value=\"&gt;&gt;\"" +
-        std::string(DisabledAttr(true)) +
-        " onclick=\"moveStaple(this, this.form.Source, this.form.Effect)\" /><br /><br />"
-        "<input type=\"button\" name=\"btnMove2\" class=\"btn\" value=\"&lt;&lt;\"" +
-        std::string(DisabledAttr(true)) +
-        " onclick=\"moveStaple(this, this.form.Effect, this.form.Source)\" /></td>");
+    EchoLine(coop::MoveButtonsCell());
     EchoLine("        <td align=\"center\">" + box("Effect", effect_change) +
              "<br />按住Ctrl键可以多选</td>");
     EchoLine("    </tr>");
@@ -258,15 +251,7 @@ void ICoop::ShowModifyForm() {
     row("附加参数",
         TextInput("Query", *partner, "") +
             "<br />从合作方站点进入本站附带的并且返回合作方站点时需要附带的QueryString参数名");
-    EchoLine("    <tr class=\"winT2\">");
-    EchoLine(
-        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"Accept\" "
-        "id=\"Accept\" class=\"btn\" "
-        "value=\"确  定\" /> <input type=\"button\" name=\"Cancel\" id=\"Cancel\" class=\"btn\" "
-        "value=\"取  消\" /></td>");
-    EchoLine("    </tr>");
-    EchoLine("</table>");
-    EchoLine("</form>");
+    coop::WriteAcceptRow();
 }
 
 void ICoop::SaveModify() {

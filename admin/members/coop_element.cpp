@@ -49,18 +49,6 @@ void WriteFormTableStart(std::string_view width, std::string_view title) {
     EchoLine("    </tr>");
 }
 
-void WriteAcceptRow() {
-    EchoLine("    <tr class=\"winT2\">");
-    EchoLine(
-        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"Accept\" "
-        "id=\"Accept\" class=\"btn\" "
-        "value=\"确  定\" /> <input type=\"button\" name=\"Cancel\" id=\"Cancel\" class=\"btn\" "
-        "value=\"取  消\" /></td>");
-    EchoLine("    </tr>");
-    EchoLine("</table>");
-    EchoLine("</form>");
-}
-
 // The element of the place with the query's SeqId; null when there is none there.
 std::shared_ptr<runtime::ITable> LoadElement(const ElementPlace& place) {
     auto element = Kernel().Table("ZAVIO_COOP_ELEMENT");
@@ -115,6 +103,18 @@ void EachElement(const ElementPlace& place, Row&& row) {
 }
 
 }  // namespace
+
+void WriteAcceptRow() {
+    EchoLine("    <tr class=\"winT2\">");
+    EchoLine(
+        "        <td colspan=\"2\" align=\"center\"><input type=\"button\" name=\"Accept\" "
+        "id=\"Accept\" class=\"btn\" "
+        "value=\"确  定\" /> <input type=\"button\" name=\"Cancel\" id=\"Cancel\" class=\"btn\" "
+        "value=\"取  消\" /></td>");
+    EchoLine("    </tr>");
+    EchoLine("</table>");
+    EchoLine("</form>");
+}
 
 void ShowElementList(const ElementPlace& place) {
     BeginFragment();

@@ -89,15 +89,20 @@ std::string_view GetCategoryName(int32_t category) {
     }
 }
 
+std::string MoveButtonsCell() {
+    return "        <td align=\"center\"><input type=\"button\" name=\"btnMove1\" class=\"btn\" "
+           "value=\"&gt;&gt;\"" +
+           std::string(DisabledAttr(true)) +
+           " onclick=\"moveStaple(this, this.form.Source, this.form.Effect)\" /><br /><br />"
+           "<input type=\"button\" name=\"btnMove2\" class=\"btn\" value=\"&lt;&lt;\"" +
+           std::string(DisabledAttr(true)) +
+           " onclick=\"moveStaple(this, this.form.Effect, this.form.Source)\" /></td>";
+}
+
 void WriteSetupHead(const SetupLook& look, const runtime::ITable& partner) {
     runtime::IRuntime& kernel = Kernel();
     const platform::Request& request = shared::Req();
-    EchoLine("<html>");
-    EchoLine("<head>");
-    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
-    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
-    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
-    EchoLine("<title>" + HtmlEncode(look.title) + "</title>");
+    WriteHeadStart(HtmlEncode(look.title));
     EchoLine(R"(<link rel="stylesheet" href=")" + HtmlEncode(look.stylesheet) + "\" />");
     EchoLine(R"(<script language="javascript" src=")" + HtmlEncode(look.library) + "\"></script>");
     EchoLine("<script language=\"javascript\">");
@@ -160,14 +165,7 @@ void WriteSetupBody(const SetupLook& look, const runtime::ITable& partner,
     EchoLine("        <td align=\"center\">" +
              box("Source", "chkStaple(this, this.form.btnMove1)") +
              "></select><br />按住Ctrl键可以多选</td>");
-    EchoLine(
-        "        <td align=\"center\"><input type=\"button\" name=\"btnMove1\" class=\"btn\" "
-        "value=\"&gt;&gt;\"" +
-        std::string(DisabledAttr(true)) +
-        " onclick=\"moveStaple(this, this.form.Source, this.form.Effect)\" /><br /><br />"
-        "<input type=\"button\" name=\"btnMove2\" class=\"btn\" value=\"&lt;&lt;\"" +
-        std::string(DisabledAttr(true)) +
-        " onclick=\"moveStaple(this, this.form.Effect, this.form.Source)\" /></td>");
+    EchoLine(MoveButtonsCell());
     EchoLine("        <td align=\"center\">" +
              box("Effect",
                  "chkStaple(this, this.form.btnMove2, this.form.btnSource, this.form.btnEffect)") +

@@ -41,6 +41,12 @@ std::vector<int32_t> PostedIds(std::string_view name);
 bool IsCoopStaple(const runtime::ITable& partner, int32_t staple);
 std::string_view GetCategoryName(int32_t category);
 
+// The closing row of a box's form, with the Accept and Cancel buttons its page script binds, and
+// the form's end.
+void WriteAcceptRow();
+// The cell between the two section lists, with the buttons that move the chosen sections.
+std::string MoveButtonsCell();
+
 // The setup window: its head (with the partner's values for the page script), and the rest.
 struct SetupLook {
     std::string title;       // the whole title

@@ -16,13 +16,7 @@ using shared::EchoLine;
 void WriteConsoleHead(std::string_view title_suffix, std::initializer_list<std::string> settings,
                       std::initializer_list<std::string_view> scripts) {
     runtime::IRuntime& kernel = Kernel();
-    EchoLine("<html>");
-    EchoLine("<head>");
-    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
-    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
-    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
-    EchoLine("<title>" + HtmlEncode(kernel.Env("ProVName")) + HtmlEncode(title_suffix) +
-             "</title>");
+    WriteHeadStart(HtmlEncode(kernel.Env("ProVName")) + HtmlEncode(title_suffix));
     EchoLine(R"(<link rel="stylesheet" href="images/qd.css" />)");
     EchoLine(R"(<script language="javascript" src="jsnx/jsnx.js"></script>)");
     EchoLine("<script language=\"javascript\">");

@@ -2,6 +2,7 @@
 #include "zv/admin/console.hpp"
 
 #include "shell/env.hpp"
+#include "shell/writers.hpp"
 #include "zv/markup/io.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/utf8.hpp"
@@ -84,12 +85,7 @@ void IConsoleFrame::ShowMainPage() {
     runtime::IRuntime& kernel = Kernel();
     const std::string title = HtmlEncode(kernel.Env("ProVName")) +
                               (page_name_.empty() ? std::string() : " - " + HtmlEncode(page_name_));
-    EchoLine("<html>");
-    EchoLine("<head>");
-    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
-    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
-    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
-    EchoLine("<title>" + title + "</title>");
+    WriteHeadStart(title);
     EchoLine(R"(<link rel="stylesheet" href="images/qd.css" />)");
     EchoLine("</head>");
     EchoLine("<body class=\"system2\">");

@@ -40,14 +40,7 @@ void IFrame::DispatchGet() {
     if (!RunHandle(*this, kRows)) ShowMainPage();
 }
 
-void IFrame::WritePageHead(std::string_view title) {
-    EchoLine("<html>");
-    EchoLine("<head>");
-    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
-    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
-    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
-    EchoLine("<title>" + HtmlEncode(title) + "</title>");
-}
+void IFrame::WritePageHead(std::string_view title) { WriteHeadStart(HtmlEncode(title)); }
 
 void IFrame::ShowMainPage() {
     WritePageHead(Kernel().Env("ProVName"));

@@ -3,6 +3,7 @@
 #include "shell/manager.hpp"
 
 #include <string>
+#include <vector>
 
 #include "shell/answer.hpp"
 #include "shell/env.hpp"
@@ -366,6 +367,19 @@ bool RowIsSuper(const runtime::ITable& row, bool any_status) {
 
 }  // namespace
 
+void IManager::WriteAddAnswer(std::string_view title, std::string_view form_id,
+                              bool reset_when_saved, std::string_view when_read) {
+    std::vector<std::string> before{FrameFormLine(form_id)};
+    if (error_) {
+        WriteFrameAnswer(title, error_, message_, before, {std::string(kEnableSubmit)});
+        return;
+    }
+    if (reset_when_saved) before.emplace_back("    frm.reset();");
+    WriteFrameAnswer(title, error_, message_, before,
+                     {"    prt.MsgBox.doAccept(function()", "    {", std::string(when_read),
+                      "    }, true);", std::string(kEnableSubmit)});
+}
+
 void IManager::SaveAddAdmin() {
     platform::Request& request = shared::Req();
     if (!CallerIsSuper()) {
@@ -398,17 +412,8 @@ void IManager::SaveAddAdmin() {
         }
     }
     const int16_t option = OptionOf(request.QueryString().Get("Option"));
-    if (error_) {
-        WriteFrameAnswer("添加管理员", error_, message_,
-                         {FrameFormLine("frmMain_" + std::to_string(option))},
-                         {std::string(kEnableSubmit)});
-    } else {
-        WriteFrameAnswer("添加管理员", error_, message_,
-                         {FrameFormLine("frmMain_" + std::to_string(option))},
-                         {"    prt.MsgBox.doAccept(function()", "    {",
-                          "        prt.location.replace(\"admin_manager.asp?Option=0\");",
-                          "    }, true);", std::string(kEnableSubmit)});
-    }
+    WriteAddAnswer("添加管理员", "frmMain_" + std::to_string(option), false,
+                   "        prt.location.replace(\"admin_manager.asp?Option=0\");");
 }
 
 void IManager::ChangeSelected() {

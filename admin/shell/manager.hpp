@@ -58,8 +58,16 @@ private:
     void WritePopupEnd();
     // The options of the group select, the group whose id equals `selected` marked.
     void WriteGroupOptions(int32_t selected);
-    // The 47 permission rows of the group pop-ups, ticked where the power string grants a key.
-    void WritePermissionRows(const IPower* power);
+    // The rest of a group pop-up's form from its permission caption: the box that grants all,
+    // the 47 permission rows ticked where the power string grants a key, the buttons in a row of
+    // row_class, the form's end and the hidden frame.
+    void WritePermissionPart(const IPower* power, std::string_view row_class,
+                             std::string_view submit);
+    // The answer of an add form posted into the hidden frame: a refusal gives the form back; a
+    // saved row's answer (the form reset first when asked) runs `when_read` once the message is
+    // read.
+    void WriteAddAnswer(std::string_view title, std::string_view form_id, bool reset_when_saved,
+                        std::string_view when_read);
     // The power string of the posted group form.
     std::string PostedPower();
     bool CallerIsSuper() const;

@@ -109,7 +109,15 @@ bool GroupIsSuper(const runtime::ITable& group, IPower& power) {
 
 }  // namespace
 
-void IManager::WritePermissionRows(const IPower* power) {
+void IManager::WritePermissionPart(const IPower* power, std::string_view row_class,
+                                   std::string_view submit) {
+    Caption("设置组权限", false);
+    EchoLine("    <tr class=\"winT1\">");
+    EchoLine("        <td>所有权限</td>");
+    EchoLine(
+        "        <td><input type=\"checkbox\" name=\"Grant\" value=\"1\" onclick=\"chkAllX(this)\" "
+        "/> 选择所有权限</td>");
+    EchoLine("    </tr>");
     for (std::size_t i = 0; i < IPower::kKeyCount; ++i) {
         const std::string key(IPower::KeyName(i));
         const bool ticked = power && ToLng(power->Item(key)) == 1;
@@ -120,6 +128,10 @@ void IManager::WritePermissionRows(const IPower* power) {
                  "</td>");
         EchoLine("    </tr>");
     }
+    Buttons(row_class, submit);
+    EchoLine("</table>");
+    EchoLine("</form>");
+    EchoLine(std::string(kConsoleFrame));
 }
 
 std::string IManager::PostedPower() {
@@ -158,18 +170,7 @@ void IManager::ShowAddGroupForm() {
         "        <td><textarea name=\"Intro\" class=\"area\" "
         "style=\"width:300px;height:100px\"></textarea></td>");
     EchoLine("    </tr>");
-    Caption("设置组权限", false);
-    EchoLine("    <tr class=\"winT1\">");
-    EchoLine("        <td>所有权限</td>");
-    EchoLine(
-        "        <td><input type=\"checkbox\" name=\"Grant\" value=\"1\" onclick=\"chkAllX(this)\" "
-        "/> 选择所有权限</td>");
-    EchoLine("    </tr>");
-    WritePermissionRows(nullptr);
-    Buttons("winT2", "确定添加");
-    EchoLine("</table>");
-    EchoLine("</form>");
-    EchoLine(std::string(kConsoleFrame));
+    WritePermissionPart(nullptr, "winT2", "确定添加");
     WritePopupEnd();
 }
 
@@ -211,18 +212,7 @@ void IManager::ShowModifyGroupForm() {
         R"(        <td><textarea name="Intro" class="area" style="width:300px;height:100px">)" +
         shared::Srv().HTMLEncode(ToStr(group->Item("Intro"))) + "</textarea></td>");
     EchoLine("    </tr>");
-    Caption("设置组权限", false);
-    EchoLine("    <tr class=\"winT1\">");
-    EchoLine("        <td>所有权限</td>");
-    EchoLine(
-        "        <td><input type=\"checkbox\" name=\"Grant\" value=\"1\" onclick=\"chkAllX(this)\" "
-        "/> 选择所有权限</td>");
-    EchoLine("    </tr>");
-    WritePermissionRows(&power);
-    Buttons("winT4", "确定编辑");
-    EchoLine("</table>");
-    EchoLine("</form>");
-    EchoLine(std::string(kConsoleFrame));
+    WritePermissionPart(&power, "winT4", "确定编辑");
     WritePopupEnd();
 }
 
@@ -247,18 +237,10 @@ void IManager::SaveAddGroup() {
             message_ = "管理员分组添加成功";
         }
     }
-    if (error_) {
-        WriteFrameAnswer("添加管理员分组", error_, message_, {FrameFormLine("frmMain")},
-                         {std::string(kEnableSubmit)});
-    } else {
-        // The console window page that opened the pop-up lists the new group once the message is
-        // read.
-        WriteFrameAnswer(
-            "添加管理员分组", error_, message_, {FrameFormLine("frmMain"), "    frm.reset();"},
-            {"    prt.MsgBox.doAccept(function()", "    {",
-             "        if (prt.opener && !prt.opener.closed) prt.opener.location.reload();",
-             "    }, true);", std::string(kEnableSubmit)});
-    }
+    // The console window page that opened the pop-up lists the new group once the message is
+    // read.
+    WriteAddAnswer("添加管理员分组", "frmMain", true,
+                   "        if (prt.opener && !prt.opener.closed) prt.opener.location.reload();");
 }
 
 void IManager::SaveModifyGroup() {

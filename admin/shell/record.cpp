@@ -2,6 +2,9 @@
 #include "shell/record.hpp"
 
 #include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <optional>
 
 #include "shell/env.hpp"
 #include "shell/writers.hpp"
@@ -83,12 +86,7 @@ void IRecord::ShowReport() {
         page_name = "MISC下载统计";
     }
 
-    EchoLine("<html>");
-    EchoLine("<head>");
-    EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
-    EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
-    EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
-    EchoLine("<title>" + HtmlEncode(kernel.Env("ProVName")) + " - " + page_name + "</title>");
+    WriteHeadStart(HtmlEncode(kernel.Env("ProVName")) + " - " + page_name);
     EchoLine(R"(<link rel="stylesheet" href="images/qd.css" />)");
     EchoLine(R"(<script language="javascript" src="jsnx/jsnx.js"></script>)");
     EchoLine(R"(<script language="javascript">)");
@@ -277,74 +275,62 @@ void IRecord::ShowRankedRows(const std::string& sql, int sums) {
     rs->Close();
 }
 
-void IRecord::ShowStapleRecord(std::string_view problem) {
+void IRecord::ShowRankingReport(std::string_view title, std::initializer_list<Heading> sums,
+                                std::string_view problem, const std::function<std::string()>& query,
+                                std::optional<int16_t> total) {
+    const int columns = 2 + static_cast<int>(sums.size());
     EchoLine(kTableFrame);
     EchoLine(R"(    <tr class="winT0">)");
     HeadingCell("10%", "排行");
-    HeadingCell("60%", "栏目名称");
-    HeadingCell("30%", "点击次数");
+    HeadingCell("60%", title);
+    for (const Heading& sum : sums) HeadingCell(sum.width, sum.text);
     EchoLine("    </tr>");
+    // The statement is built for a usable range only: the ends of another may not convert.
     if (problem.empty()) {
+        ShowRankedRows(query(), columns - 2);
+    } else {
+        ShowProblemRow(problem, columns);
+    }
+    if (total) ShowTotalRow(2, columns - 2, *total);
+    ShowRangeRows(2, columns - 2);
+    ShowButtons(columns);
+    EchoLine("</table>");
+}
+
+void IRecord::ShowStapleRecord(std::string_view problem) {
+    ShowRankingReport("栏目名称", {{"30%", "点击次数"}}, problem, [this] {
         std::string sql =
             "SELECT Title,SUM(Hit) FROM $(Table) WHERE Intime>=$(Startime) AND Intime<=$(Stoptime) "
             "GROUP BY Title "
             "ORDER BY SUM(Hit) DESC";
         sql = platform::Replace(sql, "$(Table)", "ZAVIO_STAPLE_LOG");
         sql = platform::Replace(sql, "$(Startime)", Startime());
-        sql = platform::Replace(sql, "$(Stoptime)", Stoptime());
-        ShowRankedRows(sql, 1);
-    } else {
-        ShowProblemRow(problem, 3);
-    }
-    ShowRangeRows(2, 1);
-    ShowButtons(3);
-    EchoLine("</table>");
+        return platform::Replace(sql, "$(Stoptime)", Stoptime());
+    });
 }
 
 void IRecord::ShowContentRecord(std::string_view problem) {
     const int16_t total = ReadTotal();
-    EchoLine(kTableFrame);
-    EchoLine(R"(    <tr class="winT0">)");
-    HeadingCell("10%", "排行");
-    HeadingCell("60%", "内容标题");
-    HeadingCell("30%", "点击次数");
-    EchoLine("    </tr>");
-    if (problem.empty()) {
-        ShowRankedRows(shared::BuildSelect(total, "Title,SUM(Hit)", "ZAVIO_CONTENT_LOG",
-                                           "Intime>=" + Startime() + " AND Intime<=" + Stoptime(),
-                                           "Title", "SUM(Hit) DESC"),
-                       1);
-    } else {
-        ShowProblemRow(problem, 3);
-    }
-    ShowTotalRow(2, 1, total);
-    ShowRangeRows(2, 1);
-    ShowButtons(3);
-    EchoLine("</table>");
+    ShowRankingReport(
+        "内容标题", {{"30%", "点击次数"}}, problem,
+        [&] {
+            return shared::BuildSelect(total, "Title,SUM(Hit)", "ZAVIO_CONTENT_LOG",
+                                       "Intime>=" + Startime() + " AND Intime<=" + Stoptime(),
+                                       "Title", "SUM(Hit) DESC");
+        },
+        total);
 }
 
 void IRecord::ShowMatterRecord(std::string_view problem) {
     const int16_t total = ReadTotal();
-    EchoLine(kTableFrame);
-    EchoLine(R"(    <tr class="winT0">)");
-    HeadingCell("10%", "排行");
-    HeadingCell("60%", "文件名称");
-    HeadingCell("15%", "点击次数");
-    HeadingCell("15%", "下载次数");
-    EchoLine("    </tr>");
-    if (problem.empty()) {
-        ShowRankedRows(
-            shared::BuildSelect(total, "Title,SUM(Hit),SUM(Download)", "ZAVIO_MATTER_LOG",
-                                "Intime>=" + Startime() + " AND Intime<=" + Stoptime(), "Title",
-                                "SUM(Download) DESC"),
-            2);
-    } else {
-        ShowProblemRow(problem, 4);
-    }
-    ShowTotalRow(2, 2, total);
-    ShowRangeRows(2, 2);
-    ShowButtons(4);
-    EchoLine("</table>");
+    ShowRankingReport(
+        "文件名称", {{"15%", "点击次数"}, {"15%", "下载次数"}}, problem,
+        [&] {
+            return shared::BuildSelect(total, "Title,SUM(Hit),SUM(Download)", "ZAVIO_MATTER_LOG",
+                                       "Intime>=" + Startime() + " AND Intime<=" + Stoptime(),
+                                       "Title", "SUM(Download) DESC");
+        },
+        total);
 }
 
 void IRecord::ShowUserRecord(std::string_view problem) {

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +41,17 @@ private:
     void ShowUserRecord(std::string_view problem);
     void ShowMatterRecord(std::string_view problem);
     void ShowMiscRecord();
+
+    struct Heading {
+        std::string_view width;
+        std::string_view text;
+    };
+    // A ranking report: the place and `title` headings and those of the sums, the rows `query`
+    // selects (the problem in their place), the row count's row when there is a total, the range
+    // rows and the buttons.
+    void ShowRankingReport(std::string_view title, std::initializer_list<Heading> sums,
+                           std::string_view problem, const std::function<std::string()>& query,
+                           std::optional<int16_t> total = std::nullopt);
 
     void ShowDateSelects(std::size_t n);
     // The "起始时间" and "结束时间" rows; the label spans label_span columns, the selects span

@@ -95,15 +95,18 @@ void DeleteImageSet(std::string_view base, std::string_view keep) {
     DeleteFileSet(base, "AllowImage", keep);
 }
 
-void WriteAdminHead(std::string_view title) {
-    runtime::IRuntime& kernel = Kernel();
+void WriteHeadStart(std::string_view title) {
     EchoLine("<html>");
     EchoLine("<head>");
     EchoLine(R"(<meta http-equiv="cache-control" content="no-cache" />)");
     EchoLine(R"(<meta http-equiv="cache-control" content="max-age=0" />)");
     EchoLine(R"(<meta http-equiv="content-type" content="text/html; charset=gb2312" />)");
-    EchoLine("<title>" + HtmlEncode(kernel.Env("ProVName")) + " - " + HtmlEncode(title) +
-             "</title>");
+    EchoLine("<title>" + std::string(title) + "</title>");
+}
+
+void WriteAdminHead(std::string_view title) {
+    runtime::IRuntime& kernel = Kernel();
+    WriteHeadStart(HtmlEncode(kernel.Env("ProVName")) + " - " + HtmlEncode(title));
     EchoLine(R"(<link rel="stylesheet" href=")" + HtmlEncode(kernel.PathName("images/qd.css")) +
              "\" />");
     EchoLine(R"(<script language="javascript" src=")" +

@@ -26,6 +26,8 @@ void WriteTempletSelect(std::string_view name, std::string_view selected);
 void DeleteFileSet(std::string_view base, std::string_view key, std::string_view keep = {});
 void DeleteImageSet(std::string_view base, std::string_view keep = {});
 
+// The opening of a console page up to its title: never cached, in GB2312. The title is HTML.
+void WriteHeadStart(std::string_view title);
 // The head of an answer page, left open for the page's script.
 void WriteAdminHead(std::string_view title);
 // The tail of an answer page: load calls myload, the body is empty.

@@ -6,6 +6,7 @@
 
 #include "access_rules.hpp"
 #include "page_cache.hpp"
+#include "templet_engine.hpp"
 #include "zv/front/core.hpp"
 #include "zv/front/member_text.hpp"
 #include "zv/markup/ixml.hpp"
@@ -48,7 +49,7 @@ void WriteLine(front::ICore& core, std::string_view text) {
     core.XMLParser()->Println(Variant(text));
 }
 
-// The links back that close every page below the home page.
+// The links back of a page whose section or content is missing.
 void WriteBackLinks(front::ICore& core) {
     const auto& tree = core.XMLParser();
     tree->SetAlign("left");
@@ -59,44 +60,38 @@ void WriteBackLinks(front::ICore& core) {
     core.ExportBackHome("1", "返回$(SiteName)");
 }
 
-// The home page: the visitor's entry links, the themes with their first sections, the newest
-// contents.
-void WriteHome(front::ICore& core) {
-    // Guests see register and login, members their own page, their mailbox and the way out.
-    core.ExportUserEntry("注册&&register.asp||登录&&login.asp",
-                         "会员中心&&console.asp||我的信箱&&msgbox.asp||退出&&logout.asp", " | ");
-    core.XMLParser()->Println(Variant(""));
-    core.ExportThemes("1", "", "", "【", "】", "6", " | ", "");
-    WriteLine(core, "最新内容");
-    core.ExportContentX("0", "5", "x", "1", "", "", "", "", "24");
+// The home page: the template of the setting "Templet", else the default home-page template.
+void WriteHome(platform::ScriptingContext& context, const runtime::IRuntime& kernel,
+               front::ICore& core) {
+    TempletFor(context, kernel, shared::ToStr(kernel.Config("Templet")), TempletType::kHome)
+        ->Run(core, PageKind::kHome);
 }
 
-// A section: its logo or title and description, its sub-sections, its contents with the pager,
-// the links back. False, with a notice written, when the request names no section to show.
-bool WriteSection(front::ICore& core) {
+// A section: the section's own template, else the default one of a theme or of a section. False,
+// with a notice written, when the request names no section to show.
+bool WriteSection(platform::ScriptingContext& context, const runtime::IRuntime& kernel,
+                  front::ICore& core) {
     if (!core.CheckMapping()) {
+        WriteSiteName(core);
         WriteLine(core, "您访问的栏目不存在或已被隐藏。");
         core.ExportBackHome("1", "返回$(SiteName)");
         return false;
     }
-    const auto& tree = core.XMLParser();
-    tree->SetTitle(shared::ToStr(core.Staple()->Item("Title")));
-    tree->SetAlign("center");
-    core.ExportStapleLogoOrTitle("", "");
-    tree->SetAlign("left");
-    core.ExportStapleContent("", "");
-    tree->Println(Variant(""));
-    core.ExportStaples(" | ");
-    tree->Println(Variant(""));
-    core.ExportContents("0", "", "($(Hit))", "1", "", "24");
-    WriteBackLinks(core);
+    const runtime::ITable& staple = *core.Staple();
+    core.XMLParser()->SetTitle(shared::ToStr(staple.Item("Title")));
+    const TempletType type =
+        shared::ToLng(staple.Item("Follow")) == 0 ? TempletType::kTheme : TempletType::kSection;
+    TempletFor(context, kernel, shared::ToStr(staple.Item("Templet")), type)
+        ->Run(core, PageKind::kSection);
     return true;
 }
 
-// A content: its title with its media item, its body page by page, its publisher, the links
-// back. False, with a notice written, when the request names no content to show.
-bool WriteContent(front::ICore& core) {
+// A content: the content's own template, else the default content template. False, with a
+// notice written, when the request names no content to show.
+bool WriteContent(platform::ScriptingContext& context, const runtime::IRuntime& kernel,
+                  front::ICore& core) {
     if (!core.CheckContent()) {
+        WriteSiteName(core);
         WriteLine(core, "您访问的内容不存在或已被隐藏。");
         if (core.CheckStaple()) {
             WriteBackLinks(core);
@@ -105,13 +100,10 @@ bool WriteContent(front::ICore& core) {
         }
         return false;
     }
-    core.XMLParser()->SetTitle(front::ShownColumn(*core.Content(), "Title"));
-    core.XMLParser()->SetAlign("center");
-    core.ExportContentTitle("", "");
-    core.ExportContent();
-    core.XMLParser()->Println(Variant(""));
-    core.ExportContentOwner();
-    WriteBackLinks(core);
+    const runtime::ITable& content = *core.Content();
+    core.XMLParser()->SetTitle(front::ShownColumn(content, "Title"));
+    TempletFor(context, kernel, shared::ToStr(content.Item("Templet")), TempletType::kContent)
+        ->Run(core, PageKind::kContent);
     return true;
 }
 
@@ -123,8 +115,7 @@ void Index(platform::ScriptingContext& context) {
     PageCache cache(context, *kernel, *core);
     const StoredPage stored = HomePage();
     if (!cache.Serve(stored)) {
-        WriteSiteName(*core);
-        WriteHome(*core);
+        WriteHome(context, *kernel, *core);
         cache.Store(stored);
     }
     core->Terminate();
@@ -136,9 +127,8 @@ void Staple(platform::ScriptingContext& context) {
     PageCache cache(context, *kernel, *core);
     const StoredPage stored = cache.SectionPage();
     if (!cache.Serve(stored)) {
-        WriteSiteName(*core);
         // The answer for a missing or hidden section is not kept.
-        if (WriteSection(*core)) cache.Store(stored);
+        if (WriteSection(context, *kernel, *core)) cache.Store(stored);
     }
     core->Terminate();
 }
@@ -149,8 +139,7 @@ void Content(platform::ScriptingContext& context) {
     PageCache cache(context, *kernel, *core);
     const StoredPage stored = cache.ContentPage();
     if (!cache.Serve(stored)) {
-        WriteSiteName(*core);
-        if (WriteContent(*core)) cache.Store(stored);
+        if (WriteContent(context, *kernel, *core)) cache.Store(stored);
     }
     core->Terminate();
 }

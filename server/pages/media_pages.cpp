@@ -280,23 +280,6 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return bytes;
 }
 
-std::string EncodeName(std::string_view name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : name) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '.' || c == '-' || c == '_') {
-            out.push_back(ch);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 void View(platform::ScriptingContext& context) {
@@ -337,9 +320,10 @@ void View(platform::ScriptingContext& context) {
     response.AddHeader("X-Content-Type-Options", "nosniff");
     if (request->kind == 1) {
         const std::string name = shared::GetFileBaseName(Text(*matter, "Title"));
-        response.AddHeader("Content-Disposition",
-                           "attachment; filename*=UTF-8''" +
-                               EncodeName((name.empty() ? Hex(*request->mark) : name) + "." + ext));
+        response.AddHeader(
+            "Content-Disposition",
+            "attachment; filename*=UTF-8''" +
+                platform::PercentEncode((name.empty() ? Hex(*request->mark) : name) + "." + ext));
     }
     response.BinaryWrite(*bytes);
 }

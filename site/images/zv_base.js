@@ -170,11 +170,6 @@ function delCache(kind) {
     });
 }
 
-// The template manager, in the working area.
-function callTemplet() {
-    location.href = "admin_templet.asp";
-}
-
 // The editor of rule 1 shows the addresses let in, that of rule 2 those refused.
 function SetIPRule(select) {
     var rule = select.value;

@@ -2,6 +2,7 @@
  * The content page: the content list (filters, order, pages and the rows' and toolbar's
  * actions), the section selects of its forms, and the import form's sources. ASCII only.
  */
+_import("kobix.Zavio.FormBox");
 document.write('<script language="javascript" src="images/zv_staple0.js"></' + 'script>');
 _import("kobix.Zavio.Staple");
 _import("kobix.Zavio.Kernel");

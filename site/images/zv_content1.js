@@ -2,6 +2,7 @@
  * The content edit window: the link pickers' sections and the front page its saved answer
  * opens. ASCII only.
  */
+_import("kobix.Zavio.FormBox");
 document.write('<script language="javascript" src="images/zv_staple0.js"></' + 'script>');
 _import("kobix.Zavio.Staple");
 

@@ -3,6 +3,7 @@
  * edit form, removal and setup window, and the configuration panel that opens sections to
  * partners, filled from the section page's rows. ASCII only.
  */
+_import("kobix.Zavio.FormBox");
 document.write('<script language="javascript" src="images/zv_coop0.js"></' + 'script>');
 _import("kobix.Zavio.Kernel");
 

@@ -1,77 +1,13 @@
 /*
  * What the partner page and the partner setup window share: a box over the page for the forms
  * the partner class serves, posts to the class, and the two section lists with the buttons that
- * move sections between them. ASCII only.
+ * move sections between them. The pages load kobix.Zavio.FormBox before it. ASCII only.
  */
 
-// A box over the page with a title, the given content (an HTML fragment or a node) and buttons
-// ([label, action] pairs; an action that returns false keeps the box open). One at a time.
-var CoopBox = {
-    parts: null,
-
-    open: function (title, content, buttons) {
-        this.close();
-        var veil = document.createElement("div");
-        veil.style.cssText = "position:fixed;left:0;top:0;width:100%;height:100%;z-index:9000;" +
-            "background-color:#404858;opacity:0.25";
-        var box = document.createElement("div");
-        box.id = "coop_box";
-        box.style.cssText = "position:absolute;left:50%;top:20px;width:540px;margin-left:-270px;z-index:9001;" +
-            "background-color:#F4F6FA;border:1px solid #000000;font-size:12px";
-        var head = document.createElement("div");
-        head.style.cssText = "height:22px;line-height:22px;padding:0 6px;background-color:#A2ADC4;" +
-            "border-bottom:1px solid #000000;font-weight:bold";
-        head.appendChild(document.createTextNode(title));
-        var body = document.createElement("div");
-        body.id = "coop_box_body";
-        body.style.cssText = "padding:10px";
-        if (typeof content == "string") {
-            body.innerHTML = content;
-        } else if (content) {
-            body.appendChild(content);
-        }
-        var foot = document.createElement("div");
-        foot.style.cssText = "padding:0 0 10px 0;text-align:center";
-        var self = this;
-        for (var i = 0; buttons && i < buttons.length; i++) {
-            var button = document.createElement("input");
-            button.type = "button";
-            button.className = "btn";
-            button.value = buttons[i][0];
-            button.onclick = (function (action) {
-                return function () {
-                    if (action && action() === false) return;
-                    self.close();
-                };
-            })(buttons[i][1]);
-            foot.appendChild(button);
-        }
-        box.appendChild(head);
-        box.appendChild(body);
-        if (buttons && buttons.length) box.appendChild(foot);
-        document.body.appendChild(veil);
-        document.body.appendChild(box);
-        this.parts = { veil: veil, box: box, body: body };
-        return body;
-    },
-
-    close: function () {
-        if (!this.parts) return;
-        this.parts.veil.parentNode.removeChild(this.parts.veil);
-        this.parts.box.parentNode.removeChild(this.parts.box);
-        this.parts = null;
-    },
-
-    // The box's form of that id, null when the fragment brought none (a refusal instead).
-    form: function (id) {
-        if (!this.parts) return null;
-        var forms = this.parts.body.getElementsByTagName("form");
-        for (var i = 0; i < forms.length; i++) {
-            if (forms[i].id == id) return forms[i];
-        }
-        return null;
-    }
-};
+// The partner forms' box; its element ids are the ones the partner scripts look for.
+var CoopBox = FormBox.create({
+    id: "coop_box", bodyId: "coop_box_body", position: "absolute", top: "20px", width: 540
+});
 
 var Coop = {
     gb: null,

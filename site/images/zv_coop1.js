@@ -9,6 +9,7 @@
     var scripts = document.getElementsByTagName("script");
     var self = document.currentScript || scripts[scripts.length - 1];
     var base = self && self.src ? self.src.replace(/[?#].*$/, "").replace(/[^\/]*$/, "") : "images/";
+    _import("kobix.Zavio.FormBox");
     document.write('<script language="javascript" src="' + base + 'zv_coop0.js"></' + 'script>');
 })();
 

@@ -4,6 +4,7 @@
  * panel's actions (hide, restore, move, remove, order, search), each followed by the rows
  * fetched again. ASCII only.
  */
+_import("kobix.Zavio.FormBox");
 document.write('<script language="javascript" src="images/zv_staple0.js"></' + 'script>');
 _import("kobix.Zavio.Staple");
 

@@ -1,62 +1,12 @@
 /*
  * The section forms' helpers, shared by the section page and the section editor: the category
  * and feature switches, the link pickers (Kernel), the small-icon picker and picture preview
- * (ImageBox), the template manager's window, and the small box they draw in. ASCII only.
+ * (ImageBox), the template manager's window, and the small box they draw in. The pages load
+ * kobix.Zavio.FormBox before it. ASCII only.
  */
 
-// A box over the page with a title, its content and its buttons ([label, action] pairs; an
-// action that returns false keeps the box open). Only one is open at a time.
-var StapleBox = {
-    parts: null,
-
-    open: function (title, content, buttons) {
-        this.close();
-        var veil = document.createElement("div");
-        veil.style.cssText = "position:fixed;left:0;top:0;width:100%;height:100%;z-index:9000;" +
-            "background-color:#404858;opacity:0.25";
-        var box = document.createElement("div");
-        box.id = "staple_box";
-        box.style.cssText = "position:fixed;left:50%;top:15%;width:360px;margin-left:-180px;z-index:9001;" +
-            "background-color:#F4F6FA;border:1px solid #000000;font-size:12px";
-        var head = document.createElement("div");
-        head.style.cssText = "height:22px;line-height:22px;padding:0 6px;background-color:#A2ADC4;" +
-            "border-bottom:1px solid #000000;font-weight:bold";
-        head.appendChild(document.createTextNode(title));
-        var body = document.createElement("div");
-        body.style.cssText = "padding:10px";
-        body.appendChild(content);
-        var foot = document.createElement("div");
-        foot.style.cssText = "padding:0 0 10px 0;text-align:center";
-        var self = this;
-        for (var i = 0; i < buttons.length; i++) {
-            var button = document.createElement("input");
-            button.type = "button";
-            button.className = "btn";
-            button.value = buttons[i][0];
-            button.onclick = (function (action) {
-                return function () {
-                    if (action && action() === false) return;
-                    self.close();
-                };
-            })(buttons[i][1]);
-            foot.appendChild(button);
-        }
-        box.appendChild(head);
-        box.appendChild(body);
-        box.appendChild(foot);
-        document.body.appendChild(veil);
-        document.body.appendChild(box);
-        this.parts = { veil: veil, box: box };
-        return box;
-    },
-
-    close: function () {
-        if (!this.parts) return;
-        this.parts.veil.parentNode.removeChild(this.parts.veil);
-        this.parts.box.parentNode.removeChild(this.parts.box);
-        this.parts = null;
-    }
-};
+// The section forms' box; its element id is the one the section scripts look for.
+var StapleBox = FormBox.create({ id: "staple_box", position: "fixed", top: "15%", width: 360 });
 
 function stapleShow(element, shown) {
     if (element) element.style.display = shown ? "" : "none";
@@ -159,8 +109,3 @@ var ImageBox = {
         StapleBox.open("\u9884\u89c8", content, [["\u5173\u95ed", null]]);
     }
 };
-
-// The template manager in a window of its own.
-function callTemplet() {
-    return window.open("admin_templet.asp", "zv_templet", "width=760,height=560,scrollbars=yes,resizable=yes");
-}

@@ -373,5 +373,12 @@ jsnx.Simulator = {
     }
 };
 
+// The template manager, which the template selects of the section, content and settings forms
+// open: a window of its own, so that the form being filled in stays as it is. The manager's page
+// lies beside the folder of this library.
+function callTemplet() {
+    return window.open(jsnx.Base + "../admin_templet.asp", "zv_templet", "width=760,height=560,scrollbars=yes,resizable=yes");
+}
+
 // Every console page and pop-up can show messages, whether it imports the box or not.
 _import("kobix.Zavio.MessageBox");

@@ -36,21 +36,8 @@ protected:
     Reply SendContent(const std::string& method, const std::string& target, const std::string& body,
                       const std::string& content_type,
                       std::shared_ptr<IPower> power = testing::FullPower()) {
-        auto page = std::make_unique<Page>();
-        zv::testing::RequestBuilder b(target);
-        b.Method(method).Header("Host", "wap.example");
-        if (!body.empty() || method == "POST") b.Body(body, content_type);
-        page->context = site_.site.Context(b.Build(), "/admin_content.asp");
-        page->kernel =
-            page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
-        auto console = page->context->Server()->CreateObjectAs<IConsole>("ZVAdmin.IContent");
-        console->SetKernel(page->kernel);
-        console->SetAdmin(AdminRow(*page->kernel));
-        console->SetPower(std::move(power));
-        console->main();
-        Reply r;
-        r.body = page->Body();
-        return r;
+        return SendTo("ZVAdmin.IContent", "/admin_content.asp", method, target, body, content_type,
+                      std::move(power));
     }
     std::string Post(const std::string& handle, const std::string& fields,
                      std::shared_ptr<IPower> power = testing::FullPower()) {

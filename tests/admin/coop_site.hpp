@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console_site.hpp"
+#include "console_page_site.hpp"
 #include "zv/admin/coopx.hpp"
-#include "zv/platform/db.hpp"
-#include "zv/shared/translate.hpp"
 
 namespace zv::admin::testing {
 
@@ -25,34 +23,21 @@ inline std::shared_ptr<IPower> CoopPower(std::initializer_list<std::string_view>
     return power;
 }
 
-class CoopSite : public ConsoleTest, public ::testing::WithParamInterface<platform::db::Engine> {
+class CoopSite : public ConsolePageSite {
 protected:
-    CoopSite() : ConsoleTest(GetParam()) {}
-
     void SetUp() override {
-        ZV_SKIP_UNLESS_AVAILABLE(site_.db);
-        ConsoleTest::SetUp();
+        ConsolePageSite::SetUp();
+        if (IsSkipped()) return;
         site_.site.dir.Write("config/config.xml",
                              "<?xml version=\"1.0\" "
                              "encoding=\"utf-8\"?><config><SiteName>掌上站</SiteName></config>");
     }
 
-    struct Reply {
-        std::string body;
-        std::string content_type;
-        std::string charset;
-    };
-
     // A request to ICoop at /admin_coop.asp; the body url-encoded.
     Reply Coop(const std::string& method, const std::string& query, const std::string& body = {},
                std::shared_ptr<IPower> power = CoopPower()) {
-        auto page = Start(method, "/admin_coop.asp" + query, body, "/admin_coop.asp");
-        auto console = page->context->Server()->CreateObjectAs<IConsole>("ZVAdmin.ICoop");
-        console->SetKernel(page->kernel);
-        console->SetAdmin(AdminRow(*page->kernel));
-        console->SetPower(std::move(power));
-        console->main();
-        return Finish(*page);
+        return SendTo("ZVAdmin.ICoop", "/admin_coop.asp", method, "/admin_coop.asp" + query, body,
+                      "application/x-www-form-urlencoded", std::move(power));
     }
     Reply Get(const std::string& query, std::shared_ptr<IPower> power = CoopPower()) {
         return Coop("GET", query, {}, std::move(power));
@@ -66,7 +51,7 @@ protected:
     // the page loads it (an empty row for an id that names nobody). `core` receives the row.
     Reply Partner(const std::string& method, const std::string& query, int coop_id,
                   const std::string& body = {}, std::shared_ptr<runtime::ITable>* core = nullptr) {
-        auto page = Start(method, "/coop/index.asp" + query, body, "/coop/index.asp");
+        auto page = OpenPage(method, "/coop/index.asp" + query, "/coop/index.asp", body);
         auto row = page->kernel->Table("ZAVIO_COOP");
         row->Exec("*", "CoopId=" + std::to_string(coop_id));
         auto partner = page->context->Server()->CreateObjectAs<ICoopX>("ZVAdmin.ICoopX");
@@ -76,28 +61,7 @@ protected:
         // The class lets go of Core when main ends; the page's row is its own again.
         EXPECT_EQ(row.use_count(), 1);
         if (core) *core = row;
-        return Finish(*page);
-    }
-
-    // Database reads and writes on a connection of their own.
-    void Sql(const std::string& sql) { site_.Direct(sql); }
-    std::string Value(const std::string& sql) {
-        auto rs = site_.Direct(sql);
-        std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
-        rs->Close();
-        return v;
-    }
-    int Count(const std::string& table, const std::string& where = "1=1") {
-        return shared::ToLng(
-            platform::Variant(Value("SELECT COUNT(*) FROM " + table + " WHERE " + where)));
-    }
-    // The values of one column of the rows the query selects, in its order.
-    std::vector<std::string> Column(const std::string& sql) {
-        std::vector<std::string> out;
-        auto rs = site_.Direct(sql);
-        for (; !rs->Eof(); rs->MoveNext()) out.push_back(shared::ToStr(rs->Field(0)));
-        rs->Close();
-        return out;
+        return ReplyOf(*page);
     }
 
     void PutPartner(int id, const std::string& user, const std::string& staple = {},
@@ -118,30 +82,6 @@ protected:
             std::to_string(seq) + "," + std::to_string(coop) + "," + std::to_string(staple) + "," +
             std::to_string(category) + ",'" + title + "','" + content + "'," +
             std::to_string(serial) + ",0)");
-    }
-
-    static bool Has(const std::string& text, const std::string& part) {
-        return text.find(part) != std::string::npos;
-    }
-
-private:
-    std::unique_ptr<Page> Start(const std::string& method, const std::string& target,
-                                const std::string& body, const std::string& script) {
-        auto page = std::make_unique<Page>();
-        zv::testing::RequestBuilder b(target);
-        b.Method(method).Header("Host", "wap.example");
-        if (method == "POST") b.Body(body);
-        page->context = site_.site.Context(b.Build(), script);
-        page->kernel =
-            page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
-        return page;
-    }
-    static Reply Finish(Page& page) {
-        Reply r;
-        r.body = page.Body();
-        r.content_type = page.context->Response()->ContentType();
-        r.charset = page.context->Response()->Charset();
-        return r;
     }
 };
 

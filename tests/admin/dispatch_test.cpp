@@ -86,7 +86,9 @@ TEST_F(DispatchTest, HandlesAreComparedWithoutRegardToCaseAndMethodsExactly) {
         EXPECT_NE(body.find(c.shows), std::string::npos) << c.method << " " << c.target << "\n"
                                                          << body;
     }
-    EXPECT_TRUE(IsUnavailablePage(Answer("ZVAdmin.IAds", "post", "/admin_ads.asp?Handle=foo")));
+    EXPECT_NE(
+        Answer("ZVAdmin.IAds", "post", "/admin_ads.asp?Handle=foo").find(" - 广告管理</title>"),
+        std::string::npos);
     EXPECT_EQ(Answer("ZVAdmin.IFrame", "POST", "/admin.asp?Handle=Left"), "");
 }
 
@@ -97,7 +99,7 @@ TEST_F(DispatchTest, HandlersNotBuiltYetAnswerAsAnUnknownHandle) {
     EXPECT_NE(list.find("<title>Zavio v1.3 - 素材管理</title>"), std::string::npos);
     EXPECT_EQ(Answer("ZVAdmin.IStaple", "POST", "/admin_staple.asp?Handle=Modify", "SeqId=1"),
               "未知操作\r\n");
-    EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=SAVE", "Name=a"),
+    EXPECT_EQ(Answer("ZVAdmin.ITemplet", "POST", "/admin_templet.asp?Handle=Other", "Name=a"),
               "未知操作\r\n");
 }
 

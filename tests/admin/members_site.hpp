@@ -1,6 +1,6 @@
-// The fixture of the member, order and handset pages: a console site on either engine with a fixed
-// clock, requests to one console class with the rights a case grants, and direct reads and writes
-// of the tables.
+// The fixture of the member, order, handset and advertisement pages: a console site on either
+// engine with a fixed clock, requests to one console class with the rights a case grants, and
+// direct reads and writes of the tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "console_site.hpp"
+#include "console_page_site.hpp"
 #include "staple_site.hpp"
 #include "zv/platform/clock.hpp"
-#include "zv/platform/db.hpp"
 #include "zv/platform/host.hpp"
 #include "zv/platform/utf8.hpp"
-#include "zv/shared/app_cache.hpp"
-#include "zv/shared/translate.hpp"
 
 namespace zv::admin::testing {
 
@@ -24,22 +21,14 @@ namespace zv::admin::testing {
 inline constexpr int64_t kNowUnix = 1715313600;
 inline constexpr int32_t kNowStamp = 1715313600;
 
-class MembersSite : public ConsoleTest, public ::testing::WithParamInterface<platform::db::Engine> {
+class MembersSite : public ConsolePageSite {
 protected:
-    MembersSite() : ConsoleTest(GetParam()) {}
-
     void SetUp() override {
-        ZV_SKIP_UNLESS_AVAILABLE(site_.db);
-        ConsoleTest::SetUp();
+        ConsolePageSite::SetUp();
+        if (IsSkipped()) return;
         platform::SetTimeSourceForTesting([] { return kNowUnix; });
     }
     void TearDown() override { platform::SetTimeSourceForTesting(nullptr); }
-
-    struct Reply {
-        std::string body;
-        std::string content_type;
-        std::string charset;
-    };
 
     // One request to the class of the page ("/admin_user.asp" runs ZVAdmin.IUser, and so on).
     Reply Send(const std::string& method, const std::string& target, const std::string& body = {},
@@ -48,23 +37,9 @@ protected:
         std::string prog_id = "ZVAdmin.IUser";
         if (path == "/admin_trade.asp") prog_id = "ZVAdmin.ITrade";
         if (path == "/admin_ua.asp") prog_id = "ZVAdmin.IUA";
-        auto page = std::make_unique<Page>();
-        zv::testing::RequestBuilder b(target);
-        b.Method(method).Header("Host", "wap.example");
-        if (method == "POST") b.Body(body);
-        page->context = site_.site.Context(b.Build(), path);
-        page->kernel =
-            page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
-        auto console = page->context->Server()->CreateObjectAs<IConsole>(prog_id);
-        console->SetKernel(page->kernel);
-        console->SetAdmin(AdminRow(*page->kernel));
-        console->SetPower(std::move(power));
-        console->main();
-        Reply r;
-        r.body = page->Body();
-        r.content_type = page->context->Response()->ContentType();
-        r.charset = page->context->Response()->Charset();
-        return r;
+        if (path == "/admin_ads.asp") prog_id = "ZVAdmin.IAds";
+        return SendTo(prog_id, path, method, target, body, "application/x-www-form-urlencoded",
+                      std::move(power));
     }
     std::string Get(const std::string& target, std::shared_ptr<IPower> power = FullPower()) {
         return Send("GET", target, {}, std::move(power)).body;
@@ -75,29 +50,6 @@ protected:
         return Send("POST", target, fields, std::move(power)).body;
     }
 
-    void Sql(const std::string& sql) { site_.Direct(sql); }
-    std::string Value(const std::string& sql) {
-        auto rs = site_.Direct(sql);
-        std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
-        rs->Close();
-        return v;
-    }
-    int Count(const std::string& table, const std::string& where = "1=1") {
-        return shared::ToLng(
-            platform::Variant(Value("SELECT COUNT(*) FROM " + table + " WHERE " + where)));
-    }
-    // The first column of every row the query returns, as text.
-    std::vector<std::string> Column(const std::string& sql) {
-        std::vector<std::string> out;
-        auto rs = site_.Direct(sql);
-        for (; !rs->Eof(); rs->MoveNext()) out.push_back(shared::ToStr(rs->Field(0)));
-        rs->Close();
-        return out;
-    }
-
-    platform::Variant Entry(std::string_view name) const {
-        return site_.site.application->Get(shared::GetAppCacheKey(name));
-    }
     void SetEntry(std::string_view name, platform::Variant value) {
         site_.Set(name, std::move(value));
     }
@@ -105,8 +57,16 @@ protected:
     static std::string Quoted(const std::string& text) {
         return "'" + platform::Replace(text, "'", "''") + "'";
     }
-    static bool Has(const std::string& body, std::string_view text) {
-        return body.find(text) != std::string::npos;
+    // The ids of the fragment's rows, in order, from their check boxes of that name.
+    static std::vector<int> Listed(const std::string& fragment, std::string_view name = "SeqId") {
+        std::vector<int> ids;
+        const std::string box = R"(<input type="checkbox" id=")" + std::string(name) +
+                                R"(" name=")" + std::string(name) + R"(" value=")";
+        for (auto at = fragment.find(box); at != std::string::npos;
+             at = fragment.find(box, at + 1)) {
+            ids.push_back(std::stoi(fragment.substr(at + box.size())));
+        }
+        return ids;
     }
     // The part of the text between two markers (the first after `from`), "" when either is missing.
     static std::string Between(const std::string& text, std::string_view from,

@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console_site.hpp"
-#include "zv/platform/db.hpp"
+#include "console_page_site.hpp"
 #include "zv/platform/xml.hpp"
-#include "zv/shared/app_cache.hpp"
-#include "zv/shared/translate.hpp"
 
 namespace zv::admin::testing {
 
@@ -23,24 +20,6 @@ inline constexpr const char* kStapleConfig =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><config>"
     "<AllowImage>gif|jpg|png</AllowImage><AllowVideo>3gp</AllowVideo><AllowSoft>jar|zip</AllowSoft>"
     "<StapleGroup>0</StapleGroup><StapleList>4</StapleList></config>";
-
-// Every right of the permission set, and the status of a full administrator.
-inline std::shared_ptr<IPower> FullPower() {
-    auto power = std::make_shared<IPower>();
-    for (std::size_t i = 0; i < IPower::kKeyCount; ++i)
-        power->SetItem(IPower::KeyName(i), platform::Variant(1));
-    power->SetStatus(1);
-    return power;
-}
-
-// Every right but the ones named.
-inline std::shared_ptr<IPower> PowerWithout(std::initializer_list<std::string_view> refused,
-                                            int16_t status = 1) {
-    auto power = FullPower();
-    for (std::string_view key : refused) power->SetItem(key, platform::Variant(0));
-    power->SetStatus(status);
-    return power;
-}
 
 // One part of a multipart body; a file when file_name is set.
 struct Part {
@@ -71,13 +50,11 @@ inline std::vector<Part> Fields(std::initializer_list<std::pair<std::string, std
     return parts;
 }
 
-class StapleSite : public ConsoleTest, public ::testing::WithParamInterface<platform::db::Engine> {
+class StapleSite : public ConsolePageSite {
 protected:
-    StapleSite() : ConsoleTest(GetParam()) {}
-
     void SetUp() override {
-        ZV_SKIP_UNLESS_AVAILABLE(site_.db);
-        ConsoleTest::SetUp();
+        ConsolePageSite::SetUp();
+        if (IsSkipped()) return;
         UseConfig(kStapleConfig);
         site_.site.dir.Write("images/.keep", "");
         auto registry = std::make_shared<platform::xml::Document>();
@@ -92,31 +69,10 @@ protected:
         site_.Set("Zavio.Config", platform::Variant());
     }
 
-    struct Reply {
-        std::string body;
-        std::string content_type;
-        std::string charset;
-    };
-
     Reply Send(const std::string& method, const std::string& target, const std::string& body,
                const std::string& content_type, std::shared_ptr<IPower> power) {
-        auto page = std::make_unique<Page>();
-        zv::testing::RequestBuilder b(target);
-        b.Method(method).Header("Host", "wap.example");
-        if (!body.empty() || method == "POST") b.Body(body, content_type);
-        page->context = site_.site.Context(b.Build(), "/admin_staple.asp");
-        page->kernel =
-            page->context->Server()->CreateObjectAs<runtime::IRuntime>("ZVRuntime.IRuntime");
-        auto console = page->context->Server()->CreateObjectAs<IConsole>("ZVAdmin.IStaple");
-        console->SetKernel(page->kernel);
-        console->SetAdmin(AdminRow(*page->kernel));
-        console->SetPower(std::move(power));
-        console->main();
-        Reply r;
-        r.body = page->Body();
-        r.content_type = page->context->Response()->ContentType();
-        r.charset = page->context->Response()->Charset();
-        return r;
+        return SendTo("ZVAdmin.IStaple", "/admin_staple.asp", method, target, body, content_type,
+                      std::move(power));
     }
     Reply Get(const std::string& query, std::shared_ptr<IPower> power = FullPower()) {
         return Send("GET", "/admin_staple.asp" + query, {}, {}, std::move(power));
@@ -140,18 +96,6 @@ protected:
             .body;
     }
 
-    // Database reads and writes on a connection of their own.
-    void Sql(const std::string& sql) { site_.Direct(sql); }
-    std::string Value(const std::string& sql) {
-        auto rs = site_.Direct(sql);
-        std::string v = rs->Eof() ? std::string() : shared::ToStr(rs->Field(0));
-        rs->Close();
-        return v;
-    }
-    int Count(const std::string& table, const std::string& where = "1=1") {
-        return shared::ToLng(
-            platform::Variant(Value("SELECT COUNT(*) FROM " + table + " WHERE " + where)));
-    }
     // A section row with its id, parent and Mark; its title "s<id>" unless given.
     void Put(int id, int follow, const std::string& mark, const std::string& title = {},
              const std::string& extra_columns = {}, const std::string& extra_values = {}) {
@@ -176,11 +120,6 @@ protected:
     std::string Column(int id, const std::string& column) {
         return Value("SELECT " + column + " FROM ZAVIO_STAPLE WHERE SeqId=" + std::to_string(id));
     }
-
-    platform::Variant Entry(std::string_view name) const {
-        return site_.site.application->Get(shared::GetAppCacheKey(name));
-    }
-    std::string Root() const { return site_.site.dir.path(); }
 };
 
 }  // namespace zv::admin::testing

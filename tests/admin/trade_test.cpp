@@ -31,15 +31,6 @@ protected:
             Quoted(address) + "," + Quoted(zip) + "," + std::to_string(status) + "," +
             std::to_string(intime) + "," + std::to_string(outime) + ")");
     }
-    static std::vector<int> Listed(const std::string& fragment) {
-        std::vector<int> ids;
-        const std::string box = R"(<input type="checkbox" id="SeqId" name="SeqId" value=")";
-        for (auto at = fragment.find(box); at != std::string::npos;
-             at = fragment.find(box, at + 1)) {
-            ids.push_back(std::stoi(fragment.substr(at + box.size())));
-        }
-        return ids;
-    }
     std::string State(int id) {
         return Value("SELECT Status || ',' || Outime FROM ZAVIO_TRADE WHERE SeqId=" +
                      std::to_string(id));

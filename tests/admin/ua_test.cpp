@@ -26,15 +26,6 @@ protected:
             Quoted(type) + "," + Quoted(face) + "," + std::to_string(width) + "," +
             std::to_string(height) + ")");
     }
-    static std::vector<int> Listed(const std::string& fragment) {
-        std::vector<int> ids;
-        const std::string box = R"(<input type="checkbox" id="SeqId" name="SeqId" value=")";
-        for (auto at = fragment.find(box); at != std::string::npos;
-             at = fragment.find(box, at + 1)) {
-            ids.push_back(std::stoi(fragment.substr(at + box.size())));
-        }
-        return ids;
-    }
     // The model's four values joined by "|", "" when there is no such row.
     std::string Model(const std::string& where) {
         return Value(

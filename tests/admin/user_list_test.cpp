@@ -34,13 +34,7 @@ protected:
     }
     // The member ids of the fragment's rows, in order, from their check boxes.
     static std::vector<int> Listed(const std::string& fragment) {
-        std::vector<int> ids;
-        const std::string box = R"(<input type="checkbox" id="UserId" name="UserId" value=")";
-        for (auto at = fragment.find(box); at != std::string::npos;
-             at = fragment.find(box, at + 1)) {
-            ids.push_back(std::stoi(fragment.substr(at + box.size())));
-        }
-        return ids;
+        return testing::MembersSite::Listed(fragment, "UserId");
     }
     // The heading cell of a label.
     static std::string HeadingOf(const std::string& fragment, std::string_view label) {
@@ -169,6 +163,10 @@ TEST_P(UserListTest, ClassPagesHoldTheirListTabAndTheHiddenFrame) {
          "<b>所有UA</b> <a href=\"javascript:void(0)\" class=\"a1\" "
          "onclick=\"jsnx.UA.doPage(jsnx.UA.page)\">"
          "刷新UA列表</a>"},
+        {"/admin_ads.asp", "<title>Zavio v1.3 - 广告管理</title>", "images/zv_ads.js",
+         "<b>所有广告</b> <a href=\"javascript:void(0)\" class=\"a1\" "
+         "onclick=\"jsnx.Ads.doPage(jsnx.Ads.page)\">"
+         "刷新广告列表</a>"},
     };
     for (const Case& c : cases) {
         const std::string page = Get(c.page);

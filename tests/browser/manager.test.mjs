@@ -4,28 +4,12 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertNoProblems, launch, openContext, site, waitForMessageBox } from './support.mjs';
+import {
+  assertNoProblems, launch, leftFrame, logIn, openContext, openFromMenu, site, waitForMessageBox,
+} from './support.mjs';
 
 const newcomer = { name: '小李', password: 'first-Pass', changed: 'second-Pass' };
 const groupName = '编辑组';
-
-async function logIn(page, name, password) {
-  await page.goto(`${site.base}admin_login.asp`);
-  await page.fill('input[name=Name]', name);
-  await page.fill('input[name=Password]', password);
-  await Promise.all([page.waitForURL('**/admin.asp'), page.press('input[name=Password]', 'Enter')]);
-  await page.waitForLoadState('load');
-}
-
-const leftFrame = (page) => page.frames().find((f) => f.url().endsWith('admin.asp?Handle=Left'));
-
-// Opens a menu entry in the working area and waits for the page it names.
-async function openFromMenu(page, caption, address) {
-  const right = page.frame({ name: 'rightfrm' });
-  await Promise.all([right.waitForURL(`**/${address}`), leftFrame(page).click(`#vector a:text-is("${caption}")`)]);
-  await right.waitForLoadState('load');
-  return right;
-}
 
 async function logOut(page) {
   await Promise.all([page.waitForURL('**/admin_login.asp*'), leftFrame(page).click('#vector a:text-is("退出登录")')]);

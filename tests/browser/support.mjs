@@ -53,6 +53,26 @@ export function assertNoProblems(problems) {
   assert.deepEqual(problems, [], 'the pages reported errors');
 }
 
+// Logs in on the console's login page and waits for the frameset to load.
+export async function logIn(page, name = site.name, password = site.password) {
+  await page.goto(`${site.base}admin_login.asp`);
+  await page.fill('input[name=Name]', name);
+  await page.fill('input[name=Password]', password);
+  await Promise.all([page.waitForURL('**/admin.asp'), page.press('input[name=Password]', 'Enter')]);
+  await page.waitForLoadState('load');
+}
+
+// The frameset's menu frame.
+export const leftFrame = (page) => page.frames().find((f) => f.url().endsWith('admin.asp?Handle=Left'));
+
+// Opens a menu entry in the working area and waits for the page it names.
+export async function openFromMenu(page, caption, address) {
+  const right = page.frame({ name: 'rightfrm' });
+  await Promise.all([right.waitForURL(`**/${address}`), leftFrame(page).click(`#vector a:text-is("${caption}")`)]);
+  await right.waitForLoadState('load');
+  return right;
+}
+
 // The message box as a reader sees it, or null while none is shown.
 export async function messageBox(frameOrPage) {
   return frameOrPage.evaluate(() => {

@@ -5,27 +5,12 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertNoProblems, launch, openContext, site, waitForMessageBox } from './support.mjs';
+import {
+  assertNoProblems, launch, logIn, openContext, openFromMenu, site, waitForMessageBox,
+} from './support.mjs';
 
 const member = { nick: '小王', mobile: '13912345678', password: 'member-pass' };
 const message = { title: '周末活动通知', content: '本周六全站图片免费下载' };
-
-async function logIn(page) {
-  await page.goto(`${site.base}admin_login.asp`);
-  await page.fill('input[name=Name]', site.name);
-  await page.fill('input[name=Password]', site.password);
-  await Promise.all([page.waitForURL('**/admin.asp'), page.press('input[name=Password]', 'Enter')]);
-  await page.waitForLoadState('load');
-}
-
-const leftFrame = (page) => page.frames().find((f) => f.url().endsWith('admin.asp?Handle=Left'));
-
-async function openFromMenu(page, caption, address) {
-  const right = page.frame({ name: 'rightfrm' });
-  await Promise.all([right.waitForURL(`**/${address}`), leftFrame(page).click(`#vector a:text-is("${caption}")`)]);
-  await right.waitForLoadState('load');
-  return right;
-}
 
 // Clicks a button of the box over the page.
 async function inBox(frame, label) {

@@ -137,6 +137,13 @@ TEST(ScriptStringEncode, KeepsTheTextInsideItsDoubleQuotedLiteral) {
     for (const Case& c : cases) EXPECT_EQ(ScriptStringEncode(c.text), c.encoded) << c.text;
 }
 
+TEST(PercentEncode, KeepsOnlyLettersDigitsAndThreeMarks) {
+    EXPECT_EQ(PercentEncode("Az09-_."), "Az09-_.");
+    EXPECT_EQ(PercentEncode("a b+c&d=e/f%g~"), "a%20b%2Bc%26d%3De%2Ff%25g%7E");
+    EXPECT_EQ(PercentEncode("铃声.mid"), "%E9%93%83%E5%A3%B0.mid");
+    EXPECT_EQ(PercentEncode(std::string("\0\xFF", 2)), "%00%FF");
+}
+
 TEST(Server, MapPathStaysUnderTheSiteRoot) {
     auto site = std::make_shared<SiteInfo>();
     site->root = "/srv/site";

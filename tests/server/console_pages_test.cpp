@@ -199,18 +199,22 @@ TEST_P(ConsolePagesTest, GuardRefusesEveryRequestWithoutAValidLogin) {
 
 TEST_P(ConsolePagesTest, PagesBehindTheLogin) {
     const std::string memid = LogIn();
-    for (const char* page : {"admin_matter.asp", "admin_ads.asp", "admin_templet.asp"}) {
+    for (const char* page : {"admin_matter.asp"}) {
         const Answer a = Get(std::string("/") + page, memid);
         EXPECT_EQ(a.status, 200) << page;
         EXPECT_TRUE(Shows(a, "此页面尚未开放")) << page << "\n" << a.body;
         ExpectSentToLogin(Get(std::string("/") + page));
     }
+    const Answer templet = Get("/admin_templet.asp", memid);
+    EXPECT_EQ(templet.status, 200);
+    EXPECT_TRUE(Shows(templet, " - 模版管理</title>")) << templet.body;
+    ExpectSentToLogin(Get("/admin_templet.asp"));
     const Answer staple = Get("/admin_staple.asp", memid);
     EXPECT_EQ(staple.status, 200);
     EXPECT_TRUE(Shows(staple, "<div id=\"tree_item_0\"")) << staple.body;
     ExpectSentToLogin(Get("/admin_staple.asp"));
     for (const char* page :
-         {"admin_user.asp", "admin_trade.asp", "admin_ua.asp", "admin_coop.asp"}) {
+         {"admin_user.asp", "admin_trade.asp", "admin_ua.asp", "admin_coop.asp", "admin_ads.asp"}) {
         const Answer a = Get(std::string("/") + page, memid);
         EXPECT_EQ(a.status, 200) << page;
         EXPECT_TRUE(Shows(a, "<td colspan=\"2\" id=\"_list_\"></td>")) << page << "\n" << a.body;

@@ -100,6 +100,22 @@ TEST_P(FrontPagesTest, TiesOnOrderNumbersAndHitsKeepOneOrderOnEveryPage) {
     EXPECT_EQ(listed, "条目3 条目7 条目6 条目5 条目4 条目2 条目1 ");
 }
 
+// The home page ends with one of the site's ads, drawn at random, linked through the click counter
+// and counted as shown.
+TEST_P(FrontPagesTest, TheHomePageShowsAnAd) {
+    Sql("INSERT INTO ZAVIO_ADS (Category,Title,Content,Look,Hit,Intime,Outime) VALUES "
+        "(0,'春季特惠','http://shop.example/?a=1&b=2',0,0,0,0)");
+    const auto home = Get("/", "text/vnd.wap.wml");
+    ASSERT_TRUE(home);
+    platform::xml::Document page;
+    ASSERT_TRUE(page.LoadXml(home->body)) << page.ParseErrorReason() << "\n" << home->body;
+    const std::regex ad(
+        R"(<a href="/ads\.asp\?id=1&amp;URL=http%3A%2F%2Fshop%2Eexample%2F%3Fa%3D1%26b%3D2&amp;)"
+        R"(MEMID=\w+&amp;CoopId=0" title="确定">春季特惠</a>)");
+    EXPECT_TRUE(std::regex_search(home->body, ad)) << home->body;
+    EXPECT_EQ(Value("SELECT Look FROM ZAVIO_ADS"), "1");
+}
+
 ZV_ON_EACH_ENGINE(FrontPagesTest);
 
 }  // namespace

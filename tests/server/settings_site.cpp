@@ -19,23 +19,6 @@ constexpr const char* kBoundary = "----settingsBoundary7MA4YWxk";
 
 std::string Gb(std::string_view text) { return platform::ToCodePage(text, 936); }
 
-std::string PercentEncoded(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '_' || c == '.') {
-            out.push_back(ch);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 FormBody& FormBody::Field(std::string_view name, std::string_view value) {
@@ -55,7 +38,7 @@ std::string FormBody::Body() const {
     if (!multipart_) {
         for (const auto& [name, value] : fields_) {
             if (!out.empty()) out += '&';
-            out += PercentEncoded(name) + "=" + PercentEncoded(value);
+            out += platform::PercentEncode(name) + "=" + platform::PercentEncode(value);
         }
         return out;
     }

@@ -535,7 +535,12 @@ TEST_P(SiteSettingsTest, ThePageShowsEveryFormWithTheCurrentValuesToEveryAdminis
              "<option value=\"2\" selected=\"true\">不对任何人公开</option>",
              "合作方注册和管理的URL地址为：http://wap.example/coop/index.asp",
              "style=\"cursor:pointer;background-color:#00ff00\" />",
-             "<select name=\"Templet\">\r\n<option value=\"\">系统默认模版</option>\r\n</select>",
+             // The registry that init ships: the site's own four layouts.
+             "<select name=\"Templet\">\r\n<option value=\"\">系统默认模版</option>\r\n"
+             "<option value=\"默认首页模版\">默认首页模版</option>\r\n"
+             "<option value=\"默认主题模版\">默认主题模版</option>\r\n"
+             "<option value=\"默认栏目模版\">默认栏目模版</option>\r\n"
+             "<option value=\"默认内容模版\">默认内容模版</option>\r\n</select>",
              // Rule 2 shows the editor of the addresses let in.
              R"(<div id="IP_DIV0" style="position:relative;display:none">)",
              R"(<div id="IP_DIV1" style="position:relative;">)",

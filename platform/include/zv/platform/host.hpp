@@ -120,6 +120,9 @@ ZV_PLATFORM_API void ParseUrlEncoded(std::string_view text, int code_page, Colle
 
 // Percent-encoding of the UTF-8 bytes with "+" for a blank, as Server.URLEncode wrote it.
 ZV_PLATFORM_API std::string UrlEncode(std::string_view text);
+// Percent-encoding of every byte but letters, digits, "-", "_" and ".", a blank as %20: what a
+// header's filename*= value and a form body may carry as they are.
+ZV_PLATFORM_API std::string PercentEncode(std::string_view bytes);
 // HTML escaping of &, <, > and the double quote, as Server.HTMLEncode wrote it.
 ZV_PLATFORM_API std::string HtmlEncode(std::string_view text);
 // The text as it may stand between the double quotes of a script string: backslash, quote, CR,

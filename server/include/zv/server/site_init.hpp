@@ -19,7 +19,7 @@ struct InitOptions {
 // The folders that the system writes, made in every new site root.
 inline constexpr const char* kSiteFolders[] = {"memory",       "cache",        "data",
                                                "images",       "images/image", "images/ring",
-                                               "images/video", "images/soft"};
+                                               "images/video", "images/soft",  "templet"};
 
 // Makes the site root: a copy of the source folder and the folders above, and the database. The
 // root is built beside its final place and moved there whole, and tables made in a given
