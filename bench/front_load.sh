@@ -12,6 +12,8 @@
 #   ZV_BENCH_SECONDS   seconds per wrk run (default 10)
 #   ZV_BENCH_SOAK=1    instead of the matrix: two 60-second runs on the cached and the uncached
 #                      home page, printing the resident set after each
+#   ZV_BENCH_HANDSETS  handsets measured (default "wml xhtml desktop"; "none" for the static file
+#                      alone)
 #   ZV_BUILD_DIR       Release build folder (default build/release)
 # Needs wrk, nginx, sqlite3 and curl (ZV_SETUP_BENCH=1 scripts/setup installs them).
 set -euo pipefail
@@ -44,23 +46,7 @@ trap cleanup EXIT
 
 "$build/server/zavio" init --root "$work/uncached" --source "$here/site" --demo >/dev/null
 
-# 39 more sections below the three themes (50 in all), then 20,000 contents spread evenly over
-# the sections that are not themes; section 2 keeps its demo contents at the front.
-sqlite3 "$work/uncached/data/zavio.db" <<'SQL'
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 39)
-INSERT INTO ZAVIO_STAPLE (SeqId, Follow, Mark, Title, Serial, ContentPage, StapleCount, Intime)
-SELECT 100 + i, t, t || '_' || (100 + i), '栏目' || (100 + i), i, 10, 2, 1700000000
-FROM (SELECT i, CASE i % 3 WHEN 0 THEN 1 WHEN 1 THEN 5 ELSE 8 END AS t FROM n);
-UPDATE ZAVIO_STAPLE SET ContentPage = 10;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000),
-  s(k, id, mark, title) AS (
-    SELECT ROW_NUMBER() OVER (ORDER BY SeqId) - 1, SeqId, Mark, Title FROM ZAVIO_STAPLE WHERE Follow <> 0)
-INSERT INTO ZAVIO_CONTENT (StapleId, StapleTitle, Title, Content, Length, Mark, Examine, Hit, Intime)
-SELECT s.id, s.title, '测试内容第' || n.i || '篇',
-       '这是一篇用于压力测试的内容，正文有几句话。[link,href=index.asp,text=首页]', 0, s.mark, 1, n.i % 97,
-       1700000000 + n.i
-FROM n JOIN s ON s.k = n.i % (SELECT COUNT(*) FROM s);
-SQL
+sqlite3 "$work/uncached/data/zavio.db" <"$here/bench/grow_demo.sql"
 db="$work/uncached/data/zavio.db"
 sections=$(sqlite3 "$db" "SELECT COUNT(*) FROM ZAVIO_STAPLE")
 contents=$(sqlite3 "$db" "SELECT COUNT(*) FROM ZAVIO_CONTENT")
@@ -183,8 +169,9 @@ row "-" "static file" "-" "$(stat -c %s "$work/cached/images/$static")" \
 
 pages=("home|/" "section, page 1|/staple.asp?StapleId=2" "section, page $last_page|/staple.asp?StapleId=2&PageNo=$last_page"
        "content|/content.asp?StapleId=2&ContentId=3")
-for handset in wml xhtml desktop; do
+for handset in ${ZV_BENCH_HANDSETS:-wml xhtml desktop}; do
   case $handset in
+    none) continue ;;
     wml) accept=$accept_wml ext=wml ;;
     xhtml) accept=$accept_xhtml ext=xhtml ;;
     desktop) accept=$accept_desktop ext=html ;;

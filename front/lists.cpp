@@ -162,11 +162,16 @@ void ICore::ExportTheme(std::string_view seq_id, std::string_view icon_or_title,
         }
     }
 
-    platform::db::RecordsetPtr rs = Kernel().Execute(
-        "SELECT * FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=" + std::to_string(id) +
-            " ORDER BY " + StapleOrder(Long(*theme, "StapleSort")),
-        nullptr, platform::db::kOptionUnspecified);
     const int16_t limit = shared::ToInt(Variant(std::string(count)));
+    const std::string where = "Hidden=0 AND Follow=" + std::to_string(id);
+    const std::string order = StapleOrder(Long(*theme, "StapleSort"));
+    // The list stops at the limit-th section, so no more rows are read; every order ends on the
+    // key, so the rows are the same as the first of all of them.
+    platform::db::RecordsetPtr rs =
+        Kernel().Execute(limit > 0 && !order.empty()
+                             ? shared::BuildSelect(limit, "*", "ZAVIO_STAPLE", where, "", order)
+                             : "SELECT * FROM ZAVIO_STAPLE WHERE " + where + " ORDER BY " + order,
+                         nullptr, platform::db::kOptionUnspecified);
     if (Long(*theme, "StapleCount") == 0) theme->SetItem("StapleCount", Variant(int32_t{1}));
     const int32_t per_line = Long(*theme, "StapleCount");
 

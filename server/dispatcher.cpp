@@ -125,7 +125,9 @@ std::optional<Reply> Dispatcher::Answer(const platform::HttpRequest& request,
         // path that named it.
         const bool folder_index = path->back() == '/' && name->ends_with(kHomePage);
         std::string script = folder_index ? home + *name : *path;
-        return Reply{pages_->Run(*page, *name, std::move(*run), std::move(script)), {}, 0};
+        Reply r;
+        r.response = pages_->Run(*page, *name, std::move(*run), std::move(script));
+        return r;
     }
     if (path->compare(0, home.size(), home) != 0) return StatusReply(404);
     return files_->Serve(std::string_view(*path).substr(home.size()), request);

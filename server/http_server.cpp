@@ -3,6 +3,7 @@
 #include "zv/server/http_server.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 // Asio's scheduler trips GCC 12's -Wnull-dereference when inlined at -O2 and above (a false
 // positive inside the library); the warning stays on for this file's own code below.
@@ -13,7 +14,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -45,6 +45,14 @@ namespace {
 
 // After a refused request at most this much of its rest is read and dropped.
 constexpr std::size_t kMaxDiscard = 1024 * 1024;
+// A connection's answer buffer larger than this is given back after the answer.
+constexpr std::size_t kKeptBodyCapacity = 256 * 1024;
+
+Reply ServerReply(int status) {
+    Reply r;
+    r.response = StatusPage(status);
+    return r;
+}
 
 bool IsHttpError(const beast::error_code& ec) {
     return ec.category() == http::make_error_code(http::error::bad_target).category();
@@ -92,11 +100,24 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
           handler(std::move(h)),
           body_limit_for(std::move(b)),
           quick(std::move(q)),
-          ioc(std::max(1, options.network_threads)),
+          loops(MakeLoops(std::max(1, options.network_threads))),
           workers(static_cast<std::size_t>(std::max(1, options.threads))),
-          acceptor(ioc),
-          signals(ioc),
-          retry_timer(ioc) {}
+          acceptor(*loops.front()),
+          signals(*loops.front()),
+          retry_timer(*loops.front()) {
+        idle.reserve(loops.size());
+        for (const auto& loop : loops) idle.push_back(net::make_work_guard(*loop));
+    }
+
+    static std::vector<std::unique_ptr<net::io_context>> MakeLoops(int count) {
+        std::vector<std::unique_ptr<net::io_context>> out;
+        out.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) out.push_back(std::make_unique<net::io_context>(1));
+        return out;
+    }
+
+    // The loop of the next connection, in turn.
+    net::io_context& NextLoop() { return *loops[next_loop++ % loops.size()]; }
 
     void Accept();
     void Stop();
@@ -105,7 +126,12 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     RequestHandler handler;
     BodyLimitFor body_limit_for;
     QuickHandler quick;
-    net::io_context ioc;
+    // One event loop per network thread: a connection lives on one loop, so that its handlers
+    // need no strand and the threads share no queue of their own.
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    // Keep the loops running while they have no connection, until Stop.
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> idle;
+    std::atomic<std::size_t> next_loop{0};
     // Pages run here, never on the network threads, so that a slow page does not hold up the
     // connections of others and no more pages run at once than there are cores to run them.
     net::thread_pool workers;
@@ -123,8 +149,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     // A counted session holds one of the server's max_connections until it ends.
-    Session(Tcp::socket socket, std::shared_ptr<HttpServer::Impl> server, bool counted)
-        : stream_(std::move(socket)), server_(std::move(server)), counted_(counted) {
+    Session(Tcp::socket socket, net::io_context& loop, std::shared_ptr<HttpServer::Impl> server,
+            bool counted)
+        : stream_(std::move(socket)), loop_(loop), server_(std::move(server)), counted_(counted) {
         beast::error_code ec;
         stream_.socket().set_option(Tcp::no_delay(true), ec);
         const Tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
@@ -154,7 +181,7 @@ public:
     // A connection over the server's limit: told so at once, then closed.
     void StartBusy() {
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-            Reply reply{StatusPage(503), {}, 0};
+            Reply reply = ServerReply(503);
             reply.response.headers.emplace_back("Retry-After", "5");
             self->Send(std::move(reply), 11, false, After::kLinger);
         });
@@ -293,14 +320,14 @@ private:
                 quick = server_->quick(request);
             } catch (const std::exception& e) {
                 platform::LogError(std::string("request handler: ") + e.what());
-                quick = Reply{StatusPage(500), {}, 0};
+                quick = ServerReply(500);
             }
             if (quick) return Answer(std::move(*quick), version, head, keep_alive, unread);
         }
         // The guard keeps the network threads running while the page is away on a worker.
         net::post(server_->workers,
                   [self = shared_from_this(), request = std::move(request), head, version,
-                   keep_alive, unread, guard = net::make_work_guard(server_->ioc)]() mutable {
+                   keep_alive, unread, guard = net::make_work_guard(loop_)]() mutable {
                       Reply reply = self->RunPage(std::move(request));
                       net::post(self->stream_.get_executor(), [self, reply = std::move(reply), head,
                                                                version, keep_alive, unread,
@@ -326,11 +353,11 @@ private:
         } catch (...) {
             platform::LogError("request handler: unknown error");
         }
-        return Reply{StatusPage(500), {}, 0};
+        return ServerReply(500);
     }
 
     // The status answer of a request that is not read to its end; the connection closes after it.
-    void Refuse(int status) { Send(Reply{StatusPage(status), {}, 0}, 11, false, After::kLinger); }
+    void Refuse(int status) { Send(ServerReply(status), 11, false, After::kLinger); }
 
     template <class Body>
     void FillHead(http::response<Body>& res, const platform::HttpResponse& from, unsigned version,
@@ -361,19 +388,101 @@ private:
             res->body().reset(std::move(file), ec);
             if (ec) {
                 platform::LogError("file answer: " + ec.message());
-                return Send(Reply{StatusPage(500), {}, 0}, version, head, After::kClose);
+                return Send(ServerReply(500), version, head, After::kClose);
             }
             res->content_length(reply.file_size);
             return Write(std::move(res), after);
         }
-        auto res = std::make_shared<http::response<http::string_body>>();
-        FillHead(*res, reply.response, version, keep);
+        // Text and kept bytes go out as the header block and the body, written straight from
+        // this connection's buffers.
+        std::optional<uint64_t> length;
         if (!bodiless) {
             // HEAD answers carry the length of the body they leave out.
-            res->content_length(reply.file ? reply.file_size : reply.response.body.size());
-            if (!head) res->body() = std::move(reply.response.body);
+            length = reply.file          ? reply.file_size
+                     : reply.shared_body ? reply.shared_body->size()
+                                         : reply.response.body.size();
         }
-        Write(std::move(res), after);
+        WriteHead(out_head_, reply.response, version, keep, length);
+        out_body_.clear();
+        out_shared_.reset();
+        if (!head && !bodiless) {
+            if (reply.shared_body) {
+                out_shared_ = std::move(reply.shared_body);
+            } else {
+                out_body_ = std::move(reply.response.body);
+            }
+        }
+        out_done_ = 0;
+        WriteText(after);
+    }
+
+    // The status line and header fields as the file answers' serializer writes them.
+    static void WriteHead(std::string& out, const platform::HttpResponse& from, unsigned version,
+                          bool keep, std::optional<uint64_t> length) {
+        out.clear();
+        out += version >= 11 ? "HTTP/1.1 " : "HTTP/1.0 ";
+        out += std::to_string(from.status);
+        out += ' ';
+        const auto reason = http::obsolete_reason(static_cast<http::status>(from.status));
+        out.append(reason.data(), reason.size());
+        out += "\r\n";
+        for (const auto& [name, value] : from.headers) {
+            // The framing is the server's own.
+            if (platform::IEquals(name, "Content-Length") ||
+                platform::IEquals(name, "Transfer-Encoding") ||
+                platform::IEquals(name, "Connection") || platform::IEquals(name, "Date")) {
+                continue;
+            }
+            if (!SafeHeader(name, value)) {
+                platform::LogWarning("header dropped from the answer: " + name.substr(0, 64));
+                continue;
+            }
+            out += name;
+            out += ": ";
+            out += value;
+            out += "\r\n";
+        }
+        out += "Date: ";
+        out += CurrentHttpDate();
+        out += "\r\n";
+        if (length) {
+            out += "Content-Length: ";
+            out += std::to_string(*length);
+            out += "\r\n";
+        }
+        if (version >= 11 && !keep) out += "Connection: close\r\n";
+        if (version < 11 && keep) out += "Connection: keep-alive\r\n";
+        out += "\r\n";
+    }
+
+    // Writes what is left of the header block and the body, part by part, so that the time-out
+    // bounds a stalled client, not a long answer.
+    void WriteText(After after) {
+        const std::string_view body = out_shared_ ? std::string_view(*out_shared_) : out_body_;
+        const std::size_t head_done = std::min(out_done_, out_head_.size());
+        const std::size_t body_done = out_done_ - head_done;
+        const std::array<net::const_buffer, 2> parts{
+            net::buffer(out_head_.data() + head_done, out_head_.size() - head_done),
+            net::buffer(body.data() + body_done, body.size() - body_done)};
+        stream_.expires_after(Options().write_timeout);
+        stream_.async_write_some(
+            parts, [self = shared_from_this(), after](beast::error_code ec, std::size_t n) {
+                if (ec) return self->Close();
+                self->out_done_ += n;
+                const std::size_t total =
+                    self->out_head_.size() +
+                    (self->out_shared_ ? self->out_shared_->size() : self->out_body_.size());
+                if (self->out_done_ < total) return self->WriteText(after);
+                self->out_shared_.reset();
+                // A connection keeps a page's worth of buffer for the next answer, not a
+                // download's.
+                if (self->out_body_.capacity() > kKeptBodyCapacity) {
+                    std::string().swap(self->out_body_);
+                } else {
+                    self->out_body_.clear();
+                }
+                self->AfterWrite(after);
+            });
     }
 
     template <class Body>
@@ -437,6 +546,7 @@ private:
     }
 
     beast::tcp_stream stream_;
+    net::io_context& loop_;  // the loop that runs this connection's handlers
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<SpoolBody>> parser_;
     std::shared_ptr<HttpServer::Impl> server_;
@@ -448,36 +558,42 @@ private:
     std::string remote_addr_;
     std::string local_addr_;
     uint16_t local_port_ = 0;
+    std::string out_head_;                           // the answer's status line and header
+    std::string out_body_;                           // its body text, or
+    std::shared_ptr<const std::string> out_shared_;  // its body shared with a cache
+    std::size_t out_done_ = 0;                       // how much of both is written
     std::array<char, 4096> discard_{};
     std::size_t discarded_ = 0;
 };
 
 void HttpServer::Impl::Accept() {
-    acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec,
-                                                                             Tcp::socket socket) {
-        if (self->stopping || ec == net::error::operation_aborted) return;
-        if (ec) {
-            // Out of descriptors or a similar fault: try again shortly instead of spinning.
-            platform::LogWarning("accept: " + ec.message());
-            self->retry_timer.expires_after(std::chrono::milliseconds(100));
-            self->retry_timer.async_wait([self](beast::error_code tec) {
-                if (!tec && !self->stopping) self->Accept();
-            });
-            return;
-        }
-        if (self->connections >= self->options.max_connections) {
-            std::make_shared<Session>(std::move(socket), self, false)->StartBusy();
-        } else {
-            ++self->connections;
-            std::make_shared<Session>(std::move(socket), self, true)->Start();
-        }
-        self->Accept();
-    });
+    net::io_context& loop = NextLoop();
+    acceptor.async_accept(
+        net::any_io_executor(loop.get_executor()),
+        [self = shared_from_this(), &loop](beast::error_code ec, Tcp::socket socket) {
+            if (self->stopping || ec == net::error::operation_aborted) return;
+            if (ec) {
+                // Out of descriptors or a similar fault: try again shortly instead of spinning.
+                platform::LogWarning("accept: " + ec.message());
+                self->retry_timer.expires_after(std::chrono::milliseconds(100));
+                self->retry_timer.async_wait([self](beast::error_code tec) {
+                    if (!tec && !self->stopping) self->Accept();
+                });
+                return;
+            }
+            if (self->connections >= self->options.max_connections) {
+                std::make_shared<Session>(std::move(socket), loop, self, false)->StartBusy();
+            } else {
+                ++self->connections;
+                std::make_shared<Session>(std::move(socket), loop, self, true)->Start();
+            }
+            self->Accept();
+        });
 }
 
 void HttpServer::Impl::Stop() {
     if (stopping.exchange(true)) return;
-    net::post(ioc, [self = shared_from_this()] {
+    net::post(*loops.front(), [self = shared_from_this()] {
         beast::error_code ec;
         self->acceptor.close(ec);
         self->signals.cancel(ec);
@@ -490,6 +606,8 @@ void HttpServer::Impl::Stop() {
             }
         }
         for (const auto& s : open) s->StopIfIdle();
+        // Each loop ends once its last connection has.
+        for (auto& guard : self->idle) guard.reset();
     });
 }
 
@@ -528,10 +646,10 @@ void HttpServer::StopOnSignals() {
 
 void HttpServer::Run() {
     if (!impl_->stopping) impl_->Accept();
-    auto work = [impl = impl_] {
+    auto work = [impl = impl_](std::size_t index) {
         for (;;) {
             try {
-                impl->ioc.run();
+                impl->loops[index]->run();
                 return;
             } catch (const std::exception& e) {
                 platform::LogError(std::string("server thread: ") + e.what());
@@ -539,9 +657,9 @@ void HttpServer::Run() {
         }
     };
     std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(impl_->options.network_threads - 1));
-    for (int i = 1; i < impl_->options.network_threads; ++i) pool.emplace_back(work);
-    work();
+    pool.reserve(impl_->loops.size() - 1);
+    for (std::size_t i = 1; i < impl_->loops.size(); ++i) pool.emplace_back(work, i);
+    work(0);
     for (auto& t : pool) t.join();
     // Every page in flight held the network threads until its answer was sent: none is left.
     impl_->workers.join();

@@ -50,7 +50,7 @@ platform::HttpResponse PageHost::Run(const Page& page, std::string_view page_nam
         platform::LogError("page " + std::string(page_name) + ": " + error);
         return StatusPage(500);
     }
-    return context.Response()->Finish();
+    return context.Response()->TakeFinished();
 }
 
 platform::HttpResponse StatusPage(int status) {

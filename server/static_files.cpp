@@ -2,13 +2,17 @@
 #include "zv/server/static_files.hpp"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -97,6 +101,29 @@ bool ReadTime(std::string_view& s, std::tm& tm) {
            ReadNumber(s, tm.tm_sec);
 }
 
+// The answer for a file of that modification time and type, without its body: 304 when the
+// request's If-Modified-Since is not older, else 200 with the file's headers.
+Reply Headed(int64_t mtime, std::string last_modified, std::string_view type,
+             const platform::HttpRequest& request) {
+    Reply r;
+    const std::string since = request.Header("If-Modified-Since");
+    if (!since.empty()) {
+        const auto t = ParseHttpDate(since);
+        if (t && mtime <= *t) {
+            r.response.status = 304;
+            r.response.headers.emplace_back("Last-Modified", std::move(last_modified));
+            return r;
+        }
+    }
+    r.response.status = 200;
+    r.response.headers.reserve(3);
+    r.response.headers.emplace_back("Content-Type", std::string(type));
+    // Members' uploads lie in these folders: a browser must not take one for a page by its bytes.
+    r.response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.response.headers.emplace_back("Last-Modified", std::move(last_modified));
+    return r;
+}
+
 }  // namespace
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -168,14 +195,115 @@ std::optional<int64_t> ParseHttpDate(std::string_view text) {
     return static_cast<int64_t>(timegm(&tm));
 }
 
+// A small public file's bytes with what tells whether its name still stands for them.
+struct StaticFiles::Kept {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    struct timespec ctime {};
+    std::string_view type;
+    std::string last_modified;  // the modification time as an HTTP date
+    std::shared_ptr<const std::string> bytes;
+
+    bool Same(const struct stat& st) const {
+        return st.st_dev == dev && st.st_ino == ino && st.st_size == size &&
+               st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec &&
+               st.st_ctim.tv_sec == ctime.tv_sec && st.st_ctim.tv_nsec == ctime.tv_nsec;
+    }
+};
+
 StaticFiles::StaticFiles(const std::string& root) {
     std::error_code ec;
     root_ = std::filesystem::canonical(root, ec).string();
     if (ec) throw std::runtime_error("site root " + root + ": " + ec.message());
+    root_fd_ = UniqueFd(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root_fd_) throw std::runtime_error("site root " + root + ": " + std::strerror(errno));
+}
+
+StaticFiles::~StaticFiles() = default;
+
+std::shared_ptr<const StaticFiles::Kept> StaticFiles::FindKept(
+    const std::string& relative_path) const {
+    std::shared_ptr<const Kept> kept;
+    {
+        std::shared_lock lock(kept_mu_);
+        const auto it = kept_.find(relative_path);
+        if (it == kept_.end()) return nullptr;
+        kept = it->second;
+    }
+    // The name is walked again without following any link, in one call where the system has it:
+    // a file moved out of the public folder, or a link on the way, is no longer the kept file.
+    UniqueFd fd = OpenWithoutLinks(relative_path);
+    struct stat st {};
+    if (!fd || ::fstat(fd.Get(), &st) != 0 || !kept->Same(st)) return nullptr;
+    return kept;
+}
+
+std::shared_ptr<const StaticFiles::Kept> StaticFiles::Keep(const std::string& relative_path, int fd,
+                                                           const struct stat& st) const {
+    // A file changed within the last second may change again within the same tick of the file
+    // times, unseen: it is read from the file until it has stood still that long.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (st.st_mtim.tv_sec >= now.tv_sec - 1) return nullptr;
+    auto kept = std::make_shared<Kept>();
+    kept->dev = st.st_dev;
+    kept->ino = st.st_ino;
+    kept->size = st.st_size;
+    kept->mtime = st.st_mtim;
+    kept->ctime = st.st_ctim;
+    kept->type = ContentTypeOf(relative_path);
+    kept->last_modified = FormatHttpDate(static_cast<int64_t>(st.st_mtime));
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        done += static_cast<std::size_t>(n);
+    }
+    // A file written to while it was read is answered from the file this time and read again
+    // on its next request.
+    struct stat after {};
+    if (::fstat(fd, &after) != 0 || !kept->Same(after)) return nullptr;
+    kept->bytes = std::make_shared<const std::string>(std::move(bytes));
+
+    std::unique_lock lock(kept_mu_);
+    const auto size = static_cast<uint64_t>(kept->size) + relative_path.size();
+    if (const auto it = kept_.find(relative_path); it != kept_.end()) {
+        kept_bytes_ -= static_cast<uint64_t>(it->second->size) + relative_path.size();
+        kept_.erase(it);
+    }
+    // Past the bound, files kept earlier make room; the bound holds, not the choice of whom.
+    while (!kept_.empty() && kept_bytes_ + size > kKeptBytesLimit) {
+        const auto first = kept_.begin();
+        kept_bytes_ -= static_cast<uint64_t>(first->second->size) + first->first.size();
+        kept_.erase(first);
+    }
+    kept_.emplace(relative_path, kept);
+    kept_bytes_ += size;
+    return kept;
+}
+
+UniqueFd StaticFiles::OpenWithoutLinks(const std::string& relative_path) const {
+    if (!no_openat2_.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd =
+            ::syscall(SYS_openat2, root_fd_.Get(), relative_path.c_str(), &how, sizeof how);
+        if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+        if (errno != ENOSYS && errno != EPERM && errno != E2BIG) return UniqueFd();
+        // A system (or a sandbox) without it: the walk name by name.
+        no_openat2_.store(true, std::memory_order_relaxed);
+    }
+    return OpenBeneath(relative_path);
 }
 
 UniqueFd StaticFiles::OpenBeneath(std::string_view relative_path) const {
-    UniqueFd dir(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::openat(root_fd_.Get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     std::size_t pos = 0;
     while (dir) {
         const std::size_t slash = relative_path.find('/', pos);
@@ -215,10 +343,15 @@ Reply StaticFiles::Serve(std::string_view relative_path,
         return r;
     }
 
+    const std::string path(relative_path);
+    std::shared_ptr<const Kept> kept = FindKept(path);
+    if (kept) return Answer(*kept, request);
+
     // Opened name by name from the root without following any link: the file then lies in the
     // public folder it was asked from. Only when a link stands on the way are the links resolved
     // and the file checked to lie in that folder still.
     UniqueFd fd = OpenBeneath(relative_path);
+    const bool direct = static_cast<bool>(fd);
     if (!fd && (errno == ELOOP || errno == ENOTDIR)) {
         std::error_code ec;
         const std::string wanted = root_ + "/" + std::string(relative_path);
@@ -230,25 +363,24 @@ Reply StaticFiles::Serve(std::string_view relative_path,
     }
     struct stat st {};
     if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Status(404);
-
-    Reply r;
-    const auto mtime = static_cast<int64_t>(st.st_mtime);
-    const std::string since = request.Header("If-Modified-Since");
-    if (!since.empty()) {
-        const auto t = ParseHttpDate(since);
-        if (t && mtime <= *t) {
-            r.response.status = 304;
-            r.response.headers.emplace_back("Last-Modified", FormatHttpDate(mtime));
-            return r;
-        }
+    // A file reached through a link is read each time: the check of a kept file allows none.
+    if (direct && static_cast<uint64_t>(st.st_size) <= kKeptFileLimit) {
+        kept = Keep(path, fd.Get(), st);
+        if (kept) return Answer(*kept, request);
     }
-    r.response.status = 200;
-    r.response.headers.emplace_back("Content-Type", std::string(ContentTypeOf(relative_path)));
-    // Members' uploads lie in these folders: a browser must not take one for a page by its bytes.
-    r.response.headers.emplace_back("X-Content-Type-Options", "nosniff");
-    r.response.headers.emplace_back("Last-Modified", FormatHttpDate(mtime));
-    r.file = std::move(fd);
-    r.file_size = static_cast<uint64_t>(st.st_size);
+    const auto mtime = static_cast<int64_t>(st.st_mtime);
+    Reply r = Headed(mtime, FormatHttpDate(mtime), ContentTypeOf(relative_path), request);
+    if (r.response.status == 200) {
+        r.file = std::move(fd);
+        r.file_size = static_cast<uint64_t>(st.st_size);
+    }
+    return r;
+}
+
+Reply StaticFiles::Answer(const Kept& kept, const platform::HttpRequest& request) {
+    Reply r =
+        Headed(static_cast<int64_t>(kept.mtime.tv_sec), kept.last_modified, kept.type, request);
+    if (r.response.status == 200) r.shared_body = kept.bytes;
     return r;
 }
 

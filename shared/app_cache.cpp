@@ -1,6 +1,9 @@
 // Application-store access.
 #include "zv/shared/app_cache.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "zv/platform/utf8.hpp"
 #include "zv/shared/host_state.hpp"
 
@@ -13,7 +16,16 @@ std::string GetAppCacheKey(std::string_view name) {
     return key;
 }
 
-platform::Variant GetAppCache(std::string_view name) { return App().Get(GetAppCacheKey(name)); }
+platform::Variant GetAppCache(std::string_view name) {
+    // Read many times on every page: a short key is made on the stack.
+    constexpr std::string_view kPrefix = "VBS_Cache_";
+    std::array<char, 96> buffer{};
+    if (kPrefix.size() + name.size() > buffer.size()) return App().Get(GetAppCacheKey(name));
+    std::copy(kPrefix.begin(), kPrefix.end(), buffer.begin());
+    std::size_t n = kPrefix.size();
+    for (const char c : name) buffer[n++] = c == '.' ? '_' : c;
+    return App().Get(std::string_view(buffer.data(), n));
+}
 
 void SetAppCache(std::string_view name, platform::Variant value) {
     App().Set(GetAppCacheKey(name), std::move(value));

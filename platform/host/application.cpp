@@ -1,11 +1,26 @@
 // Application store with the old host's Lock/UnLock.
+#include <array>
+
 #include "zv/platform/host.hpp"
 #include "zv/platform/utf8.hpp"
 
 namespace zv::platform {
 
 Variant Application::Get(std::string_view key) const {
-    const std::string k = UCase(key);
+    // Pages read the store a dozen times each: a short key is upper-cased on the stack.
+    std::array<char, 96> buffer{};
+    std::string long_key;
+    std::string_view k;
+    if (key.size() <= buffer.size()) {
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            const char c = key[i];
+            buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        k = std::string_view(buffer.data(), key.size());
+    } else {
+        long_key = UCase(key);
+        k = long_key;
+    }
     std::shared_lock lock(mu_);
     auto it = entries_.find(k);
     return it == entries_.end() ? Variant() : it->second;

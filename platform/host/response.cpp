@@ -116,10 +116,24 @@ void Response::End() {
 void Response::Clear() { body_.clear(); }
 
 HttpResponse Response::Finish() const {
+    HttpResponse out = FinishedHead();
+    out.body = body_;
+    return out;
+}
+
+HttpResponse Response::TakeFinished() {
+    HttpResponse out = FinishedHead();
+    out.body = std::move(body_);
+    body_.clear();
+    return out;
+}
+
+HttpResponse Response::FinishedHead() const {
     HttpResponse out;
     out.status = status_;
     std::string type = content_type_;
     if (!charset_.empty()) type += "; charset=" + charset_;
+    out.headers.reserve(1 + headers_.size() + cookies_.size());
     out.headers.emplace_back("Content-Type", type);
     for (const auto& h : headers_) out.headers.push_back(h);
     for (const auto& [name, c] : cookies_) {
@@ -135,7 +149,6 @@ HttpResponse Response::Finish() const {
         if (!c.same_site.empty()) line += "; SameSite=" + c.same_site;
         out.headers.emplace_back("Set-Cookie", std::move(line));
     }
-    out.body = body_;
     return out;
 }
 

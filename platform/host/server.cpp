@@ -125,7 +125,7 @@ std::string Server::MapPath(std::string_view path) const {
         const std::string vr_bare =
             vr.size() > 1 && vr.back() == '/' ? vr.substr(0, vr.size() - 1) : vr;
         if (vr == "/") {
-            base = p;
+            base = std::move(p);
         } else if (IEquals(p, vr_bare) ||
                    (p.size() >= vr.size() && IEquals(p.substr(0, vr.size()), vr))) {
             base = "/" + (p.size() > vr.size() ? p.substr(vr.size()) : std::string());
@@ -136,12 +136,14 @@ std::string Server::MapPath(std::string_view path) const {
         // Relative paths start from the page's folder, which lies at the virtual root.
         base = "/" + p;
     }
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;
+    parts.reserve(8);
+    const std::string_view whole = base;
     std::size_t pos = 0;
-    while (pos <= base.size()) {
-        std::size_t slash = base.find('/', pos);
-        if (slash == std::string::npos) slash = base.size();
-        const std::string seg = base.substr(pos, slash - pos);
+    while (pos <= whole.size()) {
+        std::size_t slash = whole.find('/', pos);
+        if (slash == std::string_view::npos) slash = whole.size();
+        const std::string_view seg = whole.substr(pos, slash - pos);
         if (seg == "..") {
             if (parts.empty()) refuse();
             parts.pop_back();
@@ -155,7 +157,8 @@ std::string Server::MapPath(std::string_view path) const {
     }
     std::string out = site_->root;
     while (out.size() > 1 && out.back() == '/') out.pop_back();
-    for (const auto& seg : parts) out.append("/").append(seg);
+    out.reserve(out.size() + whole.size());
+    for (const auto seg : parts) out.append("/").append(seg);
     return out;
 }
 

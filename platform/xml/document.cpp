@@ -1,8 +1,10 @@
 // Free-threaded XML document over libxml2: loading, the flat settings accessors, writing out.
 #include <libxml/xpath.h>
 
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 
 #include "internal.hpp"
 #include "zv/platform/error.hpp"
@@ -18,6 +20,17 @@ using detail::X;
 namespace {
 
 constexpr const char* kFileNotFound = "系统找不到指定的文件。";
+
+// The most texts a thread remembers of one document (a settings file has a few dozen).
+constexpr std::size_t kRememberedTexts = 512;
+
+struct TextHash {
+    // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+        return std::hash<std::string_view>{}(s);
+    }
+};
 
 bool ValidName(std::string_view name) {
     if (name.empty()) return false;
@@ -127,7 +140,7 @@ Document::Document() : state_(std::make_shared<detail::DocState>()) { detail::In
 Document::~Document() = default;
 
 bool Document::Load(const std::string& path) {
-    std::unique_lock lock(state_->mu);
+    auto lock = state_->Exclusive();
     const auto data = fs::ReadFile(path);
     if (!data) {
         state_->Replace(nullptr);
@@ -141,7 +154,7 @@ bool Document::Load(const std::string& path) {
 }
 
 bool Document::LoadXml(std::string_view text) {
-    std::unique_lock lock(state_->mu);
+    auto lock = state_->Exclusive();
     // The text is already Unicode: parse it as UTF-8 whatever its declaration names, and keep the
     // declaration's encoding for saving.
     if (!ParseInto(*state_, text, "UTF-8", XML_PARSE_IGNORE_ENC)) return false;
@@ -170,7 +183,7 @@ void Document::Reset(std::string_view root_name, std::string_view encoding) {
     if (!encoding.empty()) d->encoding = xmlStrdup(X(std::string(encoding).c_str()));
     xmlNode* root = xmlNewDocNode(d.get(), nullptr, X(std::string(root_name).c_str()), nullptr);
     xmlDocSetRootElement(d.get(), root);
-    std::unique_lock lock(state_->mu);
+    auto lock = state_->Exclusive();
     state_->Replace(std::move(d));
     state_->has_declaration = true;
     state_->error_code = 0;
@@ -191,7 +204,7 @@ std::shared_ptr<Element> Document::DocumentElement() const {
 
 std::shared_ptr<Element> Document::CreateElement(std::string_view name) {
     if (!ValidName(name)) BadName(name);
-    std::unique_lock lock(state_->mu);
+    auto lock = state_->Exclusive();
     if (!state_->doc) state_->Replace(DocPtr(xmlNewDoc(X("1.0"))));
     xmlNode* n = xmlNewDocNode(state_->doc.get(), nullptr, X(std::string(name).c_str()), nullptr);
     if (n == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
@@ -200,7 +213,7 @@ std::shared_ptr<Element> Document::CreateElement(std::string_view name) {
 }
 
 std::shared_ptr<Node> Document::CreateTextNode(std::string_view text) {
-    std::unique_lock lock(state_->mu);
+    auto lock = state_->Exclusive();
     if (!state_->doc) state_->Replace(DocPtr(xmlNewDoc(X("1.0"))));
     xmlNode* n = xmlNewDocTextLen(state_->doc.get(), X(std::string(text).c_str()),
                                   static_cast<int>(text.size()));
@@ -211,7 +224,7 @@ std::shared_ptr<Node> Document::CreateTextNode(std::string_view text) {
 
 std::shared_ptr<Node> Document::SelectSingleNode(std::string_view xpath) const {
     // Evaluation reads only, but libxml2 makes no promise for concurrent readers of one tree.
-    std::unique_lock lock(state_->mu);
+    auto lock = state_->Exclusive();
     if (!state_->doc) return nullptr;
     xmlNode* found = detail::SelectFirst(state_->doc.get(),
                                          reinterpret_cast<xmlNode*>(state_->doc.get()), xpath);
@@ -221,16 +234,41 @@ std::shared_ptr<Node> Document::SelectSingleNode(std::string_view xpath) const {
 }
 
 std::optional<std::string> Document::ChildText(std::string_view name) const {
+    // Pages read the shared settings document dozens of times each: every thread remembers the
+    // texts it read from the tree as it stands, and walks it again once the tree has changed.
+    struct Remembered {
+        uint64_t doc = 0;
+        uint64_t edits = 0;
+        std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>>
+            texts;
+    };
+    thread_local Remembered remembered;
+    if (remembered.doc == state_->id &&
+        remembered.edits == state_->edits.load(std::memory_order_acquire)) {
+        if (const auto it = remembered.texts.find(name); it != remembered.texts.end())
+            return it->second;
+    }
     std::shared_lock lock(state_->mu);
-    if (!state_->doc) return std::nullopt;
-    xmlNode* child = FindChild(xmlDocGetRootElement(state_->doc.get()), name);
-    if (child == nullptr) return std::nullopt;
-    return TextOf(child);
+    // No writer holds the lock now, so the count stands for the tree read below.
+    const uint64_t edits = state_->edits.load(std::memory_order_acquire);
+    if (remembered.doc != state_->id || remembered.edits != edits ||
+        remembered.texts.size() >= kRememberedTexts) {
+        remembered.texts.clear();
+        remembered.doc = state_->id;
+        remembered.edits = edits;
+    }
+    std::optional<std::string> text;
+    if (state_->doc) {
+        xmlNode* child = FindChild(xmlDocGetRootElement(state_->doc.get()), name);
+        if (child != nullptr) text = TextOf(child);
+    }
+    remembered.texts.emplace(std::string(name), text);
+    return text;
 }
 
 void Document::SetChildText(std::string_view name, std::string_view text) {
     if (!ValidName(name)) BadName(name);
-    std::unique_lock lock(state_->mu);
+    auto lock = state_->Exclusive();
     xmlNode* root = state_->doc ? xmlDocGetRootElement(state_->doc.get()) : nullptr;
     if (root == nullptr) throw ComError(err::kObjectRequired, "文档没有根元素", "xml");
     xmlNode* child = FindChild(root, name);
@@ -253,7 +291,7 @@ void Document::SetChildText(std::string_view name, std::string_view text) {
 std::string Document::Xml() const {
     // Writing changes the tree for a moment (libxml2 swaps encodings while it writes), so it
     // takes the writer's lock.
-    std::unique_lock lock(state_->mu);
+    auto lock = state_->Exclusive();
     if (!state_->doc) return {};
     std::string out = detail::Declaration(*state_);
     for (xmlNode* c = state_->doc->children; c != nullptr; c = c->next) {
@@ -266,7 +304,7 @@ bool Document::Save(const std::string& path) const {
     std::lock_guard save_lock(state_->save_mu);
     std::string data;
     {
-        std::unique_lock lock(state_->mu);
+        auto lock = state_->Exclusive();
         if (!state_->doc) return false;
         const char* enc = state_->has_declaration && state_->doc->encoding != nullptr
                               ? C(state_->doc->encoding)

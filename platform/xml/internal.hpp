@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,11 @@ void InitLibrary();
 // was taken in; Load, LoadXml and Reset replace the tree and start a new generation.
 struct DocState {
     mutable std::shared_mutex mu;
+    // Tells this document from every other of the process, and one state of its tree from the
+    // next: every taker of the writer's lock counts one more, so that what a reader remembers of
+    // the tree holds while the count is the same.
+    const uint64_t id = NextId();
+    mutable std::atomic<uint64_t> edits{0};
     // Held from the snapshot to the rename, so that of two pages saving the shared document the
     // later snapshot is always the file that stays (readers are not held up by the write).
     mutable std::mutex save_mu;
@@ -68,6 +74,17 @@ struct DocState {
     DocState(const DocState&) = delete;
     DocState& operator=(const DocState&) = delete;
     ~DocState() { FreeFloating(); }
+
+    static uint64_t NextId() noexcept {
+        static std::atomic<uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The writer's lock, for anything that may change the tree.
+    [[nodiscard]] std::unique_lock<std::shared_mutex> Exclusive() const {
+        std::unique_lock lock(mu);
+        edits.fetch_add(1, std::memory_order_release);
+        return lock;
+    }
 
     void FreeFloating() noexcept {
         for (xmlNode* n : floating) xmlFreeNode(n);

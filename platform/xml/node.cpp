@@ -111,7 +111,7 @@ auto Node::Read(F&& f) const {
 
 template <class F>
 auto Node::Write(F&& f) const {
-    std::unique_lock lock(state_->mu);
+    auto lock = state_->Exclusive();
     if (state_->generation != generation_ || !state_->doc) {
         throw ComError(err::kObjectRequired, "节点已不属于文档", "xml");
     }

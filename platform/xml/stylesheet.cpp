@@ -251,7 +251,7 @@ std::string Stylesheet::Transform(const Document& source) const {
     DocPtr output;
     {
         // libxslt numbers the source tree and may strip its blanks: the writer's lock.
-        std::unique_lock lock(source.state_->mu);
+        auto lock = source.state_->Exclusive();
         xmlDoc* doc = source.state_->doc.get();
         if (doc == nullptr || xmlDocGetRootElement(doc) == nullptr) {
             throw ComError(err::kUnspecified, "文档为空，无法转换", "xml");

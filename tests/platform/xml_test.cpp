@@ -172,6 +172,37 @@ TEST(XmlDocument, SettingsAccessorsChangeTextInPlace) {
     EXPECT_EQ(doc.ChildText("Other"), std::nullopt);
 }
 
+// Settings texts are remembered per thread: each way of changing the tree, on this thread or
+// another, and a second document, must be read back as it now stands.
+TEST(XmlDocument, SettingsReadsFollowEveryChangeOfTheTree) {
+    Document doc;
+    ASSERT_TRUE(doc.LoadXml("<Zavio><A>1</A><B>x</B></Zavio>"));
+    Document other;
+    ASSERT_TRUE(other.LoadXml("<Zavio><A>other</A></Zavio>"));
+    EXPECT_EQ(doc.ChildText("A"), "1");
+    EXPECT_EQ(doc.ChildText("Missing"), std::nullopt);
+
+    doc.SetChildText("A", "2");
+    EXPECT_EQ(doc.ChildText("A"), "2");
+    EXPECT_EQ(other.ChildText("A"), "other");
+    EXPECT_EQ(doc.ChildText("A"), "2");
+
+    doc.SelectSingleNode("/Zavio/A")->SetText("3");
+    EXPECT_EQ(doc.ChildText("A"), "3");
+    doc.DocumentElement()->AppendChild(doc.CreateElement("Missing"))->SetText("now");
+    EXPECT_EQ(doc.ChildText("Missing"), "now");
+    doc.DocumentElement()->RemoveChild(doc.SelectSingleNode("/Zavio/B"));
+    EXPECT_EQ(doc.ChildText("B"), std::nullopt);
+
+    std::thread([&] { doc.SetChildText("A", "from another thread"); }).join();
+    EXPECT_EQ(doc.ChildText("A"), "from another thread");
+
+    ASSERT_TRUE(doc.LoadXml("<Zavio><A>reloaded</A></Zavio>"));
+    EXPECT_EQ(doc.ChildText("A"), "reloaded");
+    doc.Reset("Zavio", "utf-8");
+    EXPECT_EQ(doc.ChildText("A"), std::nullopt);
+}
+
 // A stylesheet test folder with a tree to transform.
 class XsltTest : public ::testing::Test {
 protected:

@@ -76,6 +76,22 @@ protected:
                           std::make_shared<StaticFiles>(site_.dir.path()));
     }
 
+    // The body of an answer, from its text, its kept bytes or its open file.
+    static std::string BodyOf(const Reply& r) {
+        if (r.shared_body) return *r.shared_body;
+        if (!r.file) return r.response.body;
+        std::string bytes(r.file_size, '\0');
+        const ssize_t n = ::pread(r.file.Get(), bytes.data(), bytes.size(), 0);
+        bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        return bytes;
+    }
+
+    // Files that stood still long enough to be kept.
+    void Age(std::initializer_list<const char*> files) const {
+        for (const char* f : files)
+            ASSERT_TRUE(platform::fs::SetModifiedTime(site_.dir / f, 1000000000));
+    }
+
     static platform::HttpRequest Get(std::string target, std::string method = "GET") {
         return zv::testing::RequestBuilder(std::move(target)).Method(std::move(method)).Build();
     }
@@ -158,6 +174,7 @@ TEST_F(RoutingTest, RedirectEndsAPageNormally) {
 }
 
 TEST_F(RoutingTest, PublicFilesAreServedWithTheirType) {
+    Age({"images/logo.gif", "images/image/20240101/1F.JPG"});
     const Dispatcher d = MakeDispatcher();
     const struct {
         const char* target;
@@ -170,13 +187,49 @@ TEST_F(RoutingTest, PublicFilesAreServedWithTheirType) {
         {"/jsnx/jsnx.js", "application/javascript", 14},
     };
     for (const auto& c : cases) {
-        const Reply r = d.Handle(Get(c.target));
-        EXPECT_EQ(r.response.status, 200) << c.target;
-        EXPECT_EQ(r.response.Header("Content-Type"), c.type) << c.target;
-        EXPECT_TRUE(r.file) << c.target;
-        EXPECT_EQ(r.file_size, c.size) << c.target;
-        EXPECT_FALSE(r.response.Header("Last-Modified").empty()) << c.target;
+        // Twice: the first answer reads the file, the second comes from the bytes kept of the
+        // files that stood still (jsnx.js has just been written, and is read each time).
+        for (int round = 0; round < 2; ++round) {
+            const Reply r = d.Handle(Get(c.target));
+            EXPECT_EQ(r.response.status, 200) << c.target;
+            EXPECT_EQ(r.response.Header("Content-Type"), c.type) << c.target;
+            EXPECT_EQ(BodyOf(r).size(), c.size) << c.target;
+            EXPECT_EQ(r.response.Header("X-Content-Type-Options"), "nosniff") << c.target;
+            EXPECT_FALSE(r.response.Header("Last-Modified").empty()) << c.target;
+        }
     }
+}
+
+// What is kept of a small file answers only while its name still stands for that very file.
+TEST_F(RoutingTest, KeptFilesFollowTheFileUnderTheirName) {
+    Age({"images/logo.gif", "images/image/20240101/1F.JPG"});
+    const Dispatcher d = MakeDispatcher();
+    const fs::path logo = site_.dir / "images/logo.gif";
+    ASSERT_TRUE(d.Handle(Get("/images/logo.gif")).shared_body);
+    ASSERT_EQ(BodyOf(d.Handle(Get("/images/logo.gif"))), "GIF89a-logo");
+
+    // Rewritten in place with bytes of the same length, then replaced by a new file.
+    site_.dir.Write("images/logo.gif", "GIF89a-LOGO");
+    EXPECT_EQ(BodyOf(d.Handle(Get("/images/logo.gif"))), "GIF89a-LOGO");
+    site_.dir.Write("images/new.gif", "GIF89a new");
+    Age({"images/new.gif"});
+    fs::rename(site_.dir / "images/new.gif", logo);
+    EXPECT_EQ(BodyOf(d.Handle(Get("/images/logo.gif"))), "GIF89a new");
+    EXPECT_EQ(BodyOf(d.Handle(Get("/images/logo.gif"))), "GIF89a new");
+
+    // A link in its place, and a link in place of a folder on the way, are refused as ever.
+    fs::remove(logo);
+    fs::create_symlink(site_.dir / "config/config.xml", logo);
+    EXPECT_EQ(d.Handle(Get("/images/logo.gif")).response.status, 404);
+    const std::string dated = BodyOf(d.Handle(Get("/images/image/20240101/1F.JPG")));
+    ASSERT_FALSE(dated.empty());
+    fs::rename(site_.dir / "images/image", site_.dir / "config/image");
+    fs::create_symlink(site_.dir / "config/image", site_.dir / "images/image");
+    EXPECT_EQ(d.Handle(Get("/images/image/20240101/1F.JPG")).response.status, 404);
+
+    // Gone: 404.
+    fs::remove(site_.dir / "images/image");
+    EXPECT_EQ(d.Handle(Get("/images/image/20240101/1F.JPG")).response.status, 404);
 }
 
 TEST_F(RoutingTest, NothingOutsideThePublicFoldersIsServed) {

@@ -216,8 +216,12 @@ public:
     const std::string& Body() const noexcept { return body_; }
     // The finished answer: status, headers with Content-Type and Set-Cookie, body.
     HttpResponse Finish() const;
+    // The same for the end of the page: the body moves into the answer, and is left empty here.
+    HttpResponse TakeFinished();
 
 private:
+    HttpResponse FinishedHead() const;
+
     std::string body_;
     std::string content_type_ = "text/html";
     std::string charset_;

@@ -2,12 +2,18 @@
 // page scripts) and jsnx/ (the console's script library). Nothing else under the root is served.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "zv/platform/host.hpp"
+
+struct stat;
 
 namespace zv::server {
 
@@ -34,11 +40,14 @@ private:
     int fd_ = -1;
 };
 
-// What the server sends for a request: status, headers and either the body text or an open file.
+// What the server sends for a request: status, headers and either the body text, bytes shared
+// with a cache, or an open file.
 struct Reply {
     platform::HttpResponse response;
     UniqueFd file;           // when open, the body is the file's content
     uint64_t file_size = 0;  // its length
+    // When set (and no file is open), the body is these bytes and response.body is empty.
+    std::shared_ptr<const std::string> shared_body;
 };
 
 // The folders under the site root whose files are served as they are.
@@ -58,19 +67,47 @@ public:
     // The root must exist; it is resolved once so that every file is checked against it.
     explicit StaticFiles(const std::string& root);
 
+    StaticFiles(const StaticFiles&) = delete;
+    StaticFiles& operator=(const StaticFiles&) = delete;
+    ~StaticFiles();
+
     // The file at the site-relative path (already percent-decoded, no leading "/"), answered for a
-    // GET or HEAD: 200 with the open file, 304 when not modified since the request's
-    // If-Modified-Since, 404 when the path is outside the public folders, names no ordinary file,
-    // or resolves (through links) outside its public folder; 405 for other methods.
+    // GET or HEAD: 200 with the file's bytes (kept in memory for a small file, else the open
+    // file), 304 when not modified since the request's If-Modified-Since, 404 when the path is
+    // outside the public folders, names no ordinary file, or resolves (through links) outside its
+    // public folder; 405 for other methods. Safe to call from many threads at once.
     Reply Serve(std::string_view relative_path, const platform::HttpRequest& request) const;
 
+    // Files up to this length are kept in memory after their first request, and the most all
+    // kept files hold together.
+    static constexpr uint64_t kKeptFileLimit = 64 * 1024;
+    static constexpr uint64_t kKeptBytesLimit = 32 * 1024 * 1024;
+
 private:
+    struct Kept;
+
+    // The kept bytes of the file at the path when the name still stands for the very file they
+    // were read from (same device, inode, length, modification and change times), else null.
+    std::shared_ptr<const Kept> FindKept(const std::string& relative_path) const;
+    // Reads a small file from the descriptor (opened the safe way) and keeps its bytes.
+    std::shared_ptr<const Kept> Keep(const std::string& relative_path, int fd,
+                                     const struct stat& st) const;
+    static Reply Answer(const Kept& kept, const platform::HttpRequest& request);
+
     // The file opened one name after the other from the root, following no link; closed with
     // errno ELOOP or ENOTDIR when a link stands on the way (or a name is no folder), another
     // errno when a name is missing.
     UniqueFd OpenBeneath(std::string_view relative_path) const;
+    // The same in one system call where there is one for it (O_PATH: for fstat only).
+    UniqueFd OpenWithoutLinks(const std::string& relative_path) const;
 
     std::string root_;  // resolved, without a trailing "/"
+    UniqueFd root_fd_;  // the root folder, opened once
+
+    mutable std::shared_mutex kept_mu_;
+    mutable std::unordered_map<std::string, std::shared_ptr<const Kept>> kept_;
+    mutable uint64_t kept_bytes_ = 0;
+    mutable std::atomic<bool> no_openat2_{false};
 };
 
 }  // namespace zv::server
