@@ -164,43 +164,20 @@ jsnx.Matter.doImport = function (button) {
     return false;
 };
 
-// The member who published an item, on the members page.
-function getUserDetail(id) {
-    jsnx.Kernel.open("admin_user.asp?Handle=detail&UserId=" + encodeURIComponent(id), "ZVUserDetail", 520, 600);
-}
-
 // The import form's sources: 0 the server's files, 1 uploaded files, 2 remote addresses.
 function chkAttach(radio) {
-    var form = radio.form;
-    var chosen = parseInt(radio.value, 10);
-    var files = form.elements["Attach1"];
-    if (files && files.tagName) files = [files];
-    for (var i = 0; files && i < files.length; i++) files[i].disabled = chosen != 1;
-    var add = document.getElementById("_attach_1_");
-    if (add) add.disabled = chosen != 1;
-    var remote = document.getElementById("_attach_2_");
-    if (remote) remote.disabled = chosen != 2;
+    jsnx.Kernel.chooseImportSource(radio);
 }
 
-// One more file input for an upload, ten at most.
+// One more file input for an upload, ten at most, each an item of the form's list.
 function addAttach(button) {
     var first = document.getElementById("_attach_1_0_");
     if (!first) return;
-    var list = first.parentNode.parentNode;
-    var count = list.getElementsByTagName("input").length;
-    if (count >= 10) {
-        MsgBox.show(MSG_HINT, "\u6700\u591a\u53ea\u80fd\u5bfc\u516510\u4e2a\u6587\u4ef6");
-        return;
-    }
-    var input = document.createElement("input");
-    input.type = "file";
-    input.name = "Attach1";
-    input.id = "_attach_1_" + count + "_";
-    input.className = first.className;
-    input.style.width = "300px";
-    var item = document.createElement("li");
-    item.appendChild(input);
-    list.appendChild(item);
+    jsnx.Kernel.addImportFile(first.parentNode.parentNode, function (list, input) {
+        var item = document.createElement("li");
+        item.appendChild(input);
+        list.appendChild(item);
+    });
 }
 
 document.addEventListener("DOMContentLoaded", function () {

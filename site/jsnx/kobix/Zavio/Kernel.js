@@ -40,5 +40,42 @@ if (!jsnx.Kernel) jsnx.Kernel = {
             done(text == "OK" ? null : text);
         };
         request.send(body.join("&"));
+    },
+
+    // The media import form's sources (0 the server's files, 1 uploaded files, 2 remote
+    // addresses): only the chosen source's fields can be filled in.
+    chooseImportSource: function (radio) {
+        var form = radio.form;
+        var chosen = parseInt(radio.value, 10);
+        var files = form.elements["Attach1"];
+        if (files && files.tagName) files = [files];
+        for (var i = 0; files && i < files.length; i++) files[i].disabled = chosen != 1;
+        var add = document.getElementById("_attach_1_");
+        if (add) add.disabled = chosen != 1;
+        var remote = document.getElementById("_attach_2_");
+        if (remote) remote.disabled = chosen != 2;
+    },
+
+    // One more file input "Attach1" in the import form, ten at most. The forms lay their inputs
+    // out apart: list is the element holding them, and place puts the new input into it.
+    addImportFile: function (list, place) {
+        var first = document.getElementById("_attach_1_0_");
+        var count = list.getElementsByTagName("input").length;
+        if (count >= 10) {
+            MsgBox.show(MSG_HINT, "\u6700\u591a\u53ea\u80fd\u5bfc\u516510\u4e2a\u6587\u4ef6");
+            return;
+        }
+        var input = document.createElement("input");
+        input.type = "file";
+        input.name = "Attach1";
+        input.id = "_attach_1_" + count + "_";
+        input.className = first.className;
+        input.style.width = "300px";
+        place(list, input);
     }
 };
+
+// The member who published a content or a media item, on the members page.
+function getUserDetail(id) {
+    jsnx.Kernel.open("admin_user.asp?Handle=detail&UserId=" + encodeURIComponent(id), "ZVUserDetail", 520, 600);
+}
