@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/templet_registry.hpp"
+#include "members/ads.hpp"
 #include "shell/answer.hpp"
 #include "shell/env.hpp"
 #include "shell/list.hpp"
@@ -77,16 +78,7 @@ std::string_view ITemplet::GetTempletTypeName(std::string_view type) {
 }
 
 std::string_view ITemplet::GetAdsCategoryName(int32_t category) {
-    switch (category) {
-        case 0:
-            return "连接";
-        case 1:
-            return "文本";
-        case 2:
-            return "图片";
-        default:
-            return "未知";
-    }
+    return IAds::GetCategoryName(category);
 }
 
 void ITemplet::DispatchGet() {

@@ -13,7 +13,8 @@ class IAds final : public IConsole {
 public:
     IAds();
 
-    // The label of an ad's kind in the list: "连接", "文本", "图片", or "未知" for any other.
+    // The label of an ad's (or a partner element's) kind: "连接", "文本", "图片", or "未知" for any
+    // other.
     static std::string_view GetCategoryName(int32_t category) noexcept;
 
 private:

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "members/ads.hpp"
 #include "members/coop_share.hpp"
 #include "shell/answer.hpp"
 #include "shell/env.hpp"
@@ -139,7 +140,7 @@ void ShowElementList(const ElementPlace& place) {
             "value=\"" +
             seq_id + "\" /></td>");
         EchoLine("        <td align=\"center\">" +
-                 std::string(GetCategoryName(ToLng(element.Item("Category")))) + "</td>");
+                 std::string(IAds::GetCategoryName(ToLng(element.Item("Category")))) + "</td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(element.Item("Title"))) + "</td>");
         EchoLine("        <td>" + HtmlEncode(ToStr(element.Item("Content"))) + "</td>");
         EchoLine(
@@ -178,7 +179,7 @@ void ShowModifyElementForm(const ElementPlace& place) {
     for (int32_t c = 0; c <= 2; ++c) {
         options += "<option value=\"" + std::to_string(c) + "\"" +
                    std::string(SelectedAttr(c == category)) + ">" +
-                   std::string(GetCategoryName(c)) + "</option>";
+                   std::string(IAds::GetCategoryName(c)) + "</option>";
     }
     EchoLine("    <tr class=\"winT1\">");
     EchoLine("        <td width=\"80\">元素类型</td>");

@@ -76,19 +76,6 @@ bool IsCoopStaple(const runtime::ITable& partner, int32_t staple) {
     return false;
 }
 
-std::string_view GetCategoryName(int32_t category) {
-    switch (category) {
-        case 0:
-            return "连接";
-        case 1:
-            return "文本";
-        case 2:
-            return "图片";
-        default:
-            return "未知";
-    }
-}
-
 std::string MoveButtonsCell() {
     return "        <td align=\"center\"><input type=\"button\" name=\"btnMove1\" class=\"btn\" "
            "value=\"&gt;&gt;\"" +

@@ -39,7 +39,6 @@ std::vector<int32_t> PostedIds(std::string_view name);
 // True when the partner may hold elements on the section: a pseudo staple whose flag is 1, or a
 // section whose decimal id is an item of the saved Staple list.
 bool IsCoopStaple(const runtime::ITable& partner, int32_t staple);
-std::string_view GetCategoryName(int32_t category);
 
 // The closing row of a box's form, with the Accept and Cancel buttons its page script binds, and
 // the form's end.
