@@ -17,33 +17,10 @@ for tool in wrk curl; do
   command -v "$tool" >/dev/null || { echo "console_load: $tool is missing (run ZV_SETUP_BENCH=1 scripts/setup)" >&2; exit 1; }
 done
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j 8 --target zavio >/dev/null
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-  if [[ -n $pid ]]; then kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-password="bench-$(date +%s)"
-"$build/server/zavio" init --root "$work/site" --source "$here/site" --admin-password "$password" >/dev/null
-
-"$build/server/zavio" serve --root "$work/site" --listen "127.0.0.1:$port" 2>"$work/serve.log" &
-pid=$!
-for _ in $(seq 1 100); do
-  if grep -q "serving" "$work/serve.log" 2>/dev/null; then break; fi
-  sleep 0.1
-done
-grep -q "serving" "$work/serve.log" || { cat "$work/serve.log" >&2; exit 1; }
-
-base="http://127.0.0.1:$port"
-memid=$(curl -s -o /dev/null -D - -H "Origin: $base" --data-urlencode "Name=admin" \
-  --data-urlencode "Password=$password" "$base/admin_login.asp" |
-  sed -n 's/^Set-Cookie: MEMID=\([A-Z0-9]*\);.*/\1/p' | tr -d '\r')
-[[ -n $memid ]] || { echo "console_load: the login failed" >&2; exit 1; }
+name=console_load
+# shellcheck source=lib/console_site.sh
+source "$here/bench/lib/console_site.sh"
+console_site_start
 status=$(curl -s -o /dev/null -w '%{http_code}' -H "Cookie: MEMID=$memid" "$base/admin.asp?Handle=Head")
 [[ $status == 200 ]] || { echo "console_load: the title bar answered $status" >&2; exit 1; }
 

@@ -17,33 +17,10 @@ port=${ZV_BENCH_PORT:-18083}
 files=${ZV_BENCH_FILES:-1000}
 command -v curl >/dev/null || { echo "matter_import_load: curl is missing" >&2; exit 1; }
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j 6 --target zavio >/dev/null
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-  if [[ -n $pid ]]; then kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-password="bench-$(date +%s)"
-site="$work/site"
-"$build/server/zavio" init --root "$site" --source "$here/site" --admin-password "$password" >/dev/null
-"$build/server/zavio" serve --root "$site" --listen "127.0.0.1:$port" 2>"$work/serve.log" &
-pid=$!
-for _ in $(seq 1 100); do
-  if grep -q "serving" "$work/serve.log" 2>/dev/null; then break; fi
-  sleep 0.1
-done
-grep -q "serving" "$work/serve.log" || { cat "$work/serve.log" >&2; exit 1; }
-
-base="http://127.0.0.1:$port"
-memid=$(curl -s -o /dev/null -D - -H "Origin: $base" --data-urlencode "Name=admin" \
-  --data-urlencode "Password=$password" "$base/admin_login.asp" |
-  sed -n 's/^Set-Cookie: MEMID=\([A-Z0-9]*\);.*/\1/p' | tr -d '\r')
-[[ -n $memid ]] || { echo "matter_import_load: the login failed" >&2; exit 1; }
+name=matter_import_load
+# shellcheck source=lib/console_site.sh
+source "$here/bench/lib/console_site.sh"
+console_site_start
 post() {  # post TARGET FIELD=VALUE... : a multipart form, the answer on stdout
   local target=$1
   shift
