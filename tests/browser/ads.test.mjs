@@ -4,17 +4,9 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertNoProblems, launch, openContext, site, waitForMessageBox } from './support.mjs';
+import { assertNoProblems, launch, openContext, site, waitForMessageBox, logIn } from './support.mjs';
 
 const ad = { title: '春季特惠 <限时>', address: 'http://shop.example/spring?a=1&b=2' };
-
-async function logIn(page) {
-  await page.goto(`${site.base}admin_login.asp`);
-  await page.fill('input[name=Name]', site.name);
-  await page.fill('input[name=Password]', site.password);
-  await Promise.all([page.waitForURL('**/admin.asp'), page.press('input[name=Password]', 'Enter')]);
-  await page.waitForLoadState('load');
-}
 
 const leftFrame = (page) => page.frames().find((f) => f.url().endsWith('admin.asp?Handle=Left'));
 

@@ -4,23 +4,13 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertNoProblems, launch, openContext, site, waitForMessageBox } from './support.mjs';
+import { assertNoProblems, launch, openContext, site, waitForMessageBox, logIn, pixelPng as png } from './support.mjs';
 
 const run = String(Date.now() % 100000);
 const names = { topic: `图库${run}`, section: `壁纸${run}`, keep: `keep${run}`, drop: `drop${run}` };
 
 // A 1 x 1 PNG picture and a 1 x 1 GIF picture.
-const png = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
 const gif = Buffer.from('R0lGODlhAQABAIAAAAAAAP///ywAAAAAAQABAAACAUwAOw==', 'base64');
-
-async function logIn(page) {
-  await page.goto(`${site.base}admin_login.asp`);
-  await page.fill('input[name=Name]', site.name);
-  await page.fill('input[name=Password]', site.password);
-  await page.press('input[name=Password]', 'Enter');
-  await page.waitForURL('**/admin.asp');
-}
 
 async function sectionPage(id) {
   const answer = await fetch(`${site.base}staple.asp?StapleId=${id}`, { headers: { Accept: 'text/html' } });

@@ -4,14 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertNoProblems, launch, messageBox, openContext, site, waitForMessageBox } from './support.mjs';
-
-async function logIn(page) {
-  await page.goto(`${site.base}admin_login.asp`);
-  await page.fill('input[name=Name]', site.name);
-  await page.fill('input[name=Password]', site.password);
-  await Promise.all([page.waitForURL('**/admin.asp'), page.press('input[name=Password]', 'Enter')]);
-}
+import { assertNoProblems, launch, messageBox, openContext, site, waitForMessageBox, logIn } from './support.mjs';
 
 // The front home page as a visitor's browser shows it, in a context of its own.
 async function homePageText(browser) {

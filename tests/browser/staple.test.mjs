@@ -5,23 +5,11 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertNoProblems, launch, openContext, site, waitForMessageBox } from './support.mjs';
+import { assertNoProblems, launch, openContext, site, waitForMessageBox, logIn, pixelPng as png } from './support.mjs';
 
 // Names of this run, so that other suites on the same site cannot meet them.
 const run = String(Date.now() % 100000);
 const names = { sport: `体育${run}`, news: `综合${run}`, match: `赛事${run}` };
-
-// A 1 x 1 PNG picture.
-const png = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
-
-async function logIn(page) {
-  await page.goto(`${site.base}admin_login.asp`);
-  await page.fill('input[name=Name]', site.name);
-  await page.fill('input[name=Password]', site.password);
-  await page.press('input[name=Password]', 'Enter');
-  await page.waitForURL('**/admin.asp');
-}
 
 // The front home page as a desktop browser gets it, read outside the console's browser.
 async function homePage() {

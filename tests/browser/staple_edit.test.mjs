@@ -4,22 +4,10 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertNoProblems, launch, openContext, site, waitForMessageBox } from './support.mjs';
+import { assertNoProblems, launch, openContext, site, waitForMessageBox, logIn, pixelPng as png } from './support.mjs';
 
 const run = String(Date.now() % 100000);
 const names = { topic: `编辑${run}`, section: `旧名${run}`, renamed: `新名${run}`, sibling: `邻居${run}` };
-
-// A 1 x 1 PNG picture.
-const png = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
-
-async function logIn(page) {
-  await page.goto(`${site.base}admin_login.asp`);
-  await page.fill('input[name=Name]', site.name);
-  await page.fill('input[name=Password]', site.password);
-  await page.press('input[name=Password]', 'Enter');
-  await page.waitForURL('**/admin.asp');
-}
 
 // The front section page as a desktop browser gets it, read outside the console's browser.
 async function sectionPage(id) {

@@ -53,6 +53,10 @@ export function assertNoProblems(problems) {
   assert.deepEqual(problems, [], 'the pages reported errors');
 }
 
+// A 1 x 1 PNG picture, for uploads.
+export const pixelPng = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+
 // Logs in on the console's login page and waits for the frameset to load.
 // Clicks a button whose page closes its own window and waits for the close. The click may still be
 // finishing its after-checks when the window goes, which is the success this waits for.

@@ -5,19 +5,11 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertNoProblems, launch, openContext, site, waitForMessageBox } from './support.mjs';
+import { assertNoProblems, launch, openContext, site, waitForMessageBox, logIn } from './support.mjs';
 
 const run = String(Date.now() % 100000);
 const names = { topic: `版式主题${run}`, section: `版式栏目${run}`, templet: `我的模版${run}`, renamed: `新模版${run}` };
 const marker = `这是我的版式${run}`;
-
-async function logIn(page) {
-  await page.goto(`${site.base}admin_login.asp`);
-  await page.fill('input[name=Name]', site.name);
-  await page.fill('input[name=Password]', site.password);
-  await page.press('input[name=Password]', 'Enter');
-  await page.waitForURL('**/admin.asp');
-}
 
 async function frontPage(target) {
   const answer = await fetch(`${site.base}${target}`, { headers: { Accept: 'text/html' } });
