@@ -14,7 +14,6 @@
 #include "zv/platform/clock.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/host.hpp"
-#include "zv/platform/net.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
@@ -37,9 +36,6 @@ namespace {
 
 constexpr int32_t kAddLimit = 10485760;
 constexpr int32_t kModifyLimit = 3145728;
-// A remote attachment is at most this large.
-constexpr int64_t kRemoteLimit = 10 * 1024 * 1024;
-constexpr int32_t kRemoteRedirects = 5;
 
 constexpr std::string_view kAddFields[] = {
     "StapleId", "StapleTitle", "Category", "Title", "Content", "Length", "Place", "Download",
@@ -65,18 +61,6 @@ shared::ImageSize FitIntoBox(const std::string& path) {
                                               shared::ToInt(Kernel().Config("KeepHeight")));
     if (size.width == 0 || size.height == 0) size = shared::GetImageSize(path);
     return size;
-}
-
-// A remote file through the project's fetcher: http and https only, the size and redirects capped.
-// Empty for any failure or a status other than 200.
-std::optional<platform::Bytes> FetchRemote(std::string_view address) {
-    if (address.empty() || !platform::net::IsWebAddress(address)) return std::nullopt;
-    platform::net::HttpClient client;
-    client.Options().max_body_bytes = kRemoteLimit;
-    client.Options().max_redirects = kRemoteRedirects;
-    platform::net::FetchResult got = client.Get(address);
-    if (!got.Completed() || got.status != 200) return std::nullopt;
-    return std::move(got.body);
 }
 
 // The file was written whole: it exists with the expected length.

@@ -21,7 +21,6 @@
 #include "zv/platform/error.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/host.hpp"
-#include "zv/platform/net.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
@@ -43,8 +42,6 @@ namespace {
 constexpr int32_t kImportLimit = 10485760;
 // The import form offers ten file boxes; more files in one request are not taken.
 constexpr int16_t kMaxUploads = 10;
-constexpr int64_t kRemoteLimit = 10 * 1024 * 1024;
-constexpr int32_t kRemoteRedirects = 5;
 // Sub-folders named in the answer's message; the rest are counted.
 constexpr std::size_t kNamedFolders = 10;
 
@@ -97,18 +94,6 @@ std::string ItemTag(int16_t category, int32_t mark) {
         default:
             return {};
     }
-}
-
-// A remote file through the project's fetcher: http and https only, the size and redirects
-// capped. Empty for any failure or a status other than 200.
-std::optional<platform::Bytes> FetchRemote(std::string_view address) {
-    if (address.empty() || !platform::net::IsWebAddress(address)) return std::nullopt;
-    platform::net::HttpClient client;
-    client.Options().max_body_bytes = kRemoteLimit;
-    client.Options().max_redirects = kRemoteRedirects;
-    platform::net::FetchResult got = client.Get(address);
-    if (!got.Completed() || got.status != 200) return std::nullopt;
-    return std::move(got.body);
 }
 
 // The listed name that is wanted, compared without regard to case as the staging folder's

@@ -1,9 +1,10 @@
-// The insert of a media-library row.
+// The insert of a media-library row, and the fetch of a remote file.
 #include "content/matter_row.hpp"
 
 #include <cstdio>
 
 #include "shell/env.hpp"
+#include "zv/platform/net.hpp"
 #include "zv/runtime/table.hpp"
 #include "zv/shared/sql.hpp"
 #include "zv/shared/translate.hpp"
@@ -32,6 +33,23 @@ std::string MarkHex(int32_t mark) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%X", static_cast<uint32_t>(mark));
     return buffer;
+}
+
+namespace {
+
+constexpr int64_t kRemoteLimit = 10 * 1024 * 1024;
+constexpr int32_t kRemoteRedirects = 5;
+
+}  // namespace
+
+std::optional<platform::Bytes> FetchRemote(std::string_view address) {
+    if (address.empty() || !platform::net::IsWebAddress(address)) return std::nullopt;
+    platform::net::HttpClient client;
+    client.Options().max_body_bytes = kRemoteLimit;
+    client.Options().max_redirects = kRemoteRedirects;
+    platform::net::FetchResult got = client.Get(address);
+    if (!got.Completed() || got.status != 200) return std::nullopt;
+    return std::move(got.body);
 }
 
 }  // namespace zv::admin
