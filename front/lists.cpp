@@ -58,10 +58,10 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
 }
 
 std::string Text(const runtime::ITable& row, std::string_view column) {
-    return shared::ToStr(row.Item(column));
+    return shared::ToStr(row.Value(column));
 }
 int32_t Long(const runtime::ITable& row, std::string_view column) {
-    return shared::ToLng(row.Item(column));
+    return shared::ToLng(row.Value(column));
 }
 
 // The entry markup of one list of "text&&address" items: the links' XML one after the other,
@@ -122,16 +122,19 @@ void ICore::ExportUserEntry(std::string_view login_before, std::string_view logi
     shared::SetAppCache(kUserEntry, Variant(std::move(entry)));
 }
 
-void ICore::ExportThemes(std::string_view icon_or_title, std::string_view style,
-                         std::string_view color, std::string_view prefix, std::string_view suffix,
+void ICore::ExportThemes(std::string_view icon_or_title, std::string_view /*style*/,
+                         std::string_view /*color*/, std::string_view prefix, std::string_view suffix,
                          std::string_view count, std::string_view staple_space,
                          std::string_view theme_space) {
+    // Each theme's whole row comes with the list: the same row that its id would read.
     platform::db::RecordsetPtr rs = Kernel().Execute(
-        "SELECT SeqId FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=0 ORDER BY Serial", nullptr,
+        "SELECT * FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=0 ORDER BY Serial", nullptr,
         platform::db::kOptionUnspecified);
+    const std::shared_ptr<runtime::ITable> theme = Kernel().Table("ZAVIO_STAPLE");
     while (!rs->Eof()) {
-        ExportTheme(shared::ToStr(rs->Field("SeqId")), icon_or_title, style, color, prefix, suffix,
-                    count, staple_space);
+        theme->Clear();
+        theme->SetSource(*rs);
+        ExportThemeRow(*theme, icon_or_title, prefix, suffix, count, staple_space);
         if (!theme_space.empty()) {
             Tree().Println(Variant("\r\n" + std::string(theme_space)));
         } else {
@@ -148,23 +151,28 @@ void ICore::ExportTheme(std::string_view seq_id, std::string_view icon_or_title,
                         std::string_view staple_space) {
     const std::shared_ptr<runtime::ITable> theme =
         shared::GetStaple(Variant(std::string(seq_id)), 0, 0);
-    const int32_t id = Long(*theme, "SeqId");
-    if (id == 0 || Long(*theme, "Follow") != 0 || Long(*theme, "Hidden") != 0) return;
+    ExportThemeRow(*theme, icon_or_title, prefix, suffix, count, staple_space);
+}
+
+void ICore::ExportThemeRow(runtime::ITable& theme, std::string_view icon_or_title,
+                           std::string_view prefix, std::string_view suffix,
+                           std::string_view count, std::string_view staple_space) {
+    const int32_t id = Long(theme, "SeqId");
+    if (id == 0 || Long(theme, "Follow") != 0 || Long(theme, "Hidden") != 0) return;
 
     markup::IXML& tree = Tree();
     if (icon_or_title == "1") {
-        const std::string icon = Text(*theme, "Icon");
+        const std::string icon = Text(theme, "Icon");
         if (!icon.empty()) {
             tree.Println(Variant(CreateImg("icon" + std::to_string(id) + "." + icon, kLoading)));
         } else {
-            tree.Println(
-                Variant(std::string(prefix) + Text(*theme, "Title") + std::string(suffix)));
+            tree.Println(Variant(std::string(prefix) + Text(theme, "Title") + std::string(suffix)));
         }
     }
 
     const int16_t limit = shared::ToInt(Variant(std::string(count)));
     const std::string where = "Hidden=0 AND Follow=" + std::to_string(id);
-    const std::string order = StapleOrder(Long(*theme, "StapleSort"));
+    const std::string order = StapleOrder(Long(theme, "StapleSort"));
     // The list stops at the limit-th section, so no more rows are read; every order ends on the
     // key, so the rows are the same as the first of all of them.
     platform::db::RecordsetPtr rs =
@@ -172,8 +180,8 @@ void ICore::ExportTheme(std::string_view seq_id, std::string_view icon_or_title,
                              ? shared::BuildSelect(limit, "*", "ZAVIO_STAPLE", where, "", order)
                              : "SELECT * FROM ZAVIO_STAPLE WHERE " + where + " ORDER BY " + order,
                          nullptr, platform::db::kOptionUnspecified);
-    if (Long(*theme, "StapleCount") == 0) theme->SetItem("StapleCount", Variant(int32_t{1}));
-    const int32_t per_line = Long(*theme, "StapleCount");
+    if (Long(theme, "StapleCount") == 0) theme.SetItem("StapleCount", Variant(int32_t{1}));
+    const int32_t per_line = Long(theme, "StapleCount");
 
     const std::shared_ptr<runtime::ITable> row = Kernel().Table("ZAVIO_STAPLE");
     int32_t n = 0;

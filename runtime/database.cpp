@@ -42,6 +42,7 @@ bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 ModuleState& State() noexcept { return t_state; }
 
 std::string EscapeKatakana(std::string_view text) {
+    if (text.find('\xE3') == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
@@ -64,6 +65,7 @@ std::string EscapeKatakana(std::string_view text) {
 }
 
 std::string UnescapeKatakana(std::string_view text) {
+    if (text.find("Jn") == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;

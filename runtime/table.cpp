@@ -19,8 +19,16 @@ using platform::Variant;
 namespace {
 
 Variant Convert(int32_t type, const Variant& value, bool unescape) {
-    if (IsWholeNumberType(type)) return Variant(shared::ToLng(value));
+    if (IsWholeNumberType(type)) {
+        if (value.Type() == platform::VarType::kLong) return value;
+        return Variant(shared::ToLng(value));
+    }
     if (type == kAdoDouble) return Variant(shared::ToDouble(value));
+    // Text is copied once: unescaped straight from the value it is read from.
+    if (value.IsString()) {
+        const std::string& text = value.AsString();
+        return Variant(unescape ? UnescapeKatakana(text) : text);
+    }
     std::string text = shared::ToStr(value);
     return Variant(unescape ? UnescapeKatakana(text) : std::move(text));
 }
@@ -36,14 +44,32 @@ ITable::~ITable() = default;
 
 namespace {
 
-// Looks names up without making a string of each.
+// Looks names up without letter case and without making an upper-cased string of each (the
+// names are upper-cased in ASCII only, as UCase does).
 struct NameHash {
     // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept {
-        return std::hash<std::string_view>{}(s);
+        std::size_t h = 14695981039346656037ULL;
+        for (char c : s) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        }
+        return h;
     }
 };
+struct NameEqual {
+    // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        return platform::IEquals(a, b);
+    }
+};
+
+const Variant& NoValue() {
+    static const Variant empty("");
+    return empty;
+}
 
 }  // namespace
 
@@ -51,7 +77,7 @@ struct ITable::Layout {
     std::vector<std::string> names;
     std::vector<int32_t> types;
     std::vector<Variant> defaults;
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index;
+    std::unordered_map<std::string, std::size_t, NameHash, NameEqual> index;
 };
 
 namespace {
@@ -88,16 +114,23 @@ std::shared_ptr<const ITable::Layout> LayoutFor(const std::string& name, const V
 
 void ITable::SetName(std::string_view name) {
     name_ = platform::UCase(name);
+    layout_.reset();
     Clear();
 }
 
 void ITable::Clear() {
-    const Variant schema = GetTableSchema(name_);
-    if (!schema.IsArray()) {
-        throw platform::ComError(platform::err::kObjectRequired, "表结构中没有该表: " + name_,
-                                 "ITable");
+    // A row cleared for every record of a list looks its table up again only when the setting
+    // has been replaced.
+    Variant all = shared::GetAppCache("Zavio.Table");
+    if (!layout_ || !(all == layout_schema_)) {
+        const Variant schema = GetTableSchema(name_);
+        if (!schema.IsArray()) {
+            throw platform::ComError(platform::err::kObjectRequired, "表结构中没有该表: " + name_,
+                                     "ITable");
+        }
+        layout_ = LayoutFor(name_, schema);
+        layout_schema_ = std::move(all);
     }
-    layout_ = LayoutFor(name_, schema);
     values_ = layout_->defaults;
 }
 
@@ -143,22 +176,34 @@ bool ITable::Exec(std::string_view column, std::string_view where) {
 }
 
 void ITable::SetSource(const platform::db::Recordset& recordset) {
-    const int32_t fields = recordset.FieldCount();
-    for (int32_t f = 0; f < fields; ++f) {
-        const std::ptrdiff_t c = Find(recordset.UpperFieldName(f));
+    const platform::db::ColumnNamesPtr& columns = recordset.Columns();
+    if (columns != source_columns_ || layout_ != source_layout_) {
+        source_targets_.clear();
+        for (const std::string& name : columns->upper) source_targets_.push_back(Find(name));
+        source_columns_ = columns;
+        source_layout_ = layout_;
+    }
+    bool any = false;
+    for (const std::ptrdiff_t c : source_targets_) any = any || c >= 0;
+    if (!any) return;
+    const std::vector<Variant>& row = recordset.Row();
+    for (std::size_t f = 0; f < source_targets_.size(); ++f) {
+        const std::ptrdiff_t c = source_targets_[f];
         if (c < 0) continue;
         const auto i = static_cast<std::size_t>(c);
-        values_[i] = Convert(layout_->types[i], recordset.Field(f), true);
+        values_[i] = Convert(layout_->types[i], row[f], true);
     }
 }
 
-Variant ITable::Item(std::string_view key) const {
-    const std::ptrdiff_t c = Find(platform::UCase(key));
-    return c >= 0 ? values_[static_cast<std::size_t>(c)] : Variant("");
+Variant ITable::Item(std::string_view key) const { return Value(key); }
+
+const Variant& ITable::Value(std::string_view key) const {
+    const std::ptrdiff_t c = Find(key);
+    return c >= 0 ? values_[static_cast<std::size_t>(c)] : NoValue();
 }
 
 void ITable::SetItem(std::string_view key, const Variant& value) {
-    const std::ptrdiff_t c = Find(platform::UCase(key));
+    const std::ptrdiff_t c = Find(key);
     if (c < 0) return;
     const auto i = static_cast<std::size_t>(c);
     values_[i] = Convert(layout_->types[i], value, false);

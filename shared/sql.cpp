@@ -80,14 +80,14 @@ std::string BuildSelect(int16_t count, std::string_view column, std::string_view
         default:
             return {};
     }
-    sql = Replace(sql, "$(Count)", std::to_string(count));
-    sql = Replace(sql, "$(Column)", column);
-    sql = Replace(sql, "$(Table)", table);
-    sql = Replace(sql, "$(Where)", where.empty() ? std::string() : " WHERE " + std::string(where));
-    sql =
-        Replace(sql, "$(Group)", group.empty() ? std::string() : " GROUP BY " + std::string(group));
-    return Replace(sql, "$(Order)",
-                   order.empty() ? std::string() : " ORDER BY " + std::string(order));
+    // One pass, so that a placeholder inside a value (a title in the condition, say) stays text.
+    return FillTemplate(
+        sql, {{"Count", std::to_string(count)},
+              {"Column", std::string(column)},
+              {"Table", std::string(table)},
+              {"Where", where.empty() ? std::string() : " WHERE " + std::string(where)},
+              {"Group", group.empty() ? std::string() : " GROUP BY " + std::string(group)},
+              {"Order", order.empty() ? std::string() : " ORDER BY " + std::string(order)}});
 }
 
 std::shared_ptr<runtime::ITable> GetStaple(const platform::Variant& key, int32_t follow,

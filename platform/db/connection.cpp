@@ -17,6 +17,10 @@ constexpr const char* kSource = "Connection";
 std::string_view WellFormed(std::string_view sql, std::string& repaired) {
     bool valid = true;
     for (std::size_t pos = 0; valid && pos < sql.size();) {
+        if (static_cast<unsigned char>(sql[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
         const std::size_t at = pos;
         valid = NextCodePoint(sql, pos) != kReplacementChar || pos != at + 1;
     }

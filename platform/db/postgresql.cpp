@@ -204,10 +204,12 @@ private:
         const int rows = PQntuples(res);
         into.has_columns = true;
         std::vector<Oid> types;
+        std::vector<std::string> names;
         for (int c = 0; c < fields; ++c) {
-            into.names.emplace_back(PQfname(res, c));
+            names.emplace_back(PQfname(res, c));
             types.push_back(PQftype(res, c));
         }
+        into.columns = MakeColumnNames(std::move(names));
         into.rows.reserve(static_cast<std::size_t>(rows));
         for (int r = 0; r < rows; ++r) {
             std::vector<Variant> row;

@@ -28,7 +28,19 @@ constexpr int32_t kPosEof = -3;
         "参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突: " + std::string(what),
         kSource);
 }
+const ColumnNamesPtr& NoColumns() {
+    static const ColumnNamesPtr none = std::make_shared<const ColumnNames>();
+    return none;
+}
 }  // namespace
+
+ColumnNamesPtr MakeColumnNames(std::vector<std::string> names) {
+    auto columns = std::make_shared<ColumnNames>();
+    columns->upper.reserve(names.size());
+    for (const auto& n : names) columns->upper.push_back(UCase(n));
+    columns->names = std::move(names);
+    return columns;
+}
 
 Recordset::Recordset() = default;
 
@@ -36,11 +48,9 @@ Recordset::Recordset(ResultData data) { Hold(std::move(data)); }
 
 void Recordset::Hold(ResultData data) {
     data_ = std::move(data);
+    if (!data_.columns) data_.columns = NoColumns();
     open_ = data_.has_columns;
     pos_ = 0;
-    upper_names_.clear();
-    upper_names_.reserve(data_.names.size());
-    for (const auto& n : data_.names) upper_names_.push_back(UCase(n));
 }
 
 Recordset::~Recordset() = default;
@@ -55,7 +65,6 @@ void Recordset::Open(std::string_view sql, Connection& connection, CursorType /*
 void Recordset::Close() noexcept {
     open_ = false;
     data_ = ResultData{};
-    upper_names_.clear();
     pos_ = 0;
 }
 
@@ -105,21 +114,21 @@ void Recordset::Move(int32_t count) {
 
 int32_t Recordset::FieldCount() const {
     RequireOpen();
-    return static_cast<int32_t>(data_.names.size());
+    return static_cast<int32_t>(data_.columns->names.size());
 }
 
 const std::string& Recordset::FieldName(int32_t index) const {
     RequireOpen();
-    if (index < 0 || static_cast<std::size_t>(index) >= data_.names.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= data_.columns->names.size())
         ItemNotFound(std::to_string(index));
-    return data_.names[static_cast<std::size_t>(index)];
+    return data_.columns->names[static_cast<std::size_t>(index)];
 }
 
 const std::string& Recordset::UpperFieldName(int32_t index) const {
     RequireOpen();
-    if (index < 0 || static_cast<std::size_t>(index) >= data_.names.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= data_.columns->upper.size())
         ItemNotFound(std::to_string(index));
-    return upper_names_[static_cast<std::size_t>(index)];
+    return data_.columns->upper[static_cast<std::size_t>(index)];
 }
 
 const std::vector<Variant>& Recordset::CurrentRow() const {
@@ -128,16 +137,16 @@ const std::vector<Variant>& Recordset::CurrentRow() const {
 }
 
 int32_t Recordset::FieldIndex(std::string_view name) const {
-    const std::string wanted = UCase(name);
-    for (std::size_t i = 0; i < upper_names_.size(); ++i) {
-        if (upper_names_[i] == wanted) return static_cast<int32_t>(i);
+    const std::vector<std::string>& upper = data_.columns->upper;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        if (IEquals(upper[i], name)) return static_cast<int32_t>(i);
     }
     return -1;
 }
 
 const Variant& Recordset::Field(int32_t index) const {
     RequireOpen();
-    if (index < 0 || static_cast<std::size_t>(index) >= data_.names.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= data_.columns->names.size())
         ItemNotFound(std::to_string(index));
     return CurrentRow()[static_cast<std::size_t>(index)];
 }
@@ -154,9 +163,19 @@ bool Recordset::HasField(std::string_view name) const {
     return FieldIndex(name) >= 0;
 }
 
+const ColumnNamesPtr& Recordset::Columns() const {
+    RequireOpen();
+    return data_.columns;
+}
+
+const std::vector<Variant>& Recordset::Row() const {
+    RequireOpen();
+    return CurrentRow();
+}
+
 Array Recordset::GetRows() {
     if (Eof() || Bof()) NoCurrentRecord();
-    const auto fields = static_cast<int32_t>(data_.names.size());
+    const auto fields = static_cast<int32_t>(data_.columns->names.size());
     const auto rows = static_cast<int32_t>(static_cast<int64_t>(data_.rows.size()) - pos_);
     Array out = Array::WithBounds({fields - 1, rows - 1});
     for (int32_t r = 0; r < rows; ++r) {

@@ -86,9 +86,9 @@ public:
 
     ResultData Run(std::string_view sql) override {
         // A text run before is run again from its prepared form.
-        if (const auto it = statements_.find(std::string(sql)); it != statements_.end()) {
+        if (const auto it = statements_.find(sql); it != statements_.end()) {
             order_.splice(order_.begin(), order_, it->second.position);
-            return Step(it->second.statement.get(), sql);
+            return Step(it->second, sql);
         }
         const char* p = sql.data();
         const char* const end = p + sql.size();
@@ -111,8 +111,9 @@ public:
         if (!OnlyBlanks(std::string_view(p, static_cast<std::size_t>(end - p)))) {
             throw DbError(kOneStatement, std::to_string(SQLITE_MISUSE), std::string(sql), kSource);
         }
-        ResultData result = Step(stmt.get(), sql);
-        Keep(std::string(sql), std::move(stmt));
+        Kept kept{std::move(stmt), {}, {}, 0};
+        ResultData result = Step(kept, sql);
+        Keep(std::string(sql), std::move(kept));
         return result;
     }
 
@@ -130,23 +131,39 @@ private:
     struct Kept {
         StatementHandle statement;
         std::list<std::string>::iterator position;
+        // The names of its columns, read again whenever SQLite has prepared it anew (after a
+        // schema change, which may change what "*" stands for).
+        ColumnNamesPtr columns;
+        int prepared = 0;
     };
 
     // Runs the prepared statement to its end; it is reset afterwards, also on failure, so that
     // it holds no read transaction open.
-    ResultData Step(sqlite3_stmt* raw, std::string_view sql) {
+    ResultData Step(Kept& kept, std::string_view sql) {
+        sqlite3_stmt* const raw = kept.statement.get();
         struct Resetter {
             sqlite3_stmt* s;
             ~Resetter() { sqlite3_reset(s); }
         } resetter{raw};
         ResultData result;
         const sqlite3_int64 changes_before = sqlite3_total_changes64(db_.get());
+        // The first step prepares the statement again when the schema changed, so the columns
+        // are read after it.
+        int rc = sqlite3_step(raw);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(db_.get(), sql);
         const int columns = sqlite3_column_count(raw);
         result.has_columns = columns > 0;
-        for (int i = 0; i < columns; ++i) result.names.emplace_back(sqlite3_column_name(raw, i));
-        for (;;) {
-            const int rc = sqlite3_step(raw);
-            if (rc == SQLITE_DONE) break;
+        const int prepared = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (!kept.columns || kept.prepared != prepared ||
+            kept.columns->names.size() != static_cast<std::size_t>(columns)) {
+            std::vector<std::string> names;
+            names.reserve(static_cast<std::size_t>(columns));
+            for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(raw, i));
+            kept.columns = MakeColumnNames(std::move(names));
+            kept.prepared = prepared;
+        }
+        result.columns = kept.columns;
+        for (; rc != SQLITE_DONE; rc = sqlite3_step(raw)) {
             if (rc != SQLITE_ROW) Fail(db_.get(), sql);
             std::vector<Variant> row;
             row.reserve(static_cast<std::size_t>(columns));
@@ -159,18 +176,28 @@ private:
         return result;
     }
 
-    void Keep(std::string sql, StatementHandle statement) {
+    void Keep(std::string sql, Kept kept) {
         if (statements_.size() >= kKeptStatements) {
             statements_.erase(order_.back());
             order_.pop_back();
         }
         order_.push_front(sql);
-        statements_.emplace(std::move(sql), Kept{std::move(statement), order_.begin()});
+        kept.position = order_.begin();
+        statements_.emplace(std::move(sql), std::move(kept));
     }
+
+    // Finds a text without making a string of it.
+    struct TextHash {
+        // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
 
     DbHandle db_;
     std::list<std::string> order_;  // most recently used first
-    std::unordered_map<std::string, Kept> statements_;
+    std::unordered_map<std::string, Kept, TextHash, std::equal_to<>> statements_;
 };
 
 void Exec(sqlite3* db, const char* sql) {

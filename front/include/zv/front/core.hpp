@@ -321,6 +321,9 @@ private:
 
     // lists.cpp
     ElementPtr CreateStapleLink(const runtime::ITable& row, std::string_view address);
+    void ExportThemeRow(runtime::ITable& theme, std::string_view icon_or_title,
+                        std::string_view prefix, std::string_view suffix, std::string_view count,
+                        std::string_view staple_space);
 
     // contents.cpp
     struct ContentListStyle;

@@ -58,9 +58,19 @@ enum class OpenMode {
     kCreate,    // an SQLite file (and its folder) is made when missing
 };
 
+// The field names of a result as the engine gave them and upper-cased, as rows and lookups by
+// name compare them. One statement run again shares one object while its columns stay the same,
+// so a caller may key what it derives from the names on the object's identity.
+struct ColumnNames {
+    std::vector<std::string> names;
+    std::vector<std::string> upper;
+};
+using ColumnNamesPtr = std::shared_ptr<const ColumnNames>;
+ZV_PLATFORM_API ColumnNamesPtr MakeColumnNames(std::vector<std::string> names);
+
 // The result of one statement: field names and every row, read at once.
 struct ResultData {
-    std::vector<std::string> names;
+    ColumnNamesPtr columns;  // none for a statement without columns
     std::vector<std::vector<Variant>> rows;
     bool has_columns = false;
     int64_t affected = 0;
@@ -175,6 +185,10 @@ public:
     const Variant& Field(int32_t index) const;
     const Variant& Field(std::string_view name) const;
     bool HasField(std::string_view name) const;
+    // The names of the fields (shared as ColumnNames says), and every field of the current row
+    // in their order; the row raises what Field raises.
+    const ColumnNamesPtr& Columns() const;
+    const std::vector<Variant>& Row() const;
 
     // The rows from the current one to the end as a (field, row) array; the cursor ends at EOF.
     Array GetRows();
@@ -198,7 +212,6 @@ private:
     int32_t FieldIndex(std::string_view name) const;
 
     ResultData data_;
-    std::vector<std::string> upper_names_;
     bool open_ = false;
     int64_t pos_ = 0;  // -1 = BOF, rows.size() = EOF
     int32_t page_size_ = 10;

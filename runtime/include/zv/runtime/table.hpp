@@ -37,6 +37,8 @@ public:
     void Clear();
     // The column's value; "" when the row has no such column.
     platform::Variant Item(std::string_view key) const;
+    // The same without a copy; valid until the row changes.
+    const platform::Variant& Value(std::string_view key) const;
     // Stores the value converted by the column's type; a name that is no column is ignored.
     void SetItem(std::string_view key, const platform::Variant& value);
 
@@ -44,12 +46,18 @@ public:
     struct Layout;
 
 private:
-    // The column's position, or -1 when the row has no such column (key upper-cased).
+    // The column's position, or -1 when the row has no such column (key in any letter case).
     std::ptrdiff_t Find(std::string_view key) const;
 
     std::string name_;
     std::shared_ptr<const Layout> layout_;  // shared by every row of the table
+    platform::Variant layout_schema_;       // the "Zavio.Table" setting the layout was read from
     std::vector<platform::Variant> values_;
+    // Which column each field of the last recordset read goes to (-1: none), kept while the
+    // recordset's names and the layout stay the same objects.
+    platform::db::ColumnNamesPtr source_columns_;
+    std::shared_ptr<const Layout> source_layout_;
+    std::vector<std::ptrdiff_t> source_targets_;
 };
 
 }  // namespace zv::runtime
