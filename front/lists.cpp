@@ -24,6 +24,10 @@ using platform::Variant;
 namespace {
 
 constexpr const char* kUserEntry = "Zavio.User.Entry";
+// The columns the lists read of a theme and of a linked section; the rest of a row would only be
+// converted and thrown away.
+constexpr const char* kThemeColumns = "SeqId,Title,Icon,Follow,Hidden,StapleSort,StapleCount";
+constexpr const char* kLinkColumns = "SeqId,Title,Icon,List,IsMISC,MISC_Visit,Mark";
 constexpr const char* kLoading = "加载中……";
 
 // The ORDER BY text of a section's sub-sections by its StapleSort; outside 0 to 3 nothing, so
@@ -126,10 +130,11 @@ void ICore::ExportThemes(std::string_view icon_or_title, std::string_view /*styl
                          std::string_view /*color*/, std::string_view prefix, std::string_view suffix,
                          std::string_view count, std::string_view staple_space,
                          std::string_view theme_space) {
-    // Each theme's whole row comes with the list: the same row that its id would read.
-    platform::db::RecordsetPtr rs = Kernel().Execute(
-        "SELECT * FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=0 ORDER BY Serial", nullptr,
-        platform::db::kOptionUnspecified);
+    // Each theme's row comes with the list: what its row by id would give the list.
+    platform::db::RecordsetPtr rs =
+        Kernel().Execute(std::string("SELECT ") + kThemeColumns +
+                             " FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=0 ORDER BY Serial",
+                         nullptr, platform::db::kOptionUnspecified);
     const std::shared_ptr<runtime::ITable> theme = Kernel().Table("ZAVIO_STAPLE");
     while (!rs->Eof()) {
         theme->Clear();
@@ -177,8 +182,10 @@ void ICore::ExportThemeRow(runtime::ITable& theme, std::string_view icon_or_titl
     // key, so the rows are the same as the first of all of them.
     platform::db::RecordsetPtr rs =
         Kernel().Execute(limit > 0 && !order.empty()
-                             ? shared::BuildSelect(limit, "*", "ZAVIO_STAPLE", where, "", order)
-                             : "SELECT * FROM ZAVIO_STAPLE WHERE " + where + " ORDER BY " + order,
+                             ? shared::BuildSelect(limit, kLinkColumns, "ZAVIO_STAPLE", where, "",
+                                                   order)
+                             : std::string("SELECT ") + kLinkColumns + " FROM ZAVIO_STAPLE WHERE " +
+                                   where + " ORDER BY " + order,
                          nullptr, platform::db::kOptionUnspecified);
     if (Long(theme, "StapleCount") == 0) theme.SetItem("StapleCount", Variant(int32_t{1}));
     const int32_t per_line = Long(theme, "StapleCount");
@@ -255,7 +262,8 @@ void ICore::ExportStapleContent(std::string_view /*style*/, std::string_view /*c
 void ICore::ExportStaples(std::string_view space) {
     if (!CheckStaple() || !CheckMapping()) return;
     platform::db::RecordsetPtr rs =
-        Kernel().Execute("SELECT * FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=" +
+        Kernel().Execute(std::string("SELECT ") + kLinkColumns +
+                             " FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=" +
                              std::to_string(Long(*mapping_, "SeqId")) + " ORDER BY " +
                              StapleOrder(Long(*staple_, "StapleSort")),
                          nullptr, platform::db::kOptionUnspecified);

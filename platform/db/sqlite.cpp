@@ -53,20 +53,23 @@ using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
     throw DbError(std::move(message), std::to_string(code), std::string(statement), kSource);
 }
 
+// Read through the column's value object: one library call per column instead of two or three.
+// The object is "unprotected" (read without the connection's mutex), which is sound here: a
+// connection is opened without mutexes and used by one thread at a time.
 Variant ColumnValue(sqlite3_stmt* stmt, int i) {
-    switch (sqlite3_column_type(stmt, i)) {
+    sqlite3_value* value = sqlite3_column_value(stmt, i);
+    switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            return Variant::FromInt64(sqlite3_column_int64(stmt, i));
+            return Variant::FromInt64(sqlite3_value_int64(value));
         case SQLITE_FLOAT:
-            return Variant(sqlite3_column_double(stmt, i));
+            return Variant(sqlite3_value_double(value));
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            return Variant(
-                std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            return Variant(std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(value))));
         }
         case SQLITE_BLOB: {
-            const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, i));
-            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+            const auto* data = static_cast<const uint8_t*>(sqlite3_value_blob(value));
+            const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
             return Variant(Bytes(data, data + size));
         }
         default:

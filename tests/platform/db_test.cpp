@@ -173,6 +173,41 @@ TEST_P(DbTest, EmptyResultIsAtBothEnds) {
     EXPECT_THROW((void)rs->Field(0), ComError);
 }
 
+// The same text run again (from its kept prepared form on SQLite) sees what changed in between:
+// a changed row, a column added to the table "*" stands for, a column dropped again.
+TEST_P(DbTest, AStatementRunAgainSeesChangedRowsAndColumns) {
+    MakeRows(2);
+    const std::string sql = "SELECT * FROM T ORDER BY SeqId";
+    auto first = conn_->Execute(sql);
+    ASSERT_EQ(first->FieldCount(), 2);
+    const ColumnNamesPtr names = first->Columns();
+
+    Run("UPDATE T SET Title='changed' WHERE SeqId=2");
+    auto same = conn_->Execute(sql);
+    // The kept statement's unchanged columns: the same names object.
+    if (GetParam() == Engine::kSqlite) {
+        EXPECT_EQ(same->Columns(), names);
+    }
+    same->MoveNext();
+    EXPECT_EQ(same->Field("Title"), Variant("changed"));
+
+    Run("ALTER TABLE T ADD COLUMN Extra INTEGER DEFAULT 5");
+    auto grown = conn_->Execute(sql);
+    ASSERT_EQ(grown->FieldCount(), 3);
+    EXPECT_NE(grown->Columns(), names);
+    EXPECT_EQ(UCase(grown->FieldName(2)), "EXTRA");
+    EXPECT_EQ(grown->UpperFieldName(2), "EXTRA");
+    EXPECT_EQ(grown->Field("Extra"), Variant(5));
+    EXPECT_EQ(grown->Row().size(), 3U);
+
+    Run("ALTER TABLE T DROP COLUMN Title");
+    auto shrunk = conn_->Execute(sql);
+    ASSERT_EQ(shrunk->FieldCount(), 2);
+    EXPECT_FALSE(shrunk->HasField("Title"));
+    EXPECT_EQ(shrunk->Field(1), Variant(5));
+    EXPECT_EQ(first->Field("Title"), Variant("t1"));  // rows read before keep their names
+}
+
 TEST_P(DbTest, ClosedConnectionRefusesStatements) {
     conn_->Close();
     try {

@@ -106,6 +106,54 @@ TEST_P(TableTest, SourceOfAPartialRowChangesOnlyItsColumnsAndNullsBecomeZeroOrEm
     EXPECT_EQ(row->Item("Title"), Variant("ジx"));
 }
 
+// One row object read from statement after statement: each one's fields go to their own columns
+// (other orders, a table whose columns moved), and a replaced schema setting is used at once.
+TEST_P(TableTest, ARowReadAgainFollowsEachStatementsFieldsAndAReplacedSchema) {
+    auto row = Kernel().Table("ZAVIO_STAPLE");
+    auto a = Kernel().Execute("SELECT 1 AS SeqId, 'a' AS Title");
+    auto b = Kernel().Execute("SELECT 'b' AS Title, 7 AS Hit, 2 AS SeqId");
+    for (int round = 0; round < 2; ++round) {
+        row->Clear();
+        row->SetSource(*a);
+        EXPECT_EQ(row->Item("SeqId"), Variant(1));
+        EXPECT_EQ(row->Item("Title"), Variant("a"));
+        EXPECT_EQ(row->Item("Hit"), Variant(0));
+        row->Clear();
+        row->SetSource(*b);
+        EXPECT_EQ(row->Item("SeqId"), Variant(2));
+        EXPECT_EQ(row->Value("title"), Variant("b"));
+        EXPECT_EQ(row->Item("Hit"), Variant(7));
+    }
+
+    Kernel().Execute(
+        "INSERT INTO ZAVIO_STAPLE (SeqId, Title, Content, Category, Hit) VALUES (31, 'T', 'C', "
+        "4, 9)",
+        nullptr, 129);
+    const std::string sql = "SELECT * FROM ZAVIO_STAPLE WHERE SeqId=31";
+    row->Clear();
+    row->SetSource(*Kernel().Execute(sql));
+    EXPECT_EQ(row->Item("Content"), Variant("C"));
+    EXPECT_EQ(row->Item("Category"), Variant(4));
+    // Every field after Content moves one place to the left.
+    Kernel().Execute("ALTER TABLE ZAVIO_STAPLE DROP COLUMN Content", nullptr, 129);
+    row->Clear();
+    row->SetSource(*Kernel().Execute(sql));
+    EXPECT_EQ(row->Item("Content"), Variant(""));
+    EXPECT_EQ(row->Item("Title"), Variant("T"));
+    EXPECT_EQ(row->Item("Category"), Variant(4));
+    EXPECT_EQ(row->Item("Hit"), Variant(9));
+
+    for (auto& table : site_.schema.tables) {
+        if (table.name != "ZAVIO_STAPLE") continue;
+        for (auto& column : table.columns)
+            if (column.name == "Title") column.default_value = Variant("untitled");
+    }
+    site_.Set("Zavio.Table", Variant(BuildTableArray(site_.schema)));
+    row->Clear();
+    EXPECT_EQ(row->Item("Title"), Variant("untitled"));
+    EXPECT_EQ(Kernel().Table("ZAVIO_STAPLE")->Item("Title"), Variant("untitled"));
+}
+
 TEST_P(TableTest, TableXFindsTheDefinitionsInAnyLetterCase) {
     const Variant defs = Kernel().TableX("zavio_user");
     ASSERT_TRUE(defs.IsArray());
