@@ -192,5 +192,97 @@ TEST_F(ListsTest, SectionHeadingLogoTitleAndDescription) {
     }
 }
 
+// The home page's theme list on both engines: the whole list as one call gives it must be what
+// each theme by its id gives, one after the other, for themes with every sort, an empty one, a
+// hidden one, two on the same place, paid and hidden sections, with a count and without.
+class ThemesTest : public ::testing::TestWithParam<platform::db::Engine> {
+protected:
+    void SetUp() override {
+        ZV_SKIP_UNLESS_AVAILABLE(site_);
+        // id, parent, title, then Serial, Hit, Hidden, StapleSort, StapleCount, Icon, IsMISC.
+        const char* rows[] = {
+            "1,0,'按点击',2,0,0,2,2,'',0",    "11,1,'A',0,5,0,0,0,'',0",
+            "12,1,'B',0,9,0,0,0,'',0",        "13,1,'C',0,5,0,0,0,'',0",
+            "14,1,'隐藏',0,99,1,0,0,'',0",    "15,1,'付费',0,1,0,0,0,'',1",
+            "16,11,'更深',0,50,0,0,0,'',0",   "2,0,'空',1,0,0,1,0,'',0",
+            "3,0,'按序号',3,0,0,3,3,'gif',0", "31,3,'D',2,0,0,0,0,'',0",
+            "32,3,'E',1,0,0,0,0,'png',0",     "33,3,'F',2,0,0,0,0,'',0",
+            "34,3,'G',0,0,0,0,0,'',0",        "4,0,'藏',0,0,1,0,0,'',0",
+            "41,4,'H',0,0,0,0,0,'',0",        "5,0,'同位',3,0,0,0,0,'',0",
+            "52,5,'J',0,0,0,0,0,'',0",        "51,5,'I',0,0,0,0,0,'',0",
+            "6,0,'倒序',4,0,0,1,9,'',0",      "61,6,'K',0,0,0,0,0,'',0",
+            "62,6,'L',0,0,0,0,0,'',0",
+        };
+        for (const char* row : rows) {
+            site_.Sql(
+                "INSERT INTO ZAVIO_STAPLE "
+                "(SeqId,Follow,Title,Serial,Hit,Hidden,StapleSort,StapleCount,Icon,IsMISC) "
+                "VALUES (" +
+                std::string(row) + ")");
+        }
+        site_.Sql("UPDATE ZAVIO_STAPLE SET MISC_Visit='/misc/' WHERE SeqId=15");
+    }
+    void TearDown() override { page_.EndUnsent(); }
+    std::string Body() const { return page_.core->XMLParser()->Body()->Xml(); }
+    ICore& Open() {
+        page_.EndUnsent();
+        page_ = site_.Open(testing::RequestBuilder("/index.asp")
+                               .Header("Host", "wap.example")
+                               .Header("Accept", "text/vnd.wap.wml, image/gif")
+                               .Build(),
+                           "/index.asp");
+        return *page_.core;
+    }
+
+    testing::FrontSite site_{GetParam()};
+    testing::FrontPage page_;
+};
+
+TEST_P(ThemesTest, TheListIsEachThemeByItsIdInTurn) {
+    for (const char* count : {"3", "0", "1"}) {
+        ICore& core = Open();
+        core.ExportThemes("1", "", "", "【", "】", count, " | ", "~~");
+        const std::string listed = Body();
+
+        ICore& by_id = Open();
+        platform::db::RecordsetPtr themes = page_.kernel->Execute(
+            "SELECT SeqId FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=0 ORDER BY Serial");
+        while (!themes->Eof()) {
+            by_id.ExportTheme(shared::ToStr(themes->Field("SeqId")), "1", "", "", "【", "】", count,
+                              " | ");
+            by_id.XMLParser()->Println(Variant("\r\n~~"));
+            themes->MoveNext();
+        }
+        EXPECT_EQ(listed, Body()) << count;
+    }
+    // The list itself, without the two themes that share a place (the engine orders those).
+    ICore& core = Open();
+    core.ExportThemes("1", "", "", "【", "】", "3", " | ", "~~");
+    const std::string body = platform::Replace(
+        platform::Replace(Body(), "&amp;MEMID=%24%28MEMID%29&amp;CoopId=%24%28CoopId%29", ""),
+        " title=\"确定\"", "");
+    const auto link = [](int id, const std::string& text) {
+        return "<a href=\"/staple.asp?StapleId=" + std::to_string(id) + "\">" + text + "</a>";
+    };
+    for (const std::string& block : {
+             "<p align=\"left\">【空】<br/><br/>~~<br/>【按点击】<br/>" + link(12, "B") + " | " +
+                 link(11, "A") + "<br/>" + link(13, "C") +
+                 "<br/>" + link(1, "更多……") + "<br/>~~<br/>",
+             std::string("<img src=\"icon3.gif\" alt=\"加载中……\"/><br/>") + link(34, "G") +
+                 " | <a href=\"/staple.asp?StapleId=32\"><img src=\"icon32.png\" "
+                 "alt=\"加载中……\"/></a> | " +
+                 link(31, "D") + "<br/>" + link(3, "更多……") + "<br/>~~<br/>",
+             "【同位】<br/>" + link(51, "I") + "<br/>" + link(52, "J") + "<br/>~~<br/>",
+             "【倒序】<br/>" + link(62, "L") + " | " + link(61, "K") + "<br/>~~<br/></p>",
+         }) {
+        EXPECT_NE(body.find(block), std::string::npos) << block << "\nin\n" << body;
+    }
+    EXPECT_EQ(body.find("藏"), std::string::npos);
+    EXPECT_EQ(body.find("更深"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ThemesTest, ::testing::ValuesIn(testing::AllEngines()),
+                         testing::EngineNamer());
+
 }  // namespace
 }  // namespace zv::front
