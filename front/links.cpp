@@ -214,13 +214,17 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
             // Another host never sees the visitor's memory id or partner.
             break;
         case AddressKind::kSitePath: {
-            std::string separator = url.find('?') == std::string::npos ? "?" : "&";
+            char separator = url.find('?') == std::string::npos ? '?' : '&';
             for (const auto& entry : query_) {
-                url += separator + server.URLEncode(entry.first) + "=" +
-                       server.URLEncode("$(" + entry.first + ")");
-                separator = "&";
+                url += separator;
+                url += server.URLEncode(entry.first);
+                // "$(" and ")" encoded around the name.
+                url += "=%24%28";
+                url += server.URLEncode(entry.first);
+                url += "%29";
+                separator = '&';
             }
-            url = Kernel().PathName(url);
+            if (url.empty() || url.front() != '/') url = Kernel().PathName(url);
             break;
         }
     }

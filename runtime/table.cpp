@@ -1,6 +1,7 @@
 // ITable, and IRuntime's row members Table and TableX.
 #include "zv/runtime/table.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -62,7 +63,14 @@ struct NameEqual {
     // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const noexcept {
-        return platform::IEquals(a, b);
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            char x = a[i], y = b[i];
+            if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+            if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+            if (x != y) return false;
+        }
+        return true;
     }
 };
 
@@ -175,20 +183,48 @@ bool ITable::Exec(std::string_view column, std::string_view where) {
     return found;
 }
 
+namespace {
+
+// Which column of a layout each field of a statement's results goes to (-1: none), kept per
+// thread for the statements run again and again: both keys are objects that never change (a
+// statement whose columns change gets new names, a changed schema a new layout), held here so
+// that neither address can come back for another.
+struct FieldMap {
+    platform::db::ColumnNamesPtr columns;
+    std::shared_ptr<const ITable::Layout> layout;
+    std::shared_ptr<const std::vector<std::ptrdiff_t>> targets;
+};
+
+}  // namespace
+
 void ITable::SetSource(const platform::db::Recordset& recordset) {
     const platform::db::ColumnNamesPtr& columns = recordset.Columns();
     if (columns != source_columns_ || layout_ != source_layout_) {
-        source_targets_.clear();
-        for (const std::string& name : columns->upper) source_targets_.push_back(Find(name));
+        static constexpr std::size_t kKept = 64;
+        thread_local std::vector<FieldMap> maps;
+        const auto found = std::find_if(maps.begin(), maps.end(), [&](const FieldMap& m) {
+            return m.columns == columns && m.layout == layout_;
+        });
+        if (found != maps.end()) {
+            source_targets_ = found->targets;
+        } else {
+            auto targets = std::make_shared<std::vector<std::ptrdiff_t>>();
+            targets->reserve(columns->upper.size());
+            for (const std::string& name : columns->upper) targets->push_back(Find(name));
+            if (maps.size() >= kKept) maps.erase(maps.begin());
+            maps.push_back(FieldMap{columns, layout_, targets});
+            source_targets_ = std::move(targets);
+        }
         source_columns_ = columns;
         source_layout_ = layout_;
     }
+    const std::vector<std::ptrdiff_t>& targets = *source_targets_;
     bool any = false;
-    for (const std::ptrdiff_t c : source_targets_) any = any || c >= 0;
+    for (const std::ptrdiff_t c : targets) any = any || c >= 0;
     if (!any) return;
     const std::vector<Variant>& row = recordset.Row();
-    for (std::size_t f = 0; f < source_targets_.size(); ++f) {
-        const std::ptrdiff_t c = source_targets_[f];
+    for (std::size_t f = 0; f < targets.size(); ++f) {
+        const std::ptrdiff_t c = targets[f];
         if (c < 0) continue;
         const auto i = static_cast<std::size_t>(c);
         values_[i] = Convert(layout_->types[i], row[f], true);

@@ -57,7 +57,7 @@ private:
     // recordset's names and the layout stay the same objects.
     platform::db::ColumnNamesPtr source_columns_;
     std::shared_ptr<const Layout> source_layout_;
-    std::vector<std::ptrdiff_t> source_targets_;
+    std::shared_ptr<const std::vector<std::ptrdiff_t>> source_targets_;
 };
 
 }  // namespace zv::runtime
