@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <bitset>
 #include <cerrno>
 #include <memory>
 
@@ -71,11 +72,23 @@ std::optional<int> CodePageOfCharset(std::string_view charset) {
 
 bool Encodable(char32_t cp, int code_page) {
     if (code_page != kCodePageGb || cp < 0x80) return true;
+    // Widths of titles ask this for every character they hold: each answer of the basic plane is
+    // kept per thread (2 bits a character), as the code page never changes.
+    constexpr char32_t kPlane = 0x10000;
+    thread_local std::unique_ptr<std::bitset<2 * kPlane>> known;
+    if (cp < kPlane && known && (*known)[2 * cp]) return (*known)[2 * cp + 1];
     std::string one;
     AppendUtf8(one, cp);
     std::string out;
     iconv_t cd = Converter(true);
-    return cd != kNoConverter && ConvertChunk(cd, one, out);
+    if (cd == kNoConverter) return false;
+    const bool encodable = ConvertChunk(cd, one, out);
+    if (cp < kPlane) {
+        if (!known) known = std::make_unique<std::bitset<2 * kPlane>>();
+        (*known)[2 * cp] = true;
+        (*known)[2 * cp + 1] = encodable;
+    }
+    return encodable;
 }
 
 std::string ToCodePage(std::string_view utf8, int code_page) {

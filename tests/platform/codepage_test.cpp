@@ -14,6 +14,21 @@ TEST(CodePage, ChineseRoundTripsThroughGb) {
     EXPECT_EQ(FromCodePage(gb, kCodePageGb), text);
 }
 
+// Answers are kept per thread after the first: asked again, and after other characters, each
+// character still gets its own answer.
+TEST(CodePage, EncodableAnswersEachCharacterTheSameEveryTime) {
+    const std::pair<char32_t, bool> cases[] = {
+        {U'中', true}, {U'한', false}, {U'ア', true}, {U'ÿ', false},
+        {U'∑', true},  {U'😀', false}, {U'a', true},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [cp, encodable] : cases) {
+            EXPECT_EQ(Encodable(cp, kCodePageGb), encodable) << static_cast<uint32_t>(cp);
+            EXPECT_TRUE(Encodable(cp, kCodePageUtf8));
+        }
+    }
+}
+
 TEST(CodePage, UnencodableCharactersBecomeQuestionMarks) {
     EXPECT_EQ(ToCodePage("a\xF0\x9F\x98\x80"
                          "b",
