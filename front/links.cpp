@@ -122,23 +122,32 @@ std::optional<std::string_view> EnclosingValue(std::string_view xml, std::size_t
 }  // namespace
 
 AddressKind ClassifyAddress(std::string_view address, bool image) {
-    const std::string decoded = DecodeReferences(address);
-    const std::string_view d = decoded;
+    std::string decoded;
+    std::string_view d = address;
+    if (address.find('&') != std::string_view::npos) {
+        decoded = DecodeReferences(address);
+        d = decoded;
+    }
     std::size_t start = 0;
     while (start < d.size() && IsBlankOrControl(d[start])) ++start;
-    // Handsets and browsers drop tabs and line ends inside an address before they read it.
+    // Handsets and browsers drop tabs and line ends inside an address before they read it. Only
+    // its first characters decide: two slashes, or a scheme up to the first character that can
+    // be none of a scheme's.
     std::string a;
     for (char c : d.substr(start)) {
-        if (c != '\t' && c != '\r' && c != '\n') a.push_back(c);
+        if (c == '\t' || c == '\r' || c == '\n') continue;
+        a.push_back(c);
+        if (a.size() >= 2 && !IsSchemeChar(c)) break;
     }
     if (a.size() >= 2 && IsSlash(a[0]) && IsSlash(a[1])) return AddressKind::kOutside;
     if (a.empty() || !IsAlpha(a[0])) return AddressKind::kSitePath;
     std::size_t i = 1;
     while (i < a.size() && IsSchemeChar(a[i])) ++i;
     if (i >= a.size() || a[i] != ':') return AddressKind::kSitePath;
-    const std::string scheme = platform::LCase(std::string_view(a).substr(0, i));
-    if (scheme == "http" || scheme == "https") return AddressKind::kOutside;
-    if (scheme == "wtai" && !image) return AddressKind::kOutside;
+    const std::string_view scheme = std::string_view(a).substr(0, i);
+    if (platform::IEquals(scheme, "http") || platform::IEquals(scheme, "https"))
+        return AddressKind::kOutside;
+    if (platform::IEquals(scheme, "wtai") && !image) return AddressKind::kOutside;
     return AddressKind::kRefused;
 }
 
@@ -216,11 +225,12 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
         case AddressKind::kSitePath: {
             char separator = url.find('?') == std::string::npos ? '?' : '&';
             for (const auto& entry : query_) {
+                const std::string name = server.URLEncode(entry.first);
                 url += separator;
-                url += server.URLEncode(entry.first);
+                url += name;
                 // "$(" and ")" encoded around the name.
                 url += "=%24%28";
-                url += server.URLEncode(entry.first);
+                url += name;
                 url += "%29";
                 separator = '&';
             }
