@@ -42,8 +42,14 @@ std::string Normalised(const platform::HttpResponse& response) {
     static const std::regex id("[A-Z0-9]{24}");
     static const std::regex expires("expires=[^;]*");
     std::string text = std::to_string(response.status) + "\n";
-    for (const auto& [name, value] : response.headers) text += name + ": " + value + "\n";
-    text += "\n" + response.body;
+    for (const auto& [name, value] : response.headers) {
+        text += name;
+        text += ": ";
+        text += value;
+        text += "\n";
+    }
+    text += "\n";
+    text += response.body;
     return std::regex_replace(std::regex_replace(text, id, "ID"), expires, "expires=X");
 }
 
