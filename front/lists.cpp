@@ -127,9 +127,9 @@ void ICore::ExportUserEntry(std::string_view login_before, std::string_view logi
 }
 
 void ICore::ExportThemes(std::string_view icon_or_title, std::string_view /*style*/,
-                         std::string_view /*color*/, std::string_view prefix, std::string_view suffix,
-                         std::string_view count, std::string_view staple_space,
-                         std::string_view theme_space) {
+                         std::string_view /*color*/, std::string_view prefix,
+                         std::string_view suffix, std::string_view count,
+                         std::string_view staple_space, std::string_view theme_space) {
     // Each theme's row comes with the list: what its row by id would give the list.
     platform::db::RecordsetPtr rs =
         Kernel().Execute(std::string("SELECT ") + kThemeColumns +
@@ -160,8 +160,8 @@ void ICore::ExportTheme(std::string_view seq_id, std::string_view icon_or_title,
 }
 
 void ICore::ExportThemeRow(runtime::ITable& theme, std::string_view icon_or_title,
-                           std::string_view prefix, std::string_view suffix,
-                           std::string_view count, std::string_view staple_space) {
+                           std::string_view prefix, std::string_view suffix, std::string_view count,
+                           std::string_view staple_space) {
     const int32_t id = Long(theme, "SeqId");
     if (id == 0 || Long(theme, "Follow") != 0 || Long(theme, "Hidden") != 0) return;
 
@@ -180,13 +180,12 @@ void ICore::ExportThemeRow(runtime::ITable& theme, std::string_view icon_or_titl
     const std::string order = StapleOrder(Long(theme, "StapleSort"));
     // The list stops at the limit-th section, so no more rows are read; every order ends on the
     // key, so the rows are the same as the first of all of them.
-    platform::db::RecordsetPtr rs =
-        Kernel().Execute(limit > 0 && !order.empty()
-                             ? shared::BuildSelect(limit, kLinkColumns, "ZAVIO_STAPLE", where, "",
-                                                   order)
-                             : std::string("SELECT ") + kLinkColumns + " FROM ZAVIO_STAPLE WHERE " +
-                                   where + " ORDER BY " + order,
-                         nullptr, platform::db::kOptionUnspecified);
+    platform::db::RecordsetPtr rs = Kernel().Execute(
+        limit > 0 && !order.empty()
+            ? shared::BuildSelect(limit, kLinkColumns, "ZAVIO_STAPLE", where, "", order)
+            : std::string("SELECT ") + kLinkColumns + " FROM ZAVIO_STAPLE WHERE " + where +
+                  " ORDER BY " + order,
+        nullptr, platform::db::kOptionUnspecified);
     if (Long(theme, "StapleCount") == 0) theme.SetItem("StapleCount", Variant(int32_t{1}));
     const int32_t per_line = Long(theme, "StapleCount");
 
@@ -261,12 +260,11 @@ void ICore::ExportStapleContent(std::string_view /*style*/, std::string_view /*c
 
 void ICore::ExportStaples(std::string_view space) {
     if (!CheckStaple() || !CheckMapping()) return;
-    platform::db::RecordsetPtr rs =
-        Kernel().Execute(std::string("SELECT ") + kLinkColumns +
-                             " FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=" +
-                             std::to_string(Long(*mapping_, "SeqId")) + " ORDER BY " +
-                             StapleOrder(Long(*staple_, "StapleSort")),
-                         nullptr, platform::db::kOptionUnspecified);
+    platform::db::RecordsetPtr rs = Kernel().Execute(
+        std::string("SELECT ") + kLinkColumns + " FROM ZAVIO_STAPLE WHERE Hidden=0 AND Follow=" +
+            std::to_string(Long(*mapping_, "SeqId")) + " ORDER BY " +
+            StapleOrder(Long(*staple_, "StapleSort")),
+        nullptr, platform::db::kOptionUnspecified);
     if (Long(*staple_, "StapleCount") == 0) staple_->SetItem("StapleCount", Variant(int32_t{1}));
     const int32_t per_line = Long(*staple_, "StapleCount");
 

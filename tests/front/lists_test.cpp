@@ -266,8 +266,8 @@ TEST_P(ThemesTest, TheListIsEachThemeByItsIdInTurn) {
     };
     for (const std::string& block : {
              "<p align=\"left\">【空】<br/><br/>~~<br/>【按点击】<br/>" + link(12, "B") + " | " +
-                 link(11, "A") + "<br/>" + link(13, "C") +
-                 "<br/>" + link(1, "更多……") + "<br/>~~<br/>",
+                 link(11, "A") + "<br/>" + link(13, "C") + "<br/>" + link(1, "更多……") +
+                 "<br/>~~<br/>",
              std::string("<img src=\"icon3.gif\" alt=\"加载中……\"/><br/>") + link(34, "G") +
                  " | <a href=\"/staple.asp?StapleId=32\"><img src=\"icon32.png\" "
                  "alt=\"加载中……\"/></a> | " +

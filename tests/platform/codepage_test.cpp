@@ -19,7 +19,7 @@ TEST(CodePage, ChineseRoundTripsThroughGb) {
 TEST(CodePage, EncodableAnswersEachCharacterTheSameEveryTime) {
     const std::pair<char32_t, bool> cases[] = {
         {U'中', true}, {U'한', false}, {U'ア', true}, {U'ÿ', false},
-        {U'∑', true},  {U'😀', false}, {U'a', true},
+        {U'∑', true},  {U'😀', false},  {U'a', true},
     };
     for (int round = 0; round < 2; ++round) {
         for (const auto& [cp, encodable] : cases) {
