@@ -46,11 +46,12 @@ ITable::~ITable() = default;
 namespace {
 
 // Looks names up without letter case and without making an upper-cased string of each (the
-// names are upper-cased in ASCII only, as UCase does).
+// names are upper-cased in ASCII only, as UCase does). Not noexcept on purpose: the standard
+// library then keeps each name's hash, instead of hashing the names it walks past again.
 struct NameHash {
     // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept {
+    std::size_t operator()(std::string_view s) const {
         std::size_t h = 14695981039346656037ULL;
         for (char c : s) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

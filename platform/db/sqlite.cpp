@@ -189,11 +189,12 @@ private:
         statements_.emplace(std::move(sql), std::move(kept));
     }
 
-    // Finds a text without making a string of it.
+    // Finds a text without making a string of it. Not noexcept on purpose: the standard library
+    // then keeps each text's hash, instead of hashing the texts it walks past again.
     struct TextHash {
         // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
+        std::size_t operator()(std::string_view s) const {
             return std::hash<std::string_view>{}(s);
         }
     };
