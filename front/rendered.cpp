@@ -389,8 +389,8 @@ std::string GuestEntryText() {
     return entry.IsArray() ? shared::ToStr(entry.AsArray()(0)) : "\x01";
 }
 
-// The guest record of the store as text, when it is there with its first use filled in (so
-// that no page would change it); nullopt otherwise.
+// The guest record of the store as text, when it is there with its first use filled in so far
+// that this request's page would not change it; nullopt otherwise.
 std::optional<std::vector<std::string>> FilledGuestRecord() {
     const Variant record = shared::GetAppCache(kGuestEntry);
     if (!record.IsArray()) return std::nullopt;
@@ -403,7 +403,10 @@ std::optional<std::vector<std::string>> FilledGuestRecord() {
     } catch (const platform::ComError&) {
         return std::nullopt;
     }
-    if (out[4].empty() || out[4] == "0" || out[5].empty() || out[6].empty()) return std::nullopt;
+    if (out[4].empty() || out[4] == "0" || out[5].empty()) return std::nullopt;
+    // The handset of the first use is taken from the first visitor who names one.
+    if (out[6].empty() && !shared::Req().ServerVariables("HTTP_USER_AGENT").empty())
+        return std::nullopt;
     return out;
 }
 

@@ -168,6 +168,19 @@ TEST_F(KeptHitsTest, TheVisitCountAndTheTimeAreThoseOfEachAnswer) {
     }
 }
 
+TEST_F(KeptHitsTest, TheFirstHandsetNamedIsRecordedByThePage) {
+    platform::HttpRequest nameless = Request("/", kXhtml);
+    std::erase_if(nameless.headers, [](const auto& h) { return h.first == "User-Agent"; });
+    ASSERT_TRUE(PageUntilKept(nameless));
+    // The guest's first handset is still unknown: this request's page records it.
+    const platform::HttpRequest named = Request("/", kXhtml);
+    EXPECT_FALSE(Quick(named));
+    EXPECT_TRUE(PageUntilKept(named));
+    const Variant guest = application_->Get(shared::GetAppCacheKey("Zavio.Guest"));
+    ASSERT_TRUE(guest.IsArray());
+    EXPECT_EQ(shared::ToStr(guest.AsArray()(6)), "Handset/1.0");
+}
+
 TEST_F(KeptHitsTest, NoQuickAnswerOnceAnythingThePageReadHasChanged) {
     const std::string content = "/content.asp?StapleId=5&ContentId=9";
     struct Case {
