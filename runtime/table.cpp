@@ -139,8 +139,27 @@ void ITable::Clear() {
         }
         layout_ = LayoutFor(name_, schema);
         layout_schema_ = std::move(all);
+        values_.clear();
     }
-    values_ = layout_->defaults;
+    // Only the columns written since the last clearing go back to their defaults; a row read
+    // from a short column list writes few of them.
+    if (values_.size() != layout_->defaults.size()) {
+        values_ = layout_->defaults;
+        written_.assign(values_.size(), false);
+        written_list_.clear();
+        return;
+    }
+    for (const std::size_t i : written_list_) {
+        values_[i] = layout_->defaults[i];
+        written_[i] = false;
+    }
+    written_list_.clear();
+}
+
+void ITable::MarkWritten(std::size_t i) {
+    if (written_[i]) return;
+    written_[i] = true;
+    written_list_.push_back(i);
 }
 
 std::ptrdiff_t ITable::Find(std::string_view key) const {
@@ -229,6 +248,7 @@ void ITable::SetSource(const platform::db::Recordset& recordset) {
         if (c < 0) continue;
         const auto i = static_cast<std::size_t>(c);
         values_[i] = Convert(layout_->types[i], row[f], true);
+        MarkWritten(i);
     }
 }
 
@@ -244,6 +264,7 @@ void ITable::SetItem(std::string_view key, const Variant& value) {
     if (c < 0) return;
     const auto i = static_cast<std::size_t>(c);
     values_[i] = Convert(layout_->types[i], value, false);
+    MarkWritten(i);
 }
 
 std::shared_ptr<ITable> IRuntime::Table(std::string_view name) const {

@@ -123,6 +123,10 @@ TEST_P(TableTest, ARowReadAgainFollowsEachStatementsFieldsAndAReplacedSchema) {
         EXPECT_EQ(row->Item("SeqId"), Variant(2));
         EXPECT_EQ(row->Value("title"), Variant("b"));
         EXPECT_EQ(row->Item("Hit"), Variant(7));
+        row->SetItem("Remark", Variant(5));
+        row->Clear();
+        EXPECT_EQ(row->Item("Remark"), Variant(0));
+        EXPECT_EQ(row->Item("Title"), Variant(""));
     }
 
     Kernel().Execute(
