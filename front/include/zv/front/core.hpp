@@ -220,7 +220,8 @@ private:
     std::string GetClientIP() const;
     static bool IsValidIP(std::string_view text);
     int32_t GetVisitCount() const;
-    void SetVisitCount(int32_t count) const;
+    // Adds this home-page view to the counter, which stops at the largest Long.
+    void CountVisit() const;
     static int16_t ReadPageNumber(std::string_view value);
     void ApplyBodyStyle();
     void ReleasePage() noexcept;
