@@ -420,18 +420,17 @@ void ICore::CountVisit() const {
     std::optional<int32_t> seed;
     for (;;) {
         bool unseeded = false;
-        shared::UpdateAppCache(kVisitCountEntry,
-                               [&](const Variant& current) -> std::optional<Variant> {
-                                   if (current.IsEmpty() && !seed) {
-                                       unseeded = true;
-                                       return std::nullopt;
-                                   }
-                                   const int64_t next =
-                                       int64_t{current.IsEmpty() ? *seed : shared::ToLng(current)} +
-                                       1;
-                                   return Variant(static_cast<int32_t>(std::min<int64_t>(
-                                       next, std::numeric_limits<int32_t>::max())));
-                               });
+        shared::UpdateAppCache(
+            kVisitCountEntry, [&](const Variant& current) -> std::optional<Variant> {
+                if (current.IsEmpty() && !seed) {
+                    unseeded = true;
+                    return std::nullopt;
+                }
+                const int64_t next =
+                    int64_t{current.IsEmpty() ? *seed : shared::ToLng(current)} + 1;
+                return Variant(static_cast<int32_t>(
+                    std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
+            });
         if (!unseeded) return;
         // The database is read outside the store's lock, and the step is tried again.
         seed = SumOfVisitCounts();

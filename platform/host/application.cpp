@@ -1,5 +1,6 @@
 // Application store with the old host's Lock/UnLock.
 #include <array>
+#include <shared_mutex>
 
 #include "zv/platform/host.hpp"
 #include "zv/platform/utf8.hpp"

@@ -311,10 +311,12 @@ TEST(Application, UnLockAllReleasesEveryLevel) {
 TEST(Application, UpdateChangesInOneStep) {
     Application app;
     // Absent: the change sees the empty value; nothing returned leaves the entry absent.
-    EXPECT_TRUE(app.Update("n", [](const Variant& v) -> std::optional<Variant> {
-                       EXPECT_TRUE(v.IsEmpty());
-                       return std::nullopt;
-                   }).IsEmpty());
+    EXPECT_TRUE(app.Update("n",
+                           [](const Variant& v) -> std::optional<Variant> {
+                               EXPECT_TRUE(v.IsEmpty());
+                               return std::nullopt;
+                           })
+                    .IsEmpty());
     EXPECT_TRUE(app.Keys().empty());
     EXPECT_EQ(app.Update("n", [](const Variant&) { return Variant(5); }).AsInt32(), 5);
     EXPECT_EQ(app.Update("N", [](const Variant&) { return std::nullopt; }).AsInt32(), 5);

@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "zv/platform/export.hpp"
+#include "zv/platform/spin_lock.hpp"
 #include "zv/platform/variant.hpp"
 
 namespace zv::platform {
@@ -271,8 +271,10 @@ private:
     void Release(std::unique_lock<std::mutex>& lock);
 
     // Guards entries_ for the lookup or the pointer swap only: values are shared and immutable,
-    // so a reader copies its value after letting go.
-    mutable std::shared_mutex mu_;
+    // so a reader copies its value after letting go. Every page reads it a dozen times and the
+    // home page writes it once, so a lock that puts waiters to sleep would cost more than it
+    // guards.
+    mutable SpinSharedMutex mu_;
     Entries entries_;
     // The thread that holds Lock; set under mu_ so that no other page's write is half-way when
     // Lock returns.
