@@ -123,6 +123,8 @@ void ICore::Initialize() {
     shared::KernelEnv().data_type = shared::GetDataType();
     xml_ = std::make_shared<markup::IXML>();
     user_ = kernel.Table("ZAVIO_USER");
+    guest_from_store_ = false;
+    kept_hit_.reset();
     query_.clear();
     coop_.reset();
     staple_.reset();
@@ -151,10 +153,9 @@ void ICore::Initialize() {
     back_color_.clear();
     back_image_.clear();
 
-    if (platform::LCase(request.ServerVariables("SCRIPT_NAME")) ==
-        platform::LCase(kernel.PathName("index.asp"))) {
-        CountVisit();
-    }
+    counted_visit_ = platform::LCase(request.ServerVariables("SCRIPT_NAME")) ==
+                     platform::LCase(kernel.PathName("index.asp"));
+    if (counted_visit_) CountVisit();
 
     page_no_ = ReadPageNumber(request.QueryString().Get("PageNo"));
     page_id_ = ReadPageNumber(request.QueryString().Get("PageId"));
@@ -225,6 +226,7 @@ void ICore::Terminate() noexcept {
 
 void ICore::ReleasePage() noexcept {
     rendered_body_.reset();
+    kept_hit_.reset();
     candidate_key_.clear();
     candidate_stamp_.clear();
     pending_key_.clear();
@@ -240,13 +242,15 @@ void ICore::ReleasePage() noexcept {
     initialized_ = false;
 }
 
-void ICore::SendCookieProbe() {
-    cookie_ = shared::Req().Cookies().Get("COOKIE") == "1";
-    if (cookie_) return;
+void ICore::SendCookieProbe() { cookie_ = ProbeCookie(); }
+
+bool ICore::ProbeCookie() {
+    if (shared::Req().Cookies().Get("COOKIE") == "1") return true;
     platform::Cookie& probe = shared::Resp().Cookies("COOKIE");
     probe.value = "1";
     probe.expires = TenYearsAfter(platform::Now());
     probe.path = shared::ToStr(shared::GetAppCache("Zavio.Home"));
+    return false;
 }
 
 void ICore::SetQuery(std::string_view key, const Variant& value) {
@@ -402,7 +406,7 @@ bool ICore::IsValidIP(std::string_view text) {
     return parts == 4;
 }
 
-int32_t ICore::GetVisitCount() const {
+int32_t ICore::GetVisitCount() {
     const Variant entry = shared::GetAppCache(kVisitCountEntry);
     if (!entry.IsEmpty()) return shared::ToLng(entry);
     const int32_t sum = SumOfVisitCounts();
@@ -415,7 +419,7 @@ int32_t ICore::GetVisitCount() const {
     return shared::ToLng(stored);
 }
 
-void ICore::CountVisit() const {
+void ICore::CountVisit() {
     // One step in the store, so that home pages served at once each count.
     std::optional<int32_t> seed;
     for (;;) {

@@ -17,12 +17,16 @@
 
 #include "module_state.hpp"
 #include "zv/front/core.hpp"
+#include "zv/front/kept_hit.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/clock.hpp"
 #include "zv/platform/host.hpp"
 #include "zv/platform/log.hpp"
 #include "zv/platform/xml.hpp"
+#include "zv/runtime/host_scope.hpp"
+#include "zv/runtime/memroy.hpp"
 #include "zv/runtime/runtime.hpp"
+#include "zv/runtime/schema.hpp"
 #include "zv/runtime/table.hpp"
 #include "zv/shared/app_cache.hpp"
 #include "zv/shared/time.hpp"
@@ -201,11 +205,13 @@ bool ICore::ServeRendered(const std::string& source, const std::string& stamp) {
         RenderedPages<RenderedPage>::Shared().Find(key);
     if (page && page->stamp == stamp && page->stylesheet == xml_->CurrentStylesheet()) {
         if (!page->spliceable) return false;
-        std::optional<std::string> bytes = Splice(*page);
+        const std::vector<std::optional<std::string>> values = SpliceValues(*page);
+        std::optional<std::string> bytes = JoinSplice(*page, values);
         if (!bytes) return false;
         rendered_body_ = std::move(bytes);
         rendered_type_ = page->content_type;
         decorated_ = true;  // the stored page carries its body style and hit beacon
+        KeepHit(page, values);
         return true;
     }
     candidate_key_ = key;
@@ -296,7 +302,7 @@ void ICore::KeepRendered(std::shared_ptr<RenderedPage> page, std::string_view wr
     RenderedPages<RenderedPage>::Shared().Keep(pending_key_, std::move(page));
 }
 
-std::optional<std::string> ICore::Splice(const RenderedPage& page) const {
+std::vector<std::optional<std::string>> ICore::SpliceValues(const RenderedPage& page) const {
     std::vector<std::optional<std::string>> values(page.slots.size());
     std::optional<std::vector<PageValue>> page_values;
     const platform::Date now = platform::Now();
@@ -326,6 +332,11 @@ std::optional<std::string> ICore::Splice(const RenderedPage& page) const {
                 break;
         }
     }
+    return values;
+}
+
+std::optional<std::string> ICore::JoinSplice(
+    const RenderedPage& page, const std::vector<std::optional<std::string>>& values) {
     for (const auto& value : values) {
         if (value && !(Plain(*value) && DropXmlForbidden(*value) == *value)) return std::nullopt;
     }
@@ -341,6 +352,179 @@ std::optional<std::string> ICore::Splice(const RenderedPage& page) const {
     }
     out += page.texts.back();
     return out;
+}
+
+std::optional<std::string> ICore::Splice(const RenderedPage& page) const {
+    return JoinSplice(page, SpliceValues(page));
+}
+
+// What a kept hit holds: the page's bytes, each slot's value as the hit gave it or the value
+// that is read afresh for each answer, and what the page read to choose them.
+struct KeptHit::Data {
+    enum class Live { kFixed, kVisitorId, kVisitCount, kUserCount, kOnlineCount, kTime };
+    struct Slot {
+        Live live = Live::kFixed;
+        std::optional<std::string> text;  // the fixed value, or the time format
+    };
+    std::shared_ptr<const ICore::RenderedPage> page;
+    std::vector<Slot> slots;
+    std::string content_type;
+    std::string stylesheet_path;
+    std::shared_ptr<const void> stylesheet;
+    std::string home;
+    std::string entry_text;
+    std::vector<std::string> guest;  // the guest record as text
+    bool counts_visit = false;
+};
+
+namespace {
+
+constexpr const char* kGuestEntry = "Zavio.Guest";
+constexpr const char* kVisitCountEntry = "Zavio.VisitCount";
+constexpr int32_t kGuestRecordLast = 10;
+
+// The entry links' text for a visitor who is no member, as RenderKey reads it.
+std::string GuestEntryText() {
+    const Variant entry = shared::GetAppCache("Zavio.User.Entry");
+    return entry.IsArray() ? shared::ToStr(entry.AsArray()(0)) : "\x01";
+}
+
+// The guest record of the store as text, when it is there with its first use filled in so far
+// that this request's page would not change it; nullopt otherwise.
+std::optional<std::vector<std::string>> FilledGuestRecord() {
+    const Variant record = shared::GetAppCache(kGuestEntry);
+    if (!record.IsArray()) return std::nullopt;
+    const platform::Array& values = record.AsArray();
+    if (values.UBound() < 6) return std::nullopt;
+    std::vector<std::string> out;
+    try {
+        for (int32_t i = 0; i <= std::min(values.UBound(), kGuestRecordLast); ++i)
+            out.push_back(shared::ToStr(values(i)));
+    } catch (const platform::ComError&) {
+        return std::nullopt;
+    }
+    if (out[4].empty() || out[4] == "0" || out[5].empty()) return std::nullopt;
+    // The handset of the first use is taken from the first visitor who names one.
+    if (out[6].empty() && !shared::Req().ServerVariables("HTTP_USER_AGENT").empty())
+        return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+void ICore::KeepHit(std::shared_ptr<const RenderedPage> page,
+                    const std::vector<std::optional<std::string>>& values) {
+    // A member's page, or one whose guest came from the database (the first page of the
+    // process), reads what the next visitor's would not.
+    if (!guest_from_store_ || !user_ ||
+        shared::ToLng(user_->Item("UserId")) != runtime::kGuestUserId)
+        return;
+    std::optional<std::vector<std::string>> guest = FilledGuestRecord();
+    if (!guest) return;
+    auto data = std::make_unique<KeptHit::Data>();
+    data->slots.resize(page->slots.size());
+    for (std::size_t i = 0; i < page->slots.size(); ++i) {
+        const SpliceSlot& slot = page->slots[i];
+        KeptHit::Data::Slot& kept = data->slots[i];
+        kept.text = values[i];
+        if (slot.kind == SpliceSlot::Kind::kCarried && slot.name == "MEMID") {
+            kept.live = KeptHit::Data::Live::kVisitorId;
+        } else if (slot.kind == SpliceSlot::Kind::kTime) {
+            kept.live = KeptHit::Data::Live::kTime;
+            kept.text = slot.name;
+        } else if (slot.kind == SpliceSlot::Kind::kValue && slot.name == "$(VisitCount)") {
+            kept.live = KeptHit::Data::Live::kVisitCount;
+        } else if (slot.kind == SpliceSlot::Kind::kValue && slot.name == "$(UserCount)") {
+            kept.live = KeptHit::Data::Live::kUserCount;
+        } else if (slot.kind == SpliceSlot::Kind::kValue && slot.name == "$(OnlineCount)") {
+            kept.live = KeptHit::Data::Live::kOnlineCount;
+        }
+    }
+    data->page = std::move(page);
+    data->content_type = data->page->content_type;
+    data->stylesheet_path = xml_->StylesheetPath();
+    data->stylesheet = data->page->stylesheet;
+    data->home = shared::ToStr(shared::GetAppCache("Zavio.Home"));
+    data->entry_text = GuestEntryText();
+    data->guest = std::move(*guest);
+    data->counts_visit = counted_visit_;
+    kept_hit_ = std::shared_ptr<const KeptHit>(new KeptHit(std::move(data)));
+}
+
+std::shared_ptr<const KeptHit> ICore::TakeKeptHit() noexcept { return std::move(kept_hit_); }
+
+KeptHit::KeptHit(std::unique_ptr<Data> data) : data_(std::move(data)) {}
+
+KeptHit::~KeptHit() = default;
+
+bool KeptHit::Serve(const platform::ScriptingContext& context) const {
+    // This library's and the kernel's view of the host, as the page's objects take them.
+    struct FrontHost {
+        explicit FrontHost(const platform::ScriptingContext& c) { shared::TakeHost(c); }
+        FrontHost(const FrontHost&) = delete;
+        FrontHost& operator=(const FrontHost&) = delete;
+        ~FrontHost() { shared::ReleaseHost(); }
+    } front_host(context);
+    const runtime::HostScope kernel_host(context);
+    const Data& d = *data_;
+    // Everything the page reads to choose its answer, before anything is sent or counted.
+    if (runtime::IMemroy::RequestNamesStoredMemory()) return false;
+    if (shared::ToStr(shared::GetAppCache("Zavio.Home")) != d.home) return false;
+    if (GuestEntryText() != d.entry_text) return false;
+    if (FilledGuestRecord() != d.guest) return false;
+    if (platform::xml::Stylesheet::Cached(d.stylesheet_path).stylesheet != d.stylesheet)
+        return false;
+    if (d.counts_visit && shared::GetAppCache(kVisitCountEntry).IsEmpty()) return false;
+
+    const platform::Date now = platform::Now();
+    std::vector<std::optional<std::string>> values(d.slots.size());
+    try {
+        for (std::size_t i = 0; i < d.slots.size(); ++i) {
+            const Data::Slot& slot = d.slots[i];
+            switch (slot.live) {
+                case Data::Live::kFixed:
+                    values[i] = slot.text;
+                    break;
+                case Data::Live::kVisitorId:
+                case Data::Live::kVisitCount:
+                    break;  // made when the visit is answered
+                case Data::Live::kUserCount:
+                    values[i] = ICore::ReadStatistics("Zavio.Env.Day", 2);
+                    break;
+                case Data::Live::kOnlineCount:
+                    values[i] = ICore::ReadStatistics("Zavio.Env.Minute", 0);
+                    break;
+                case Data::Live::kTime:
+                    values[i] = shared::FormatDate(now, *slot.text);
+                    break;
+            }
+        }
+    } catch (const std::exception&) {
+        return false;  // the page would leave that value unfilled, and so not use its bytes
+    }
+    for (const auto& value : values) {
+        if (value && !(Plain(*value) && ICore::DropXmlForbidden(*value) == *value)) return false;
+    }
+
+    // The visitor's new id and its cookie, the probe cookie, the visit: as the page's start.
+    const runtime::IMemroy memory;
+    (void)ICore::ProbeCookie();
+    if (d.counts_visit) ICore::CountVisit();
+    for (std::size_t i = 0; i < d.slots.size(); ++i) {
+        if (d.slots[i].live == Data::Live::kVisitorId) values[i] = memory.MemoryId();
+        if (d.slots[i].live == Data::Live::kVisitCount)
+            values[i] = std::to_string(std::max(0, ICore::GetVisitCount()));
+    }
+    std::optional<std::string> bytes = ICore::JoinSplice(*d.page, values);
+    if (!bytes) {
+        platform::LogWarning("kept hit: its values no longer fit its bytes");
+        return false;
+    }
+    platform::Response& response = shared::Resp();
+    response.SetContentType(d.content_type);
+    response.SetCharset("utf-8");
+    response.BinaryWrite(*bytes);
+    return true;
 }
 
 }  // namespace zv::front

@@ -21,10 +21,7 @@ namespace zv::front {
 using platform::Replace;
 using platform::Variant;
 
-namespace {
-
-// An element of an Application array that the site's statistics pages keep.
-std::string StatisticsElement(std::string_view entry, int32_t index) {
+std::string ICore::ReadStatistics(std::string_view entry, int32_t index) {
     const Variant value = shared::GetAppCache(entry);
     if (!value.IsArray()) {
         throw platform::ComError(platform::err::kTypeMismatch,
@@ -32,8 +29,6 @@ std::string StatisticsElement(std::string_view entry, int32_t index) {
     }
     return shared::ToStr(value.AsArray()(index));
 }
-
-}  // namespace
 
 std::string ICore::getVariables(std::string_view in, bool visitor) {
     if (visitor) return FillVisitorValues(std::string(in));
@@ -80,10 +75,10 @@ std::vector<ICore::PageValue> ICore::ReadVisitorValues(bool tolerant) const {
         }
         values.push_back(std::move(v));
     };
-    read("$(UserCount)", [] { return StatisticsElement("Zavio.Env.Day", 2); });
+    read("$(UserCount)", [] { return ReadStatistics("Zavio.Env.Day", 2); });
     read("$(UserName)", [&] { return shared::ToStr(user_->Item("Nick")); });
     read("$(VisitCount)", [&] { return std::to_string(std::max(0, GetVisitCount())); });
-    read("$(OnlineCount)", [] { return StatisticsElement("Zavio.Env.Minute", 0); });
+    read("$(OnlineCount)", [] { return ReadStatistics("Zavio.Env.Minute", 0); });
     values.push_back(PageValue{"", std::string()});
     read("$(SMSCount)",
          [&] { return std::to_string(std::max(0, shared::ToLng(user_->Item("MsgNew")))); });

@@ -64,6 +64,7 @@ void ICore::LoadGuest() {
         }
         return;
     }
+    guest_from_store_ = true;
     const platform::Array& values = record.AsArray();
     const int32_t last =
         std::min<int32_t>(values.UBound(), static_cast<int32_t>(kGuestColumns.size()) - 1);

@@ -117,6 +117,14 @@ IMemroy::IMemroy() {
 
 IMemroy::~IMemroy() { Finish(); }
 
+bool IMemroy::RequestNamesStoredMemory() {
+    // The id as the constructor takes it: the cookie, and only without one the query.
+    const platform::Request& request = shared::Req();
+    std::string id = request.Cookies().Get(kCookie);
+    if (id.empty()) id = request.QueryString().Get(kCookie);
+    return IsMemoryId(id) && platform::fs::Exists(MemoryPath(id));
+}
+
 bool IMemroy::LoadMemory() {
     // Linux keeps no creation time: the modification time, which every load and save sets, stands
     // for both the creation and the last-write time.

@@ -1,6 +1,8 @@
 // IRuntime: page start and end, the shared settings document, product information, site paths.
 #include "zv/runtime/runtime.hpp"
 
+#include "zv/runtime/host_scope.hpp"
+
 #include "zv/platform/clock.hpp"
 #include "zv/platform/error.hpp"
 #include "zv/platform/fs.hpp"
@@ -31,6 +33,10 @@ std::string ReplaceAll(std::string_view text, std::string_view search,
     while (out.find(search) != std::string::npos) out = platform::Replace(out, search, replacement);
     return out;
 }
+
+HostScope::HostScope(const platform::ScriptingContext& context) { shared::TakeHost(context); }
+
+HostScope::~HostScope() { shared::ReleaseHost(); }
 
 IRuntime::IRuntime() = default;
 

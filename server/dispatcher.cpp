@@ -120,12 +120,22 @@ std::optional<Reply> Dispatcher::Answer(const platform::HttpRequest& request,
     if (name) {
         const Page* page = pages_->Pages().Find(*name);
         if (!page) return StatusReply(404);
-        if (!run) return std::nullopt;
         // The home path and a folder's path run as their index pages; every other page by the
         // path that named it.
         const bool folder_index = path->back() == '/' && name->ends_with(kHomePage);
         std::string script = folder_index ? home + *name : *path;
         Reply r;
+        if (!run) {
+            // Only a request without a body has a quick answer; it stays whole for the page.
+            const QuickPage* quick = pages_->Pages().FindQuick(*name);
+            if (!quick || request.unread_body_length || request.BodySize() != 0)
+                return std::nullopt;
+            std::optional<platform::HttpResponse> answer =
+                pages_->RunQuick(*quick, *name, request, std::move(script));
+            if (!answer) return std::nullopt;
+            r.response = std::move(*answer);
+            return r;
+        }
         r.response = pages_->Run(*page, *name, std::move(*run), std::move(script));
         return r;
     }

@@ -9,8 +9,14 @@
 
 namespace zv::server {
 
-void PageTable::Add(std::string_view name, Page page, std::size_t body_limit) {
-    pages_.insert_or_assign(platform::LCase(name), Entry{std::move(page), body_limit});
+void PageTable::Add(std::string_view name, Page page, std::size_t body_limit, QuickPage quick) {
+    pages_.insert_or_assign(platform::LCase(name),
+                            Entry{std::move(page), body_limit, std::move(quick)});
+}
+
+const QuickPage* PageTable::FindQuick(std::string_view name) const {
+    const auto it = pages_.find(platform::LCase(name));
+    return it == pages_.end() || !it->second.quick ? nullptr : &it->second.quick;
 }
 
 const Page* PageTable::Find(std::string_view name) const {
@@ -50,6 +56,24 @@ platform::HttpResponse PageHost::Run(const Page& page, std::string_view page_nam
         platform::LogError("page " + std::string(page_name) + ": " + error);
         return StatusPage(500);
     }
+    return context.Response()->TakeFinished();
+}
+
+std::optional<platform::HttpResponse> PageHost::RunQuick(const QuickPage& quick,
+                                                         std::string_view page_name,
+                                                         const platform::HttpRequest& request,
+                                                         std::string script_name) const {
+    platform::ScriptingContext context(request, application_, site_, std::move(script_name));
+    bool answered = false;
+    try {
+        answered = quick(context);
+    } catch (const std::exception& e) {
+        platform::LogWarning("quick answer of " + std::string(page_name) + ": " + e.what());
+    } catch (...) {
+        platform::LogWarning("quick answer of " + std::string(page_name) + " failed");
+    }
+    context.EndPage();
+    if (!answered) return std::nullopt;
     return context.Response()->TakeFinished();
 }
 

@@ -1,4 +1,5 @@
 // Connection: chooses the engine by the connection string and runs statements on it.
+#include <atomic>
 #include <utility>
 
 #include "backend.hpp"
@@ -25,7 +26,34 @@ std::string_view WellFormed(std::string_view sql, std::string& repaired) {
     for (std::size_t pos = 0; pos < sql.size();) AppendUtf8(repaired, NextCodePoint(sql, pos));
     return repaired;
 }
+
+std::atomic<uint64_t> data_generation{0};
+
+// Whether the statement only reads: its first word is SELECT. Anything else (WITH, which may
+// write, included) counts as a change.
+bool OnlyReads(std::string_view sql) {
+    std::size_t i = 0;
+    while (i < sql.size() &&
+           (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n' || sql[i] == '('))
+        ++i;
+    if (sql.size() - i < 6 || !IEquals(sql.substr(i, 6), "SELECT")) return false;
+    if (sql.size() - i == 6) return true;
+    const char next = sql[i + 6];
+    return !((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
+             (next >= '0' && next <= '9') || next == '_');
+}
+
+// Counts a change once its statement has ended, whether it succeeded or not, so that a reader
+// that started before it sees a different count afterwards.
+struct CountChange {
+    bool counts;
+    ~CountChange() {
+        if (counts) data_generation.fetch_add(1, std::memory_order_acq_rel);
+    }
+};
 }  // namespace
+
+uint64_t DataGeneration() noexcept { return data_generation.load(std::memory_order_acquire); }
 
 Engine EngineOf(std::string_view connection_string) noexcept {
     if (connection_string.size() > kSqlitePrefix.size() &&
@@ -115,6 +143,7 @@ ResultData Connection::Run(std::string_view sql) {
                       std::string(EngineName(impl_->engine)));
     }
     std::string repaired;
+    const CountChange change{!OnlyReads(sql)};
     return impl_->backend->Run(WellFormed(sql, repaired));
 }
 

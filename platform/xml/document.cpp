@@ -266,6 +266,10 @@ std::optional<std::string> Document::ChildText(std::string_view name) const {
     return text;
 }
 
+uint64_t Document::EditCount() const noexcept {
+    return state_->edits.load(std::memory_order_acquire);
+}
+
 void Document::SetChildText(std::string_view name, std::string_view text) {
     if (!ValidName(name)) BadName(name);
     auto lock = state_->Exclusive();

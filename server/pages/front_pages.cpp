@@ -110,9 +110,10 @@ bool WriteContent(platform::ScriptingContext& context, const runtime::IRuntime& 
 }  // namespace
 
 void Index(platform::ScriptingContext& context) {
+    PageStart start = StartOfPage(context);
     std::shared_ptr<runtime::IRuntime> kernel;
     const std::shared_ptr<front::ICore> core = StartFrontPage(context, &kernel);
-    PageCache cache(context, *kernel, *core);
+    PageCache cache(context, *kernel, *core, std::move(start));
     const StoredPage stored = HomePage();
     if (!cache.Serve(stored)) {
         WriteHome(context, *kernel, *core);
@@ -122,9 +123,10 @@ void Index(platform::ScriptingContext& context) {
 }
 
 void Staple(platform::ScriptingContext& context) {
+    PageStart start = StartOfPage(context);
     std::shared_ptr<runtime::IRuntime> kernel;
     const std::shared_ptr<front::ICore> core = StartFrontPage(context, &kernel);
-    PageCache cache(context, *kernel, *core);
+    PageCache cache(context, *kernel, *core, std::move(start));
     const StoredPage stored = cache.SectionPage();
     if (!cache.Serve(stored)) {
         // The answer for a missing or hidden section is not kept.
@@ -134,9 +136,10 @@ void Staple(platform::ScriptingContext& context) {
 }
 
 void Content(platform::ScriptingContext& context) {
+    PageStart start = StartOfPage(context);
     std::shared_ptr<runtime::IRuntime> kernel;
     const std::shared_ptr<front::ICore> core = StartFrontPage(context, &kernel);
-    PageCache cache(context, *kernel, *core);
+    PageCache cache(context, *kernel, *core, std::move(start));
     const StoredPage stored = cache.ContentPage();
     if (!cache.Serve(stored)) {
         if (WriteContent(context, *kernel, *core)) cache.Store(stored);

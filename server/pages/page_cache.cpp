@@ -3,16 +3,26 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "zv/front/core.hpp"
+#include "zv/front/kept_hit.hpp"
 #include "zv/platform/clock.hpp"
+#include "zv/platform/db.hpp"
 #include "zv/platform/fs.hpp"
 #include "zv/platform/log.hpp"
+#include "zv/platform/utf8.hpp"
+#include "zv/platform/xml.hpp"
 #include "zv/runtime/cache.hpp"
+#include "zv/runtime/host_scope.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/runtime/table.hpp"
 #include "zv/shared/app_cache.hpp"
+#include "zv/shared/host_state.hpp"
 #include "zv/shared/page_cache.hpp"
 #include "zv/shared/time.hpp"
 #include "zv/shared/translate.hpp"
@@ -27,7 +37,145 @@ bool InApplication(const StoredPage& page) { return page.kind == "index"; }
 // A section or content page without a section or content has nothing to store.
 bool Named(const StoredPage& page) { return page.kind == "index" || page.id > 0; }
 
+// Files are replaced whole (a new file under the name), so this tells one version from the next.
+std::string FileStamp(const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+           std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+// The stamp of the stored file while it is younger than its lifetime; nullopt otherwise.
+std::optional<std::string> LiveFileStamp(const std::string& file, int32_t minutes) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    // An old copy stays in place until the page built now replaces it.
+    if (platform::UnixNow() - int64_t{st.st_mtime} >= int64_t{minutes} * 60) return std::nullopt;
+    return FileStamp(st);
+}
+
+// A hit kept for the quick answer, with what it rests on.
+struct KeptTicket {
+    std::shared_ptr<const front::KeptHit> hit;
+    bool in_application = false;
+    std::string source;  // the Application entry's name, or the stored file
+    std::string stamp;   // the stored page's version when the hit was served
+    int32_t minutes = 0;
+    PageStart start;
+};
+
+// The kept hits of the process by request, in a few independently locked parts; a part that
+// fills up starts again empty.
+class KeptHits {
+public:
+    static KeptHits& Shared() {
+        // Never destroyed: network threads may still look up while the process ends.
+        static auto* hits = new KeptHits();
+        return *hits;
+    }
+
+    std::shared_ptr<const KeptTicket> Find(const std::string& key) {
+        Part& part = PartOf(key);
+        const std::lock_guard lock(part.mu);
+        const auto it = part.tickets.find(key);
+        return it == part.tickets.end() ? nullptr : it->second;
+    }
+
+    void Keep(const std::string& key, std::shared_ptr<const KeptTicket> ticket) {
+        Part& part = PartOf(key);
+        std::unordered_map<std::string, std::shared_ptr<const KeptTicket>> dropped;
+        const std::lock_guard lock(part.mu);
+        if (part.tickets.size() >= kPerPart && part.tickets.count(key) == 0)
+            dropped.swap(part.tickets);
+        part.tickets.insert_or_assign(key, std::move(ticket));
+    }
+
+private:
+    static constexpr std::size_t kParts = 16;
+    static constexpr std::size_t kPerPart = 512;
+    struct Part {
+        std::mutex mu;
+        std::unordered_map<std::string, std::shared_ptr<const KeptTicket>> tickets;
+    };
+    Part& PartOf(const std::string& key) { return parts_[std::hash<std::string>{}(key) % kParts]; }
+    std::array<Part, kParts> parts_;
+};
+
+// A longer request names no kept hit.
+constexpr std::size_t kMaxKeptKey = 2048;
+
+// What names a kept hit: the site, the page, the query without the visitor id (every visitor's
+// own), the host and the Accept header (the markup and the picture types). Everything else that
+// the page reads of the request is checked when the hit is answered again. nullopt for a request
+// that is no GET or HEAD, or too long.
+std::optional<std::string> KeptHitKey(const platform::ScriptingContext& context) {
+    const platform::Request& request = *context.Request();
+    const std::string& method = request.Http().method;
+    if (method != "GET" && method != "HEAD") return std::nullopt;
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(context.Application().get()));
+    key += '\n';
+    key += platform::LCase(request.ServerVariables("SCRIPT_NAME"));
+    key += '\n';
+    const std::string query = request.ServerVariables("QUERY_STRING");
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string_view piece = std::string_view(query).substr(start, end - start);
+        start = end + 1;
+        // Empty pieces say nothing to the page.
+        if (piece.empty() || platform::IEquals(piece.substr(0, piece.find('=')), "MEMID")) continue;
+        key += piece;
+        key += '&';
+    }
+    key += '\n';
+    key += request.ServerVariables("HTTP_HOST");
+    key += '\n';
+    key += request.ServerVariables("HTTP_ACCEPT");
+    if (key.size() > kMaxKeptKey) return std::nullopt;
+    return key;
+}
+
+// The host objects of the context for the code that reads them through shared::, on this
+// thread until the end of the scope.
+class HostScope {
+public:
+    explicit HostScope(const platform::ScriptingContext& context) { shared::TakeHost(context); }
+    HostScope(const HostScope&) = delete;
+    HostScope& operator=(const HostScope&) = delete;
+    ~HostScope() { shared::ReleaseHost(); }
+};
+
 }  // namespace
+
+PageStart StartOfPage(const platform::ScriptingContext& context) {
+    PageStart start;
+    start.data_generation = platform::db::DataGeneration();
+    const platform::Variant entry =
+        context.Application()->Get(shared::GetAppCacheKey("Zavio.Config"));
+    start.settings = entry.ObjectAs<platform::xml::Document>();
+    if (start.settings) start.settings_edits = start.settings->EditCount();
+    return start;
+}
+
+bool ServeKeptHit(platform::ScriptingContext& context) {
+    const std::optional<std::string> key = KeptHitKey(context);
+    if (!key) return false;
+    const std::shared_ptr<const KeptTicket> ticket = KeptHits::Shared().Find(*key);
+    if (!ticket || platform::db::DataGeneration() != ticket->start.data_generation) return false;
+    const HostScope host(context);
+    const auto settings = shared::GetAppCache("Zavio.Config").ObjectAs<platform::xml::Document>();
+    if (settings != ticket->start.settings || settings->EditCount() != ticket->start.settings_edits)
+        return false;
+    if (ticket->in_application) {
+        const runtime::HostScope kernel_host(context);
+        runtime::ICache cache;
+        const platform::Variant stored = cache.getCache(ticket->source);
+        if (stored.IsEmpty() || shared::ToStr(stored) != ticket->stamp) return false;
+    } else if (LiveFileStamp(ticket->source, ticket->minutes) != ticket->stamp) {
+        return false;
+    }
+    return ticket->hit->Serve(context);
+}
 
 StoredPage HomePage() { return StoredPage{"index"}; }
 
@@ -104,7 +252,10 @@ bool PageCache::ServeFromApplication(const StoredPage& page) {
     if (stored.IsEmpty()) return false;
     const std::string text = shared::ToStr(stored);
     // The text itself tells one stored version from the next.
-    if (core_.ServeRendered(name, text)) return true;
+    if (core_.ServeRendered(name, text)) {
+        KeepHit(true, name, text, 0);
+        return true;
+    }
     if (core_.LoadStoredPage(text)) return true;
     platform::LogWarning("stored page " + name + " is no page tree; dropped");
     platform::Application& app = *context_.Application();
@@ -118,16 +269,12 @@ bool PageCache::ServeFromApplication(const StoredPage& page) {
 
 bool PageCache::ServeFromFile(const StoredPage& page, int32_t minutes) {
     const std::string file = StoredFile(page);
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    // An old copy stays in place until the page built now replaces it.
-    if (platform::UnixNow() - int64_t{st.st_mtime} >= int64_t{minutes} * 60) return false;
-    // Files are replaced whole (a new file under the name), so this tells one version from the
-    // next.
-    const std::string stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-                              std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
-                              "." + std::to_string(st.st_mtim.tv_nsec);
-    if (core_.ServeRendered(file, stamp)) return true;
+    const std::optional<std::string> stamp = LiveFileStamp(file, minutes);
+    if (!stamp) return false;
+    if (core_.ServeRendered(file, *stamp)) {
+        KeepHit(false, file, *stamp, minutes);
+        return true;
+    }
     // A member's content page shows the content's phone link, which needs the content: the
     // stored page is filled for him as the page built for him is.
     if (page.kind == "content" && !core_.CheckContent()) return false;
@@ -138,6 +285,26 @@ bool PageCache::ServeFromFile(const StoredPage& page, int32_t minutes) {
         (void)platform::fs::RemoveFile(file);
     }
     return false;
+}
+
+void PageCache::KeepHit(bool in_application, const std::string& source, const std::string& stamp,
+                        int32_t minutes) {
+    const std::shared_ptr<const front::KeptHit> hit = core_.TakeKeptHit();
+    if (!hit || !start_.settings) return;
+    // The access rules read the visitor's address and handset, which name no kept hit: with
+    // rules set, every request goes through the page.
+    const std::string rule = platform::Trim(shared::ToStr(kernel_.Config("IPRule")));
+    if (rule == "1" || rule == "2" || !shared::ToStr(kernel_.Config("UARule")).empty()) return;
+    const std::optional<std::string> key = KeptHitKey(context_);
+    if (!key) return;
+    auto ticket = std::make_shared<KeptTicket>();
+    ticket->hit = hit;
+    ticket->in_application = in_application;
+    ticket->source = source;
+    ticket->stamp = stamp;
+    ticket->minutes = minutes;
+    ticket->start = start_;
+    KeptHits::Shared().Keep(*key, std::move(ticket));
 }
 
 bool PageCache::Serve(const StoredPage& page) {

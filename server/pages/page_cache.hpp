@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "zv/platform/host.hpp"
@@ -20,6 +21,9 @@ class ICore;
 }
 namespace zv::runtime {
 class IRuntime;
+}
+namespace zv::platform::xml {
+class Document;
 }
 
 namespace zv::server::pages {
@@ -35,12 +39,30 @@ struct StoredPage {
 
 StoredPage HomePage();
 
+// What a front page knew before it read anything: the count of database changes and the
+// settings document with its count of edits. A hit it keeps for the network threads holds only
+// while neither has moved, since the page read its answer (the content's folder, the partner,
+// the settings) from them.
+struct PageStart {
+    uint64_t data_generation = 0;
+    std::shared_ptr<platform::xml::Document> settings;
+    uint64_t settings_edits = 0;
+};
+PageStart StartOfPage(const platform::ScriptingContext& context);
+
+// The quick answer of the home, section and content pages: the hit that the page served for the
+// same request (address, host and Accept header) from a stored page's kept bytes, answered again
+// for a visitor who brings no visitor memory, while the stored page, the settings, the data and
+// everything else the page read for it are unchanged.
+bool ServeKeptHit(platform::ScriptingContext& context);
+
 // One front page's use of the cache. The page holds the host objects and its kernel itself, since
 // this code runs outside the libraries whose per-page state ICore.OnStartPage filled.
 class PageCache {
 public:
-    PageCache(platform::ScriptingContext& context, runtime::IRuntime& kernel, front::ICore& core)
-        : context_(context), kernel_(kernel), core_(core) {}
+    PageCache(platform::ScriptingContext& context, runtime::IRuntime& kernel, front::ICore& core,
+              PageStart start)
+        : context_(context), kernel_(kernel), core_(core), start_(std::move(start)) {}
 
     // The stored page that the request names: the section of "StapleId"; the content of
     // "ContentId" in the folder of its own section and day, read from its row (one lookup by key),
@@ -70,10 +92,14 @@ private:
     std::string StoredFile(const StoredPage& page) const;
     bool ServeFromApplication(const StoredPage& page);
     bool ServeFromFile(const StoredPage& page, int32_t minutes);
+    // Keeps the hit just served for the quick answer of the same request.
+    void KeepHit(bool in_application, const std::string& source, const std::string& stamp,
+                 int32_t minutes);
 
     platform::ScriptingContext& context_;
     runtime::IRuntime& kernel_;
     front::ICore& core_;
+    PageStart start_;
 };
 
 }  // namespace zv::server::pages

@@ -1,6 +1,7 @@
 // The site's own pages by name. Each page is a short function in this folder, registered here.
 #include <cstddef>
 
+#include "page_cache.hpp"
 #include "pages.hpp"
 #include "zv/server/page_host.hpp"
 
@@ -26,9 +27,9 @@ constexpr std::size_t kSettingsBody = 1048576;
 }  // namespace
 
 void RegisterSitePages(PageTable& table) {
-    table.Add("index.asp", pages::Index);
-    table.Add("staple.asp", pages::Staple);
-    table.Add("content.asp", pages::Content);
+    table.Add("index.asp", pages::Index, 0, pages::ServeKeptHit);
+    table.Add("staple.asp", pages::Staple, 0, pages::ServeKeptHit);
+    table.Add("content.asp", pages::Content, 0, pages::ServeKeptHit);
     table.Add("view.asp", pages::View);
     table.Add("log.asp", pages::Log);
     table.Add("msgbox.asp", pages::Msgbox, kMessageBody);

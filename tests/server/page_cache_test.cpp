@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <tuple>
 
 #include "server_fixture.hpp"
@@ -69,12 +70,15 @@ protected:
         ASSERT_TRUE(file.Save(root_ + "/config/config.xml"));
     }
 
-    // The page's answer body; the handset takes WML.
+    // The answer body, as the server gives it (the network thread's quick answer, else the
+    // page); the handset takes WML.
     std::string Get(const std::string& target, const std::string& cookie = "") const {
         RequestBuilder request(target);
         request.Header("Accept", "text/vnd.wap.wml");
+        request.Header("User-Agent", "Handset/1.0");
         if (!cookie.empty()) request.Header("Cookie", cookie);
-        const Reply reply = dispatcher_->Handle(request.Build());
+        std::optional<Reply> quick = dispatcher_->HandleWithoutPage(request.Build());
+        const Reply reply = quick ? std::move(*quick) : dispatcher_->Handle(request.Build());
         EXPECT_EQ(reply.response.status, 200) << target;
         return reply.response.body;
     }

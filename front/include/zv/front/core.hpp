@@ -31,6 +31,8 @@ class IXML;
 
 namespace zv::front {
 
+class KeptHit;
+
 // The members of ICore are grouped by the source file that holds them; each group of page
 // operations lives in a file of its own (core.cpp, visitor.cpp, variables.cpp, links.cpp, ...).
 class ZV_FRONT_API ICore : public platform::Object, public platform::PageObject {
@@ -206,22 +208,30 @@ public:
     // loads the stored page into its tree, and Terminate, which fills and writes it as usual,
     // keeps its final bytes for the next visitor of this kind.
     bool ServeRendered(const std::string& source, const std::string& stamp);
+    // After ServeRendered gave true: the hit as it can be served again for the same request
+    // without the page (KeptHit), or null when this visitor's page depends on what he brings
+    // (a member, a guest record read from the database).
+    std::shared_ptr<const KeptHit> TakeKeptHit() noexcept;
 
 private:
     friend struct ICoreInternals;  // the tests' view of the private steps
+    friend class KeptHit;
 
     // core.cpp
     // The page tree, or the "object required" error before Initialize and after Terminate.
     markup::IXML& Tree() const;
     void InitPageHead();
     void SendCookieProbe();
+    // Whether the visitor sends the probe cookie back; sends it otherwise.
+    static bool ProbeCookie();
     void DetectImageTypes();
     static std::string FilterQueryString(std::string_view query);
     std::string GetClientIP() const;
     static bool IsValidIP(std::string_view text);
-    int32_t GetVisitCount() const;
-    // Adds this home-page view to the counter, which stops at the largest Long.
-    void CountVisit() const;
+    static int32_t GetVisitCount();
+    // Counts one visit of the home page, in one step of the store so that pages served at once
+    // each count; the counter stops at the largest Long.
+    static void CountVisit();
     static int16_t ReadPageNumber(std::string_view value);
     void ApplyBodyStyle();
     void ReleasePage() noexcept;
@@ -244,6 +254,9 @@ private:
     // The visitor values in the order they are filled. tolerant false: the first value that
     // cannot be read raises its error; true: it is logged and left without a value.
     std::vector<PageValue> ReadVisitorValues(bool tolerant) const;
+    // An element of an Application array that the site's statistics pages keep; the type
+    // mismatch error when the entry is no array.
+    static std::string ReadStatistics(std::string_view entry, int32_t index);
     static std::string ReplaceTimeVariables(platform::Date date, std::string_view text);
     // The same with each format's text made by the function.
     static std::string ReplaceTimeFormats(
@@ -302,6 +315,14 @@ private:
     // The kept bytes with this visitor's values put in; nullopt when one of the values cannot be
     // put in as it stands (then only the page's own end makes the same bytes).
     std::optional<std::string> Splice(const RenderedPage& page) const;
+    // The value of each slot of the page for this visitor (none for the slots the page does not
+    // use), and the bytes with them put in (nullopt when one cannot be put in as it stands).
+    std::vector<std::optional<std::string>> SpliceValues(const RenderedPage& page) const;
+    static std::optional<std::string> JoinSplice(
+        const RenderedPage& page, const std::vector<std::optional<std::string>>& values);
+    // The hit just served from the page's kept bytes with these values, for TakeKeptHit.
+    void KeepHit(std::shared_ptr<const RenderedPage> page,
+                 const std::vector<std::optional<std::string>>& values);
     // Keeps the bytes made for the loaded stored page; they are used for others only when they
     // give this visitor's page (written) exactly.
     void KeepRendered(std::shared_ptr<RenderedPage> page, std::string_view written) const;
@@ -385,8 +406,11 @@ private:
     std::string candidate_stamp_;
     std::string pending_key_;  // the loaded stored page whose final bytes Terminate keeps
     std::string pending_stamp_;
-    bool started_ = false;      // OnStartPage ran and OnEndPage has not
-    bool initialized_ = false;  // Initialize ran and the page has not been released
+    std::shared_ptr<const KeptHit> kept_hit_;
+    bool guest_from_store_ = false;  // the guest record came from the Application store
+    bool counted_visit_ = false;     // Initialize counted a visit of the home page
+    bool started_ = false;           // OnStartPage ran and OnEndPage has not
+    bool initialized_ = false;       // Initialize ran and the page has not been released
 };
 
 }  // namespace zv::front

@@ -84,8 +84,9 @@ public:
         std::shared_ptr<const void> stylesheet;
     };
     std::optional<Rendering> Render(std::string_view xml_text) const;
-    // The compiled stylesheet that Export uses now (null when it cannot be used).
+    // The compiled stylesheet that Export uses now (null when it cannot be used), and its file.
     std::shared_ptr<const void> CurrentStylesheet() const;
+    std::string StylesheetPath() const;
     // Writes a reason in place of the page, as the export does when the stylesheet cannot be
     // used: text/htML in GB2312, with absolute paths cut to their last part.
     static void ExportFailure(platform::Response& response, std::string_view reason);
@@ -99,7 +100,6 @@ public:
     bool LoadStoredFile(const std::string& path);
 
 private:
-    std::string StylesheetPath() const;
     // The cached elements again after the document was loaded anew (the current paragraph,
     // form and select of the old tree are then gone).
     void Refresh() const;

@@ -36,6 +36,10 @@ enum class Engine { kNone, kSqlite, kPostgresql };
 ZV_PLATFORM_API Engine EngineOf(std::string_view connection_string) noexcept;
 ZV_PLATFORM_API std::string_view EngineName(Engine engine) noexcept;
 
+// Counts the statements other than SELECT that any connection of the process has run (or tried
+// to run): what was read from the database before holds while the count stays the same.
+ZV_PLATFORM_API uint64_t DataGeneration() noexcept;
+
 // An error that the engine reported for a statement: the engine's message as the description,
 // with the engine's code (SQLite result code or PostgreSQL SQLSTATE) and the statement.
 class ZV_PLATFORM_API DbError : public ComError {

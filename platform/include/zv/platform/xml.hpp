@@ -139,6 +139,9 @@ public:
 
     // Text of the root's first child element of that name; nullopt when there is none.
     std::optional<std::string> ChildText(std::string_view name) const;
+    // Grows with every change that may have been made to the tree (every taker of the writer's
+    // lock): what was read from it holds while the count stays the same.
+    uint64_t EditCount() const noexcept;
     // Sets the text of that child element of the root, appending the element as the last child
     // when missing. A name that is no valid element name raises a ComError.
     void SetChildText(std::string_view name, std::string_view text);

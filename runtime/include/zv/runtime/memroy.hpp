@@ -34,6 +34,9 @@ public:
     void SetContent(std::string_view key, const platform::Variant& value);
 
     const std::string& MemoryId() const noexcept { return memory_id_; }
+    // True when the page's request names a memory file that exists: the visitor may bring values
+    // of his own (a login), so a page cannot be answered as for a new visitor.
+    static bool RequestNamesStoredMemory();
     // True when the memory was found by the "MEMID" cookie: not by a MEMID in the query, and not
     // new.
     bool FoundByCookie() const noexcept { return found_by_cookie_; }

@@ -19,8 +19,8 @@ public:
     // Never throws for a bad request: a target that is no path is 400, an unknown one 404. A
     // body left unread (over BodyLimit) is 413, unless its page reads bodies and answers itself.
     Reply Handle(platform::HttpRequest request) const;
-    // The same answer when it needs no page (a public file, a redirection, a status); nullopt
-    // when a page of the site answers the request.
+    // The same answer when it needs no page (a public file, a redirection, a status) or the
+    // page's quick answer gives it; nullopt when a page of the site answers the request.
     std::optional<Reply> HandleWithoutPage(const platform::HttpRequest& request) const;
 
     // The most of a request body the target reads: its page's own limit (PageTable::Add), else
@@ -29,7 +29,7 @@ public:
 
 private:
     // The answer to the request; a page runs only when `run` is given (the request to move into
-    // it), else a request for a page gives nullopt.
+    // it), else a request for a page gives its quick answer or nullopt.
     std::optional<Reply> Answer(const platform::HttpRequest& request,
                                 platform::HttpRequest* run) const;
     // The page a decoded path names: the home page, the media page for its path form, a page

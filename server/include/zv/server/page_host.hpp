@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace zv::server {
 
 // A page of the site: it reads the request and writes the answer through the context's objects.
 using Page = std::function<void(platform::ScriptingContext& context)>;
+// A page's quick answer, which the network thread tries before it hands the request to a page
+// worker: it answers (true) only when it can do so at once, without the database or anything
+// else that may wait, and exactly as the page would; false leaves the request to the page.
+using QuickPage = std::function<bool(platform::ScriptingContext& context)>;
 
 // The site's pages by name ("index.asp", "staple.asp", ...), looked up without regard to letter
 // case as the old host's file names were.
@@ -22,9 +27,11 @@ public:
     // request body gives the most it reads as body_limit: the server reads no more of a body for
     // it, and hands it a larger one unread so that it refuses it with its own message. 0 is a
     // page that reads no body.
-    void Add(std::string_view name, Page page, std::size_t body_limit = 0);
+    void Add(std::string_view name, Page page, std::size_t body_limit = 0, QuickPage quick = {});
     // The page of that name, or nullptr.
     const Page* Find(std::string_view name) const;
+    // The quick answer of the page of that name, or nullptr when it has none.
+    const QuickPage* FindQuick(std::string_view name) const;
     // The body_limit the page was added with; 0 for a page that reads none, or no such page.
     std::size_t BodyLimit(std::string_view name) const;
 
@@ -32,6 +39,7 @@ private:
     struct Entry {
         Page page;
         std::size_t body_limit = 0;
+        QuickPage quick;
     };
     std::map<std::string, Entry, std::less<>> pages_;
 };
@@ -54,6 +62,12 @@ public:
     // any other error gives a 500 answer without details and one log line.
     platform::HttpResponse Run(const Page& page, std::string_view page_name,
                                platform::HttpRequest request, std::string script_name) const;
+    // The quick answer for the request (which stays as it is for the page when there is none);
+    // an error in it is logged and leaves the request to the page.
+    std::optional<platform::HttpResponse> RunQuick(const QuickPage& quick,
+                                                   std::string_view page_name,
+                                                   const platform::HttpRequest& request,
+                                                   std::string script_name) const;
 
 private:
     std::shared_ptr<const platform::SiteInfo> site_;
