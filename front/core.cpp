@@ -419,6 +419,19 @@ int32_t ICore::GetVisitCount() {
     return shared::ToLng(stored);
 }
 
+bool ICore::TryCountVisit() {
+    bool counted = false;
+    const std::optional<Variant> after = shared::TryUpdateAppCache(
+        kVisitCountEntry, [&](const Variant& current) -> std::optional<Variant> {
+            if (current.IsEmpty()) return std::nullopt;  // seeding reads the database
+            counted = true;
+            const int64_t next = int64_t{shared::ToLng(current)} + 1;
+            return Variant(
+                static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
+        });
+    return after && counted;
+}
+
 void ICore::CountVisit() {
     // One step in the store, so that home pages served at once each count.
     std::optional<int32_t> seed;

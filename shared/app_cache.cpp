@@ -37,6 +37,12 @@ platform::Variant UpdateAppCache(
     return App().Update(GetAppCacheKey(name), change);
 }
 
+std::optional<platform::Variant> TryUpdateAppCache(
+    std::string_view name,
+    const std::function<std::optional<platform::Variant>(const platform::Variant&)>& change) {
+    return App().TryUpdate(GetAppCacheKey(name), change);
+}
+
 void RemoveAppCache(std::string_view name) { App().Remove(GetAppCacheKey(name)); }
 
 void RemoveAppCacheFamily(std::string_view name) {

@@ -34,7 +34,7 @@ Variant Application::Get(std::string_view key) const {
 }
 
 template <class Write>
-void Application::Change(Write&& write) {
+bool Application::Change(Write&& write, bool wait) {
     const std::thread::id me = std::this_thread::get_id();
     for (;;) {
         {
@@ -42,9 +42,10 @@ void Application::Change(Write&& write) {
             const std::thread::id holder = holder_.load(std::memory_order_relaxed);
             if (holder == std::thread::id() || holder == me) {
                 std::forward<Write>(write)();
-                return;
+                return true;
             }
         }
+        if (!wait) return false;
         WaitForUnLock();
     }
 }
@@ -75,27 +76,41 @@ void Application::Set(std::string_view key, Variant value) {
 
 Variant Application::Update(std::string_view key,
                             const std::function<std::optional<Variant>(const Variant&)>& change) {
+    return *UpdateEntry(key, change, true);
+}
+
+std::optional<Variant> Application::TryUpdate(
+    std::string_view key, const std::function<std::optional<Variant>(const Variant&)>& change) {
+    return UpdateEntry(key, change, false);
+}
+
+std::optional<Variant> Application::UpdateEntry(
+    std::string_view key, const std::function<std::optional<Variant>(const Variant&)>& change,
+    bool wait) {
     std::string k = UCase(key);
     std::shared_ptr<Variant> fresh = std::make_shared<Variant>();
     const Variant absent;
     Entry dropped;
     Entry after;
-    Change([&] {
-        auto it = entries_.find(k);
-        std::optional<Variant> next = change(it == entries_.end() ? absent : *it->second);
-        if (!next) {
-            if (it != entries_.end()) after = it->second;
-            return;
-        }
-        *fresh = std::move(*next);
-        after = fresh;
-        if (it == entries_.end()) {
-            entries_.emplace(std::move(k), std::move(fresh));
-        } else {
-            dropped = std::move(it->second);
-            it->second = std::move(fresh);
-        }
-    });
+    const bool changed = Change(
+        [&] {
+            auto it = entries_.find(k);
+            std::optional<Variant> next = change(it == entries_.end() ? absent : *it->second);
+            if (!next) {
+                if (it != entries_.end()) after = it->second;
+                return;
+            }
+            *fresh = std::move(*next);
+            after = fresh;
+            if (it == entries_.end()) {
+                entries_.emplace(std::move(k), std::move(fresh));
+            } else {
+                dropped = std::move(it->second);
+                it->second = std::move(fresh);
+            }
+        },
+        wait);
+    if (!changed) return std::nullopt;
     return after ? *after : Variant();
 }
 

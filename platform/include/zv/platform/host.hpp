@@ -253,6 +253,10 @@ public:
     // short and must not use the store.
     Variant Update(std::string_view key,
                    const std::function<std::optional<Variant>(const Variant&)>& change);
+    // The same without waiting, for code that must not wait (the network threads): nothing, with
+    // the entry unchanged, while another thread holds Lock.
+    std::optional<Variant> TryUpdate(
+        std::string_view key, const std::function<std::optional<Variant>(const Variant&)>& change);
 
     void Lock();
     void UnLock();
@@ -265,8 +269,13 @@ private:
     using Entries = std::map<std::string, Entry, std::less<>>;
 
     // Runs write under the store's lock once no other thread holds Lock.
+    // Runs write under the store's lock once no other thread holds Lock; without wait, false
+    // at once while another does.
     template <class Write>
-    void Change(Write&& write);
+    bool Change(Write&& write, bool wait = true);
+    std::optional<Variant> UpdateEntry(
+        std::string_view key, const std::function<std::optional<Variant>(const Variant&)>& change,
+        bool wait);
     void WaitForUnLock();
     void Release(std::unique_lock<std::mutex>& lock);
 

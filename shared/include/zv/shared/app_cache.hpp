@@ -21,6 +21,11 @@ void SetAppCache(std::string_view name, platform::Variant value);
 platform::Variant UpdateAppCache(
     std::string_view name,
     const std::function<std::optional<platform::Variant>(const platform::Variant&)>& change);
+// The same without waiting for a page that holds the Application lock: nothing then, with the
+// entry unchanged (see Application::TryUpdate).
+std::optional<platform::Variant> TryUpdateAppCache(
+    std::string_view name,
+    const std::function<std::optional<platform::Variant>(const platform::Variant&)>& change);
 // Removes the entry under the Application lock; an absent entry is no error.
 void RemoveAppCache(std::string_view name);
 // Removes the entry and every entry whose name continues it after a "." (its companions and the
