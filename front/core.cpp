@@ -34,6 +34,11 @@ namespace {
 
 constexpr const char* kVisitCountEntry = "Zavio.VisitCount";
 
+// What the counter starts from when the store has none: the members' own counts.
+int32_t SumOfVisitCounts() {
+    return shared::ToLng(Variant(shared::GetFirstValue("SELECT SUM(VisitCount) FROM ZAVIO_USER")));
+}
+
 // The local date-time ten years after the given one (29 February becomes the 28th in a year
 // without it, as the old date arithmetic gave it).
 platform::Date TenYearsAfter(platform::Date date) {
@@ -404,18 +409,49 @@ bool ICore::IsValidIP(std::string_view text) {
 int32_t ICore::GetVisitCount() {
     const Variant entry = shared::GetAppCache(kVisitCountEntry);
     if (!entry.IsEmpty()) return shared::ToLng(entry);
-    const int32_t count =
-        shared::ToLng(Variant(shared::GetFirstValue("SELECT SUM(VisitCount) FROM ZAVIO_USER")));
-    SetVisitCount(count);
-    return count;
+    const int32_t sum = SumOfVisitCounts();
+    // A page that counted while the sum was read has seeded the entry already: its count stands.
+    const Variant stored = shared::UpdateAppCache(
+        kVisitCountEntry, [&](const Variant& current) -> std::optional<Variant> {
+            if (!current.IsEmpty()) return std::nullopt;
+            return Variant(sum);
+        });
+    return shared::ToLng(stored);
 }
 
-void ICore::SetVisitCount(int32_t count) { shared::SetAppCache(kVisitCountEntry, Variant(count)); }
+bool ICore::TryCountVisit() {
+    bool counted = false;
+    const std::optional<Variant> after = shared::TryUpdateAppCache(
+        kVisitCountEntry, [&](const Variant& current) -> std::optional<Variant> {
+            if (current.IsEmpty()) return std::nullopt;  // seeding reads the database
+            counted = true;
+            const int64_t next = int64_t{shared::ToLng(current)} + 1;
+            return Variant(
+                static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
+        });
+    return after && counted;
+}
 
 void ICore::CountVisit() {
-    const int64_t next = int64_t{GetVisitCount()} + 1;
-    SetVisitCount(
-        static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
+    // One step in the store, so that home pages served at once each count.
+    std::optional<int32_t> seed;
+    for (;;) {
+        bool unseeded = false;
+        shared::UpdateAppCache(
+            kVisitCountEntry, [&](const Variant& current) -> std::optional<Variant> {
+                if (current.IsEmpty() && !seed) {
+                    unseeded = true;
+                    return std::nullopt;
+                }
+                const int64_t next =
+                    int64_t{current.IsEmpty() ? *seed : shared::ToLng(current)} + 1;
+                return Variant(static_cast<int32_t>(
+                    std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
+            });
+        if (!unseeded) return;
+        // The database is read outside the store's lock, and the step is tried again.
+        seed = SumOfVisitCounts();
+    }
 }
 
 int16_t ICore::ReadPageNumber(std::string_view value) {

@@ -380,7 +380,6 @@ struct KeptHit::Data {
 namespace {
 
 constexpr const char* kGuestEntry = "Zavio.Guest";
-constexpr const char* kVisitCountEntry = "Zavio.VisitCount";
 constexpr int32_t kGuestRecordLast = 10;
 
 // The entry links' text for a visitor who is no member, as RenderKey reads it.
@@ -474,7 +473,6 @@ bool KeptHit::Serve(const platform::ScriptingContext& context) const {
     if (FilledGuestRecord() != d.guest) return false;
     if (platform::xml::Stylesheet::Cached(d.stylesheet_path).stylesheet != d.stylesheet)
         return false;
-    if (d.counts_visit && shared::GetAppCache(kVisitCountEntry).IsEmpty()) return false;
 
     const platform::Date now = platform::Now();
     std::vector<std::optional<std::string>> values(d.slots.size());
@@ -506,10 +504,11 @@ bool KeptHit::Serve(const platform::ScriptingContext& context) const {
         if (value && !(Plain(*value) && ICore::DropXmlForbidden(*value) == *value)) return false;
     }
 
-    // The visitor's new id and its cookie, the probe cookie, the visit: as the page's start.
+    // The visit, the visitor's new id and its cookie, the probe cookie: as the page's start. The
+    // network thread never waits for a page that holds the Application lock.
+    if (d.counts_visit && !ICore::TryCountVisit()) return false;
     const runtime::IMemroy memory;
     (void)ICore::ProbeCookie();
-    if (d.counts_visit) ICore::CountVisit();
     for (std::size_t i = 0; i < d.slots.size(); ++i) {
         if (d.slots[i].live == Data::Live::kVisitorId) values[i] = memory.MemoryId();
         if (d.slots[i].live == Data::Live::kVisitCount)

@@ -31,6 +31,18 @@ void SetAppCache(std::string_view name, platform::Variant value) {
     App().Set(GetAppCacheKey(name), std::move(value));
 }
 
+platform::Variant UpdateAppCache(
+    std::string_view name,
+    const std::function<std::optional<platform::Variant>(const platform::Variant&)>& change) {
+    return App().Update(GetAppCacheKey(name), change);
+}
+
+std::optional<platform::Variant> TryUpdateAppCache(
+    std::string_view name,
+    const std::function<std::optional<platform::Variant>(const platform::Variant&)>& change) {
+    return App().TryUpdate(GetAppCacheKey(name), change);
+}
+
 void RemoveAppCache(std::string_view name) { App().Remove(GetAppCacheKey(name)); }
 
 void RemoveAppCacheFamily(std::string_view name) {

@@ -1,5 +1,6 @@
 // Application store with the old host's Lock/UnLock.
 #include <array>
+#include <shared_mutex>
 
 #include "zv/platform/host.hpp"
 #include "zv/platform/utf8.hpp"
@@ -21,44 +22,110 @@ Variant Application::Get(std::string_view key) const {
         long_key = UCase(key);
         k = long_key;
     }
-    std::shared_lock lock(mu_);
-    auto it = entries_.find(k);
-    return it == entries_.end() ? Variant() : it->second;
+    Entry entry;
+    {
+        std::shared_lock lock(mu_);
+        auto it = entries_.find(k);
+        if (it == entries_.end()) return {};
+        entry = it->second;
+    }
+    // A stored page is kilobytes long: it is copied after the lock is let go.
+    return *entry;
+}
+
+template <class Write>
+bool Application::Change(Write&& write, bool wait) {
+    const std::thread::id me = std::this_thread::get_id();
+    for (;;) {
+        {
+            std::unique_lock lock(mu_);
+            const std::thread::id holder = holder_.load(std::memory_order_relaxed);
+            if (holder == std::thread::id() || holder == me) {
+                std::forward<Write>(write)();
+                return true;
+            }
+        }
+        if (!wait) return false;
+        WaitForUnLock();
+    }
+}
+
+void Application::WaitForUnLock() {
+    std::unique_lock lock(lock_mu_);
+    while (depth_ > 0) {
+        ++waiters_;
+        lock_cv_.wait(lock);
+        --waiters_;
+    }
 }
 
 void Application::Set(std::string_view key, Variant value) {
     std::string k = UCase(key);
-    Lock();
-    {
-        std::unique_lock lock(mu_);
-        entries_.insert_or_assign(std::move(k), std::move(value));
-    }
-    UnLock();
+    Entry entry = std::make_shared<const Variant>(std::move(value));
+    Entry dropped;  // released outside the lock: dropping an object may run its destructor
+    Change([&] {
+        auto it = entries_.find(k);
+        if (it == entries_.end()) {
+            entries_.emplace(std::move(k), std::move(entry));
+        } else {
+            dropped = std::move(it->second);
+            it->second = std::move(entry);
+        }
+    });
+}
+
+Variant Application::Update(std::string_view key,
+                            const std::function<std::optional<Variant>(const Variant&)>& change) {
+    return *UpdateEntry(key, change, true);
+}
+
+std::optional<Variant> Application::TryUpdate(
+    std::string_view key, const std::function<std::optional<Variant>(const Variant&)>& change) {
+    return UpdateEntry(key, change, false);
+}
+
+std::optional<Variant> Application::UpdateEntry(
+    std::string_view key, const std::function<std::optional<Variant>(const Variant&)>& change,
+    bool wait) {
+    std::string k = UCase(key);
+    std::shared_ptr<Variant> fresh = std::make_shared<Variant>();
+    const Variant absent;
+    Entry dropped;
+    Entry after;
+    const bool changed = Change(
+        [&] {
+            auto it = entries_.find(k);
+            std::optional<Variant> next = change(it == entries_.end() ? absent : *it->second);
+            if (!next) {
+                if (it != entries_.end()) after = it->second;
+                return;
+            }
+            *fresh = std::move(*next);
+            after = fresh;
+            if (it == entries_.end()) {
+                entries_.emplace(std::move(k), std::move(fresh));
+            } else {
+                dropped = std::move(it->second);
+                it->second = std::move(fresh);
+            }
+        },
+        wait);
+    if (!changed) return std::nullopt;
+    return after ? *after : Variant();
 }
 
 void Application::Remove(std::string_view key) {
     const std::string k = UCase(key);
-    Variant dropped;  // released outside the lock: dropping an object may run its destructor
-    Lock();
-    {
-        std::unique_lock lock(mu_);
+    Entries::node_type dropped;
+    Change([&] {
         auto it = entries_.find(k);
-        if (it != entries_.end()) {
-            dropped = std::move(it->second);
-            entries_.erase(it);
-        }
-    }
-    UnLock();
+        if (it != entries_.end()) dropped = entries_.extract(it);
+    });
 }
 
 void Application::RemoveAll() {
-    std::map<std::string, Variant, std::less<>> dropped;
-    Lock();
-    {
-        std::unique_lock lock(mu_);
-        dropped.swap(entries_);
-    }
-    UnLock();
+    Entries dropped;
+    Change([&] { dropped.swap(entries_); });
 }
 
 std::vector<std::string> Application::Keys() const {
@@ -70,30 +137,45 @@ std::vector<std::string> Application::Keys() const {
 }
 
 void Application::Lock() {
-    const auto me = std::this_thread::get_id();
+    const std::thread::id me = std::this_thread::get_id();
     std::unique_lock lock(lock_mu_);
-    lock_cv_.wait(lock, [&] { return depth_ == 0 || owner_ == me; });
-    owner_ = me;
-    ++depth_;
+    if (depth_ > 0 && holder_.load(std::memory_order_relaxed) == me) {
+        ++depth_;
+        return;
+    }
+    while (depth_ > 0) {
+        ++waiters_;
+        lock_cv_.wait(lock);
+        --waiters_;
+    }
+    {
+        // Waits for any write in progress; every later one sees the holder.
+        std::unique_lock store(mu_);
+        holder_.store(me, std::memory_order_relaxed);
+    }
+    depth_ = 1;
 }
 
 void Application::UnLock() {
+    // holder_ names this thread only while it holds Lock, so this test needs no lock.
+    if (holder_.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
     std::unique_lock lock(lock_mu_);
-    if (depth_ == 0 || owner_ != std::this_thread::get_id()) return;
-    if (--depth_ == 0) {
-        owner_ = std::thread::id();
-        lock.unlock();
-        lock_cv_.notify_all();
-    }
+    if (--depth_ == 0) Release(lock);
 }
 
 void Application::UnLockAll() noexcept {
+    if (holder_.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
     std::unique_lock lock(lock_mu_);
-    if (depth_ == 0 || owner_ != std::this_thread::get_id()) return;
+    Release(lock);
+}
+
+void Application::Release(std::unique_lock<std::mutex>& lock) {
+    // A writer that still sees the old holder finds depth_ at 0 and tries again.
+    holder_.store(std::thread::id(), std::memory_order_relaxed);
     depth_ = 0;
-    owner_ = std::thread::id();
+    const bool wake = waiters_ > 0;
     lock.unlock();
-    lock_cv_.notify_all();
+    if (wake) lock_cv_.notify_all();
 }
 
 }  // namespace zv::platform

@@ -2,6 +2,11 @@
 // carried parameters, page numbers, client address, page head, decorations and the page's end.
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <limits>
+#include <thread>
+#include <vector>
+
 #include "front_site.hpp"
 #include "zv/markup/ixml.hpp"
 #include "zv/platform/clock.hpp"
@@ -89,6 +94,41 @@ TEST_F(CoreTest, AnEmptyCounterStartsFromTheMembersSum) {
     EXPECT_EQ(shared::ToLng(site_.Entry("Zavio.VisitCount")), 42);
     page.core->Terminate();
     page.End();
+}
+
+TEST_F(CoreTest, HomePagesServedAtOnceEachCount) {
+    // The counter starts empty, so the pages also race to start it from the members' sum.
+    site_.Sql(
+        "INSERT INTO ZAVIO_USER (UserId,Nick,Status,VisitCount) VALUES (20000001,'a',9999,30)");
+    constexpr int kThreads = 6;
+    constexpr int kPages = 15;
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kPages; ++i) {
+                auto page = site_.Open(RequestBuilder("/").Build(), "/index.asp");
+                page.core->Terminate();
+                page.End();
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(shared::ToLng(site_.Entry("Zavio.VisitCount")), 30 + kThreads * kPages);
+}
+
+TEST_F(CoreTest, TheCounterStopsAtTheLargestLong) {
+    site_.SetEntry("Zavio.VisitCount", Variant(std::numeric_limits<int32_t>::max() - 1));
+    for (int i = 0; i < 2; ++i) {
+        auto page = site_.Open(RequestBuilder("/").Build(), "/index.asp");
+        page.core->Terminate();
+        page.End();
+    }
+    const Variant count = site_.Entry("Zavio.VisitCount");
+    EXPECT_EQ(count.Type(), platform::VarType::kLong);
+    EXPECT_EQ(count.AsInt32(), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(CoreTest, CookieProbe) {

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <latch>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -202,6 +206,159 @@ TEST(Application, LockGivesOnePageTheRightToChange) {
     EXPECT_EQ(app.Get("count").AsInt32(), 4000);
     app.Remove("count");
     EXPECT_TRUE(app.Get("count").IsEmpty());
+}
+
+// True when the flag is set before the time is up. Where a flag must stay unset, a correct store
+// always passes; a faulty one is caught as long as its write runs within the time.
+bool SetWithin(const std::atomic<bool>& flag, std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        if (flag.load()) return true;
+        std::this_thread::yield();
+    }
+    return flag.load();
+}
+
+TEST(Application, AnotherPagesLockHoldsEveryWriteButNoRead) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* write;
+        std::function<void(Application&)> run;
+        std::function<void(const Application&)> check;  // after the holder let go
+    };
+    const std::vector<Case> cases = {
+        {"Set", [](Application& a) { a.Set("kept", Variant("writer")); },
+         [](const Application& a) { EXPECT_EQ(a.Get("KEPT").AsString(), "writer"); }},
+        {"Update",
+         [](Application& a) {
+             a.Update("Kept", [](const Variant& v) { return Variant(v.AsString() + "+writer"); });
+         },
+         [](const Application& a) { EXPECT_EQ(a.Get("kept").AsString(), "holder+writer"); }},
+        {"Remove", [](Application& a) { a.Remove("KEPT"); },
+         [](const Application& a) { EXPECT_TRUE(a.Get("kept").IsEmpty()); }},
+        {"RemoveAll", [](Application& a) { a.RemoveAll(); },
+         [](const Application& a) { EXPECT_TRUE(a.Keys().empty()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        Application app;
+        app.Set("Kept", Variant("before"));
+        app.Lock();
+        app.Lock();
+        std::atomic<bool> started{false};
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            started = true;
+            c.run(app);
+            done = true;
+        });
+        while (!started) std::this_thread::yield();
+
+        Variant seen;
+        std::thread reader([&] { seen = app.Get("kept"); });
+        reader.join();
+        EXPECT_EQ(seen.AsString(), "before");
+        EXPECT_FALSE(SetWithin(done, 50ms));
+
+        // The holder writes inside its own Lock; one UnLock of two, or another thread's
+        // UnLock, lets nobody in.
+        app.Set("KEPT", Variant("holder"));
+        app.UnLock();
+        std::thread([&] {
+            app.UnLock();
+            app.UnLockAll();
+        }).join();
+        EXPECT_FALSE(SetWithin(done, 50ms));
+        EXPECT_EQ(app.Get("kept").AsString(), "holder");
+
+        app.UnLock();
+        writer.join();
+        c.check(app);
+    }
+}
+
+TEST(Application, UnLockAllReleasesEveryLevel) {
+    Application app;
+    std::latch locked(1);
+    std::latch released(1);
+    std::atomic<bool> done{false};
+    std::thread holder([&] {
+        app.Lock();
+        app.Lock();
+        app.Lock();
+        locked.count_down();
+        released.wait();
+        app.UnLockAll();
+    });
+    locked.wait();
+    std::thread writer([&] {
+        app.Set("a", Variant(1));
+        done = true;
+    });
+    EXPECT_FALSE(SetWithin(done, std::chrono::milliseconds(50)));
+    released.count_down();
+    writer.join();
+    holder.join();
+    EXPECT_EQ(app.Get("A").AsInt32(), 1);
+    // Free again: this thread's Lock is granted at once.
+    app.Lock();
+    app.Set("a", Variant(2));
+    app.UnLockAll();
+    app.UnLock();  // nothing held: no error
+    EXPECT_EQ(app.Get("a").AsInt32(), 2);
+}
+
+TEST(Application, UpdateChangesInOneStep) {
+    Application app;
+    // Absent: the change sees the empty value; nothing returned leaves the entry absent.
+    EXPECT_TRUE(app.Update("n",
+                           [](const Variant& v) -> std::optional<Variant> {
+                               EXPECT_TRUE(v.IsEmpty());
+                               return std::nullopt;
+                           })
+                    .IsEmpty());
+    EXPECT_TRUE(app.Keys().empty());
+    EXPECT_EQ(app.Update("n", [](const Variant&) { return Variant(5); }).AsInt32(), 5);
+    EXPECT_EQ(app.Update("N", [](const Variant&) { return std::nullopt; }).AsInt32(), 5);
+
+    // Increments from many threads, among pages that hold Lock to write other entries and
+    // pages that only read, all count.
+    constexpr int kThreads = 8;
+    constexpr int kSteps = 2000;
+    std::latch start(kThreads + 2);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> counters;
+    counters.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        counters.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kSteps; ++i) {
+                app.Update("n", [](const Variant& v) { return Variant(v.AsInt32() + 1); });
+            }
+        });
+    }
+    std::thread locker([&] {
+        start.arrive_and_wait();
+        for (int i = 0; !stop; ++i) {
+            app.Lock();
+            app.Set("other", Variant(i));
+            app.UnLock();
+        }
+    });
+    std::thread reader([&] {
+        start.arrive_and_wait();
+        int32_t last = 0;
+        while (!stop) {
+            const int32_t now = app.Get("n").AsInt32();
+            EXPECT_GE(now, last);
+            last = now;
+        }
+    });
+    for (std::thread& t : counters) t.join();
+    stop = true;
+    locker.join();
+    reader.join();
+    EXPECT_EQ(app.Get("n").AsInt32(), 5 + kThreads * kSteps);
 }
 
 }  // namespace

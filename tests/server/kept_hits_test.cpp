@@ -3,9 +3,11 @@
 // the page read for it has changed or the visitor brings something of his own.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "server_fixture.hpp"
 #include "testing.hpp"
@@ -179,6 +181,31 @@ TEST_F(KeptHitsTest, TheFirstHandsetNamedIsRecordedByThePage) {
     const Variant guest = application_->Get(shared::GetAppCacheKey("Zavio.Guest"));
     ASSERT_TRUE(guest.IsArray());
     EXPECT_EQ(shared::ToStr(guest.AsArray()(6)), "Handset/1.0");
+}
+
+TEST_F(KeptHitsTest, TheNetworkThreadNeverWaitsForAPageThatHoldsTheStore) {
+    const platform::HttpRequest home = Request("/", kXhtml);
+    const platform::HttpRequest section = Request("/staple.asp?StapleId=5", kXhtml);
+    ASSERT_TRUE(PageUntilKept(home));
+    ASSERT_TRUE(PageUntilKept(section));
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread holder([&] {
+        application_->Lock();
+        locked.set_value();
+        release.get_future().wait();
+        application_->UnLock();
+    });
+    locked.get_future().wait();
+    const int32_t visits = Visits();
+    // The home page counts its visit in the store: its page answers once the lock is let go.
+    EXPECT_FALSE(Quick(home));
+    EXPECT_TRUE(Quick(section));
+    EXPECT_EQ(Visits(), visits);
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(Quick(home));
+    EXPECT_EQ(Visits(), visits + 1);
 }
 
 TEST_F(KeptHitsTest, NoQuickAnswerOnceAnythingThePageReadHasChanged) {

@@ -229,9 +229,12 @@ private:
     std::string GetClientIP() const;
     static bool IsValidIP(std::string_view text);
     static int32_t GetVisitCount();
-    static void SetVisitCount(int32_t count);
-    // Counts one visit of the home page.
+    // Counts one visit of the home page, in one step of the store so that pages served at once
+    // each count; the counter stops at the largest Long.
     static void CountVisit();
+    // The same without waiting for a page that holds the Application lock, and only when the
+    // count is in the store: false, counting nothing, otherwise.
+    static bool TryCountVisit();
     static int16_t ReadPageNumber(std::string_view value);
     void ApplyBodyStyle();
     void ReleasePage() noexcept;

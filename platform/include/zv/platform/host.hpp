@@ -3,13 +3,14 @@
 // runs the same under the server and in a test.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "zv/platform/export.hpp"
+#include "zv/platform/spin_lock.hpp"
 #include "zv/platform/variant.hpp"
 
 namespace zv::platform {
@@ -233,15 +235,28 @@ private:
     bool ended_ = false;
 };
 
-// The process-wide store shared by every page. Reads take a shared lock; Lock/UnLock give a page
-// the old host's exclusive right to change entries (other pages' writes wait, reads go on).
+// The process-wide store shared by every page. Lock/UnLock give a page the old host's exclusive
+// right to change entries: other pages' writes wait until it lets go, reads go on, and the holder
+// may itself write. A write costs no more than the store's own short lock while nobody holds Lock.
 class ZV_PLATFORM_API Application {
 public:
+    // A copy of the entry's value; the empty value when absent.
     Variant Get(std::string_view key) const;
     void Set(std::string_view key, Variant value);
     void Remove(std::string_view key);
     void RemoveAll();
     std::vector<std::string> Keys() const;
+
+    // Reads and changes one entry in one step, waiting as Set does: change receives the current
+    // value (empty when absent) and returns the new one, or nothing to leave the entry as it is.
+    // Returns the entry's value after the step. change runs under the store's lock, so it must be
+    // short and must not use the store.
+    Variant Update(std::string_view key,
+                   const std::function<std::optional<Variant>(const Variant&)>& change);
+    // The same without waiting, for code that must not wait (the network threads): nothing, with
+    // the entry unchanged, while another thread holds Lock.
+    std::optional<Variant> TryUpdate(
+        std::string_view key, const std::function<std::optional<Variant>(const Variant&)>& change);
 
     void Lock();
     void UnLock();
@@ -249,14 +264,35 @@ public:
     void UnLockAll() noexcept;
 
 private:
+    using Entry = std::shared_ptr<const Variant>;
     // Keys are stored upper-cased: the old store compared them without regard to case.
-    mutable std::shared_mutex mu_;
-    std::map<std::string, Variant, std::less<>> entries_;
+    using Entries = std::map<std::string, Entry, std::less<>>;
 
-    std::mutex lock_mu_;
+    // Runs write under the store's lock once no other thread holds Lock.
+    // Runs write under the store's lock once no other thread holds Lock; without wait, false
+    // at once while another does.
+    template <class Write>
+    bool Change(Write&& write, bool wait = true);
+    std::optional<Variant> UpdateEntry(
+        std::string_view key, const std::function<std::optional<Variant>(const Variant&)>& change,
+        bool wait);
+    void WaitForUnLock();
+    void Release(std::unique_lock<std::mutex>& lock);
+
+    // Guards entries_ for the lookup or the pointer swap only: values are shared and immutable,
+    // so a reader copies its value after letting go. Every page reads it a dozen times and the
+    // home page writes it once, so a lock that puts waiters to sleep would cost more than it
+    // guards.
+    mutable SpinSharedMutex mu_;
+    Entries entries_;
+    // The thread that holds Lock; set under mu_ so that no other page's write is half-way when
+    // Lock returns.
+    std::atomic<std::thread::id> holder_{};
+
+    std::mutex lock_mu_;  // guards the rest, and is taken before mu_ where both are
     std::condition_variable lock_cv_;
-    std::thread::id owner_;
     int depth_ = 0;
+    int waiters_ = 0;  // UnLock wakes only when someone waits
 };
 
 // Taken and released with the others; the system keeps no state in it.

@@ -2,6 +2,8 @@
 // one lock discipline for every entry the system keeps.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,16 @@ std::string GetAppCacheKey(std::string_view name);
 platform::Variant GetAppCache(std::string_view name);
 // Stores the value under the Application lock (objects by reference, the rest by value).
 void SetAppCache(std::string_view name, platform::Variant value);
+// Reads and changes the entry in one step under the Application lock (see Application::Update);
+// returns its value after the step.
+platform::Variant UpdateAppCache(
+    std::string_view name,
+    const std::function<std::optional<platform::Variant>(const platform::Variant&)>& change);
+// The same without waiting for a page that holds the Application lock: nothing then, with the
+// entry unchanged (see Application::TryUpdate).
+std::optional<platform::Variant> TryUpdateAppCache(
+    std::string_view name,
+    const std::function<std::optional<platform::Variant>(const platform::Variant&)>& change);
 // Removes the entry under the Application lock; an absent entry is no error.
 void RemoveAppCache(std::string_view name);
 // Removes the entry and every entry whose name continues it after a "." (its companions and the
