@@ -64,14 +64,7 @@ struct NameEqual {
     // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const noexcept {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            char x = a[i], y = b[i];
-            if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-            if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-            if (x != y) return false;
-        }
-        return true;
+        return platform::IEquals(a, b);
     }
 };
 
