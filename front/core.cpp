@@ -34,6 +34,12 @@ namespace {
 
 constexpr const char* kVisitCountEntry = "Zavio.VisitCount";
 
+// The count after one more visit; the counter stops at the largest Long.
+Variant NextVisitCount(int32_t count) {
+    return Variant(static_cast<int32_t>(
+        std::min<int64_t>(int64_t{count} + 1, std::numeric_limits<int32_t>::max())));
+}
+
 // What the counter starts from when the store has none: the members' own counts.
 int32_t SumOfVisitCounts() {
     return shared::ToLng(Variant(shared::GetFirstValue("SELECT SUM(VisitCount) FROM ZAVIO_USER")));
@@ -425,9 +431,7 @@ bool ICore::TryCountVisit() {
         kVisitCountEntry, [&](const Variant& current) -> std::optional<Variant> {
             if (current.IsEmpty()) return std::nullopt;  // seeding reads the database
             counted = true;
-            const int64_t next = int64_t{shared::ToLng(current)} + 1;
-            return Variant(
-                static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
+            return NextVisitCount(shared::ToLng(current));
         });
     return after && counted;
 }
@@ -443,10 +447,7 @@ void ICore::CountVisit() {
                     unseeded = true;
                     return std::nullopt;
                 }
-                const int64_t next =
-                    int64_t{current.IsEmpty() ? *seed : shared::ToLng(current)} + 1;
-                return Variant(static_cast<int32_t>(
-                    std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
+                return NextVisitCount(current.IsEmpty() ? *seed : shared::ToLng(current));
             });
         if (!unseeded) return;
         // The database is read outside the store's lock, and the step is tried again.

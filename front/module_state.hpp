@@ -4,6 +4,7 @@
 // this library's own copies of the shared per-thread states.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "zv/shared/host_state.hpp"
@@ -14,5 +15,11 @@ namespace zv::front {
 // The page's kernel, or the "object required" error before Kernel was set.
 inline runtime::IRuntime& Kernel() { return shared::Kernel(); }
 inline int16_t DataType() noexcept { return shared::KernelEnv().data_type; }
+
+// The guest record that pages keep in the Application store, and its columns in its order.
+inline constexpr const char* kGuestEntry = "Zavio.Guest";
+inline constexpr std::array<const char*, 11> kGuestColumns = {
+    "SeqId",          "UserId",      "Nick",       "Status",    "FirstUsedTime", "FirstUsedIP",
+    "FirstUserAgent", "RemarkTotal", "LastRemark", "BookTotal", "LastBook"};
 
 }  // namespace zv::front

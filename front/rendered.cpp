@@ -52,6 +52,13 @@ constexpr std::size_t kMaxKeyPart = 256;
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
+// The entry links' text that the fill puts in for a member or for any other visitor ("\x01"
+// while the store holds none).
+std::string EntryText(bool member) {
+    const Variant entry = shared::GetAppCache("Zavio.User.Entry");
+    return entry.IsArray() ? shared::ToStr(entry.AsArray()(member ? 1 : 0)) : "\x01";
+}
+
 // Whether the value reads the same in the output as in the fill's text, wherever it stands.
 bool Plain(std::string_view value) {
     for (const char ch : value) {
@@ -65,6 +72,12 @@ bool Plain(std::string_view value) {
 }
 
 }  // namespace
+
+// Whether the value goes into kept bytes as it stands: it reads the same there as through the
+// fill and the stylesheet, and XML can hold it.
+bool ICore::FitsKeptBytes(const std::string& value) {
+    return Plain(value) && DropXmlForbidden(value) == value;
+}
 
 struct ICore::RenderedPage {
     struct Use {
@@ -170,12 +183,9 @@ std::string ICore::RenderKey(const std::string& source) const {
     const bool member = user_ && shared::ToLng(user_->Item("Status")) >= kMemberStatus;
     // What the fill takes from elsewhere than the page and the visitor's own values: the entry
     // links, the picture types the site converts, and a member's content phone.
-    const Variant entry = shared::GetAppCache("Zavio.User.Entry");
-    const std::string entry_text =
-        entry.IsArray() ? shared::ToStr(entry.AsArray()(member ? 1 : 0)) : "\x01";
     std::string key = source;
     key += '\n';
-    key += std::to_string(std::hash<std::string>{}(entry_text));
+    key += std::to_string(std::hash<std::string>{}(EntryText(member)));
     key += '\n';
     key += shared::ToStr(Kernel().Config("AllowImage"));
     if (member && content_) {
@@ -338,7 +348,7 @@ std::vector<std::optional<std::string>> ICore::SpliceValues(const RenderedPage& 
 std::optional<std::string> ICore::JoinSplice(
     const RenderedPage& page, const std::vector<std::optional<std::string>>& values) {
     for (const auto& value : values) {
-        if (value && !(Plain(*value) && DropXmlForbidden(*value) == *value)) return std::nullopt;
+        if (value && !FitsKeptBytes(*value)) return std::nullopt;
     }
     std::size_t size = 0;
     for (const auto& t : page.texts) size += t.size();
@@ -366,11 +376,9 @@ struct KeptHit::Data {
         Live live = Live::kFixed;
         std::optional<std::string> text;  // the fixed value, or the time format
     };
-    std::shared_ptr<const ICore::RenderedPage> page;
+    std::shared_ptr<const ICore::RenderedPage> page;  // its bytes, content type and stylesheet
     std::vector<Slot> slots;
-    std::string content_type;
     std::string stylesheet_path;
-    std::shared_ptr<const void> stylesheet;
     std::string home;
     std::string entry_text;
     std::vector<std::string> guest;  // the guest record as text
@@ -378,15 +386,6 @@ struct KeptHit::Data {
 };
 
 namespace {
-
-constexpr const char* kGuestEntry = "Zavio.Guest";
-constexpr int32_t kGuestRecordLast = 10;
-
-// The entry links' text for a visitor who is no member, as RenderKey reads it.
-std::string GuestEntryText() {
-    const Variant entry = shared::GetAppCache("Zavio.User.Entry");
-    return entry.IsArray() ? shared::ToStr(entry.AsArray()(0)) : "\x01";
-}
 
 // The guest record of the store as text, when it is there with its first use filled in so far
 // that this request's page would not change it; nullopt otherwise.
@@ -397,7 +396,8 @@ std::optional<std::vector<std::string>> FilledGuestRecord() {
     if (values.UBound() < 6) return std::nullopt;
     std::vector<std::string> out;
     try {
-        for (int32_t i = 0; i <= std::min(values.UBound(), kGuestRecordLast); ++i)
+        const auto last = static_cast<int32_t>(kGuestColumns.size()) - 1;
+        for (int32_t i = 0; i <= std::min(values.UBound(), last); ++i)
             out.push_back(shared::ToStr(values(i)));
     } catch (const platform::ComError&) {
         return std::nullopt;
@@ -440,11 +440,9 @@ void ICore::KeepHit(std::shared_ptr<const RenderedPage> page,
         }
     }
     data->page = std::move(page);
-    data->content_type = data->page->content_type;
     data->stylesheet_path = xml_->StylesheetPath();
-    data->stylesheet = data->page->stylesheet;
     data->home = shared::ToStr(shared::GetAppCache("Zavio.Home"));
-    data->entry_text = GuestEntryText();
+    data->entry_text = EntryText(false);
     data->guest = std::move(*guest);
     data->counts_visit = counted_visit_;
     kept_hit_ = std::shared_ptr<const KeptHit>(new KeptHit(std::move(data)));
@@ -458,20 +456,15 @@ KeptHit::~KeptHit() = default;
 
 bool KeptHit::Serve(const platform::ScriptingContext& context) const {
     // This library's and the kernel's view of the host, as the page's objects take them.
-    struct FrontHost {
-        explicit FrontHost(const platform::ScriptingContext& c) { shared::TakeHost(c); }
-        FrontHost(const FrontHost&) = delete;
-        FrontHost& operator=(const FrontHost&) = delete;
-        ~FrontHost() { shared::ReleaseHost(); }
-    } front_host(context);
+    const shared::HostScope front_host(context);
     const runtime::HostScope kernel_host(context);
     const Data& d = *data_;
     // Everything the page reads to choose its answer, before anything is sent or counted.
     if (runtime::IMemroy::RequestNamesStoredMemory()) return false;
     if (shared::ToStr(shared::GetAppCache("Zavio.Home")) != d.home) return false;
-    if (GuestEntryText() != d.entry_text) return false;
+    if (EntryText(false) != d.entry_text) return false;
     if (FilledGuestRecord() != d.guest) return false;
-    if (platform::xml::Stylesheet::Cached(d.stylesheet_path).stylesheet != d.stylesheet)
+    if (platform::xml::Stylesheet::Cached(d.stylesheet_path).stylesheet != d.page->stylesheet)
         return false;
 
     const platform::Date now = platform::Now();
@@ -501,7 +494,7 @@ bool KeptHit::Serve(const platform::ScriptingContext& context) const {
         return false;  // the page would leave that value unfilled, and so not use its bytes
     }
     for (const auto& value : values) {
-        if (value && !(Plain(*value) && ICore::DropXmlForbidden(*value) == *value)) return false;
+        if (value && !ICore::FitsKeptBytes(*value)) return false;
     }
 
     // The visit, the visitor's new id and its cookie, the probe cookie: as the page's start. The
@@ -520,7 +513,7 @@ bool KeptHit::Serve(const platform::ScriptingContext& context) const {
         return false;
     }
     platform::Response& response = shared::Resp();
-    response.SetContentType(d.content_type);
+    response.SetContentType(d.page->content_type);
     response.SetCharset("utf-8");
     response.BinaryWrite(*bytes);
     return true;

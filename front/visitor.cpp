@@ -21,17 +21,6 @@ namespace zv::front {
 
 using platform::Variant;
 
-namespace {
-
-constexpr const char* kGuestEntry = "Zavio.Guest";
-
-// The columns of the guest record, in the order of the record.
-constexpr std::array<const char*, 11> kGuestColumns = {
-    "SeqId",          "UserId",      "Nick",       "Status",    "FirstUsedTime", "FirstUsedIP",
-    "FirstUserAgent", "RemarkTotal", "LastRemark", "BookTotal", "LastBook"};
-
-}  // namespace
-
 void ICore::LoadVisitor() {
     runtime::IRuntime& kernel = Kernel();
     const std::shared_ptr<runtime::IMemroy> memory = kernel.Memory();

@@ -63,18 +63,23 @@ bool ListNamesHandset(std::string_view list, std::string_view user_agent) {
     });
 }
 
+bool AccessRulesSet(const runtime::IRuntime& kernel) {
+    const std::string rule = platform::Trim(shared::ToStr(kernel.Config("IPRule")));
+    return rule == "1" || rule == "2" || !shared::ToStr(kernel.Config("UARule")).empty();
+}
+
 void RefuseExcludedVisitor(platform::ScriptingContext& context, runtime::IRuntime& kernel,
                            front::ICore& core) {
+    if (!AccessRulesSet(kernel)) return;
     const std::string rule = platform::Trim(shared::ToStr(kernel.Config("IPRule")));
-    const std::string handsets = shared::ToStr(kernel.Config("UARule"));
-    if (rule != "1" && rule != "2" && handsets.empty()) return;
 
     std::string_view refusal;
     if ((rule == "1" && ListNamesAddress(shared::ToStr(kernel.Config("IPRule0")), core.IPAddr())) ||
         (rule == "2" &&
          !ListNamesAddress(shared::ToStr(kernel.Config("IPRule1")), core.IPAddr()))) {
         refusal = "对不起，您所在的IP地址不允许访问本站。";
-    } else if (ListNamesHandset(handsets, context.Request()->ServerVariables("HTTP_USER_AGENT"))) {
+    } else if (ListNamesHandset(shared::ToStr(kernel.Config("UARule")),
+                                context.Request()->ServerVariables("HTTP_USER_AGENT"))) {
         refusal = "对不起，您使用的终端不允许访问本站。";
     } else {
         return;

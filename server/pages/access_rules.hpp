@@ -22,6 +22,9 @@ bool ListNamesAddress(std::string_view list, std::string_view address);
 // True when the user agent contains an identifier of the "|"-list, letter case aside.
 bool ListNamesHandset(std::string_view list, std::string_view user_agent);
 
+// True when the settings set a rule, so that the visitor's address or handset decides.
+bool AccessRulesSet(const runtime::IRuntime& kernel);
+
 // Run right after ICore.Initialize: when the rules refuse the visitor, the page ends here with
 // 403 and one line in the handset's markup.
 void RefuseExcludedVisitor(platform::ScriptingContext& context, runtime::IRuntime& kernel,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "access_rules.hpp"
 #include "zv/front/core.hpp"
 #include "zv/front/kept_hit.hpp"
 #include "zv/platform/clock.hpp"
@@ -135,16 +136,6 @@ std::optional<std::string> KeptHitKey(const platform::ScriptingContext& context)
     return key;
 }
 
-// The host objects of the context for the code that reads them through shared::, on this
-// thread until the end of the scope.
-class HostScope {
-public:
-    explicit HostScope(const platform::ScriptingContext& context) { shared::TakeHost(context); }
-    HostScope(const HostScope&) = delete;
-    HostScope& operator=(const HostScope&) = delete;
-    ~HostScope() { shared::ReleaseHost(); }
-};
-
 }  // namespace
 
 PageStart StartOfPage(const platform::ScriptingContext& context) {
@@ -162,7 +153,7 @@ bool ServeKeptHit(platform::ScriptingContext& context) {
     if (!key) return false;
     const std::shared_ptr<const KeptTicket> ticket = KeptHits::Shared().Find(*key);
     if (!ticket || platform::db::DataGeneration() != ticket->start.data_generation) return false;
-    const HostScope host(context);
+    const shared::HostScope host(context);
     const auto settings = shared::GetAppCache("Zavio.Config").ObjectAs<platform::xml::Document>();
     if (settings != ticket->start.settings || settings->EditCount() != ticket->start.settings_edits)
         return false;
@@ -293,8 +284,7 @@ void PageCache::KeepHit(bool in_application, const std::string& source, const st
     if (!hit || !start_.settings) return;
     // The access rules read the visitor's address and handset, which name no kept hit: with
     // rules set, every request goes through the page.
-    const std::string rule = platform::Trim(shared::ToStr(kernel_.Config("IPRule")));
-    if (rule == "1" || rule == "2" || !shared::ToStr(kernel_.Config("UARule")).empty()) return;
+    if (AccessRulesSet(kernel_)) return;
     const std::optional<std::string> key = KeptHitKey(context_);
     if (!key) return;
     auto ticket = std::make_shared<KeptTicket>();

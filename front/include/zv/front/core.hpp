@@ -321,6 +321,7 @@ private:
     // The value of each slot of the page for this visitor (none for the slots the page does not
     // use), and the bytes with them put in (nullopt when one cannot be put in as it stands).
     std::vector<std::optional<std::string>> SpliceValues(const RenderedPage& page) const;
+    static bool FitsKeptBytes(const std::string& value);
     static std::optional<std::string> JoinSplice(
         const RenderedPage& page, const std::vector<std::optional<std::string>>& values);
     // The hit just served from the page's kept bytes with these values, for TakeKeptHit.

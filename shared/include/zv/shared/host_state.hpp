@@ -20,6 +20,17 @@ HostObjects& Host() noexcept;
 void TakeHost(const platform::ScriptingContext& context);
 void ReleaseHost() noexcept;
 
+// The context's host objects for the code of the including deliverable, on this thread until the
+// end of the scope: for code that runs outside a page's objects (the network threads' answers).
+// Inline, so that each deliverable takes its own copy.
+class HostScope {
+public:
+    explicit HostScope(const platform::ScriptingContext& context) { TakeHost(context); }
+    HostScope(const HostScope&) = delete;
+    HostScope& operator=(const HostScope&) = delete;
+    ~HostScope() { ReleaseHost(); }
+};
+
 // The host object, or the "object required" error when no page has started on this thread.
 platform::Application& App();
 platform::Request& Req();
