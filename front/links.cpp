@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "address.hpp"
@@ -35,61 +36,46 @@ bool IsSchemeChar(char c) {
 
 constexpr platform::RegExpOptions kEveryMatchAnyCase{.ignore_case = true, .global = true};
 
-// The address with character references read as a browser reads them in markup that goes out
-// unescaped (a text element): "&#47;", "&#x2F;", "&sol;" are "/", and so on.
-std::string DecodeReferences(std::string_view text) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] != '&') {
-            out.push_back(text[i++]);
-            continue;
-        }
-        std::size_t j = i + 1;
-        uint32_t code = 0;
-        bool numeric = j < text.size() && text[j] == '#';
-        if (numeric) {
+// The character at i of an address as a browser reads it in markup that goes out unescaped (a
+// text element), with where the next one begins: "&#47;", "&#x2F;", "&sol;" are "/", and so on.
+std::pair<char, std::size_t> ReadCharacter(std::string_view text, std::size_t i) {
+    if (text[i] != '&') return {text[i], i + 1};
+    std::size_t j = i + 1;
+    uint32_t code = 0;
+    const bool numeric = j < text.size() && text[j] == '#';
+    if (numeric) {
+        ++j;
+        const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
+        if (hex) ++j;
+        const std::size_t digits = j;
+        while (j < text.size() && code < 0x110000) {
+            const char c = text[j];
+            int d = -1;
+            if (c >= '0' && c <= '9') d = c - '0';
+            if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            if (d < 0) break;
+            code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
             ++j;
-            const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
-            if (hex) ++j;
-            const std::size_t digits = j;
-            while (j < text.size() && code < 0x110000) {
-                const char c = text[j];
-                int d = -1;
-                if (c >= '0' && c <= '9') d = c - '0';
-                if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-                if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-                if (d < 0) break;
-                code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
-                ++j;
-            }
-            if (j == digits || code == 0 || code > 0x7F) {
-                out.push_back(text[i++]);
-                continue;
-            }
-        } else {
-            static constexpr std::pair<std::string_view, char> kNamed[] = {
-                {"sol", '/'},  {"bsol", '\\'},    {"colon", ':'},
-                {"Tab", '\t'}, {"NewLine", '\n'}, {"amp", '&'}};
-            bool found = false;
-            for (const auto& [name, c] : kNamed) {
-                if (text.substr(j, name.size()) == name) {
-                    code = static_cast<unsigned char>(c);
-                    j += name.size();
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) {
-                out.push_back(text[i++]);
-                continue;
+        }
+        if (j == digits || code == 0 || code > 0x7F) return {'&', i + 1};
+    } else {
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"sol", '/'},  {"bsol", '\\'},    {"colon", ':'},
+            {"Tab", '\t'}, {"NewLine", '\n'}, {"amp", '&'}};
+        bool found = false;
+        for (const auto& [name, c] : kNamed) {
+            if (text.substr(j, name.size()) == name) {
+                code = static_cast<unsigned char>(c);
+                j += name.size();
+                found = true;
+                break;
             }
         }
-        if (j < text.size() && text[j] == ';') ++j;
-        out.push_back(static_cast<char>(code));
-        i = j;
+        if (!found) return {'&', i + 1};
     }
-    return out;
+    if (j < text.size() && text[j] == ';') ++j;
+    return {static_cast<char>(code), j};
 }
 
 // Where [begin, end) of a page's XML text stands inside a quoted attribute value, of an element or
@@ -122,22 +108,28 @@ std::optional<std::string_view> EnclosingValue(std::string_view xml, std::size_t
 }  // namespace
 
 AddressKind ClassifyAddress(std::string_view address, bool image) {
-    std::string decoded;
-    std::string_view d = address;
-    if (address.find('&') != std::string_view::npos) {
-        decoded = DecodeReferences(address);
-        d = decoded;
+    // Read one character at a time, so that only the few that decide are ever decoded.
+    std::size_t at = 0;
+    char c = 0;
+    bool more = false;
+    while (at < address.size()) {
+        std::tie(c, at) = ReadCharacter(address, at);
+        if (!IsBlankOrControl(c)) {
+            more = true;
+            break;
+        }
     }
-    std::size_t start = 0;
-    while (start < d.size() && IsBlankOrControl(d[start])) ++start;
     // Handsets and browsers drop tabs and line ends inside an address before they read it. Only
     // its first characters decide: two slashes, or a scheme up to the first character that can
     // be none of a scheme's.
     std::string a;
-    for (char c : d.substr(start)) {
-        if (c == '\t' || c == '\r' || c == '\n') continue;
-        a.push_back(c);
-        if (a.size() >= 2 && !IsSchemeChar(c)) break;
+    while (more) {
+        if (c != '\t' && c != '\r' && c != '\n') {
+            a.push_back(c);
+            if (a.size() >= 2 && !IsSchemeChar(c)) break;
+        }
+        more = at < address.size();
+        if (more) std::tie(c, at) = ReadCharacter(address, at);
     }
     if (a.size() >= 2 && IsSlash(a[0]) && IsSlash(a[1])) return AddressKind::kOutside;
     if (a.empty() || !IsAlpha(a[0])) return AddressKind::kSitePath;
