@@ -215,16 +215,10 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
             // Another host never sees the visitor's memory id or partner.
             break;
         case AddressKind::kSitePath: {
-            char separator = url.find('?') == std::string::npos ? '?' : '&';
-            for (const auto& entry : query_) {
-                const std::string name = server.URLEncode(entry.first);
-                url += separator;
-                url += name;
-                // "$(" and ")" encoded around the name.
-                url += "=%24%28";
-                url += name;
-                url += "%29";
-                separator = '&';
+            const std::string& carried = CarriedQuery();
+            if (!carried.empty()) {
+                url += url.find('?') == std::string::npos ? '?' : '&';
+                url += carried;
             }
             if (url.empty() || url.front() != '/') url = Kernel().PathName(url);
             break;
@@ -232,6 +226,29 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
     }
     if (!url.empty() && url.back() == '?') url.pop_back();
     return url;
+}
+
+const std::string& ICore::CarriedQuery() {
+    const bool same = carried_keys_.size() == query_.size() &&
+                      std::equal(query_.begin(), query_.end(), carried_keys_.begin(),
+                                 [](const auto& entry, const std::string& key) {
+                                     return entry.first == key;
+                                 });
+    if (same) return carried_query_;
+    platform::Server& server = shared::Srv();
+    carried_keys_.clear();
+    carried_query_.clear();
+    for (const auto& entry : query_) {
+        carried_keys_.push_back(entry.first);
+        const std::string name = server.URLEncode(entry.first);
+        if (!carried_query_.empty()) carried_query_ += '&';
+        carried_query_ += name;
+        // "$(" and ")" encoded around the name.
+        carried_query_ += "=%24%28";
+        carried_query_ += name;
+        carried_query_ += "%29";
+    }
+    return carried_query_;
 }
 
 std::string ICore::getImageExt(std::string_view ext) const {

@@ -217,6 +217,10 @@ private:
     friend struct ICoreInternals;  // the tests' view of the private steps
     friend class KeptHit;
 
+    // links.cpp
+    // The carried keys as placeholders, "MEMID=%24%28MEMID%29&...", or "" when none is carried.
+    const std::string& CarriedQuery();
+
     // core.cpp
     // The page tree, or the "object required" error before Initialize and after Terminate.
     markup::IXML& Tree() const;
@@ -388,6 +392,10 @@ private:
     int32_t partner_root_ = 0;
     bool partner_root_searched_ = false;
     QueryList query_;
+    // The carried keys as a link's query takes them, for the keys of query_ they were made of: a
+    // page builds dozens of links while the keys seldom change.
+    std::vector<std::string> carried_keys_;
+    std::string carried_query_;
     TablePtr staple_;
     TablePtr mapping_;
     TablePtr content_;
