@@ -220,7 +220,7 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
                 url += url.find('?') == std::string::npos ? '?' : '&';
                 url += carried;
             }
-            if (url.empty() || url.front() != '/') url = Kernel().PathName(url);
+            if (url.empty() || url.front() != '/') url = SitePath(url);
             break;
         }
     }
@@ -251,6 +251,15 @@ const std::string& ICore::CarriedQuery() {
     return carried_query_;
 }
 
+std::string ICore::SitePath(std::string_view path) {
+    if (!path.empty() && path.front() == '/') return std::string(path);
+    if (!home_) home_ = Kernel().PathName("");
+    std::string out;
+    out.reserve(home_->size() + path.size());
+    out.append(*home_).append(path);
+    return out;
+}
+
 std::string ICore::getImageExt(std::string_view ext) const {
     std::string e = platform::LCase(ext);
     if ((e == "gif" && accept_gif_) || (e == "png" && accept_png_) || (e == "jpg" && accept_jpg_) ||
@@ -275,7 +284,7 @@ std::string ICore::getImagePath(std::string_view path) {
         case AddressKind::kSitePath:
             break;
     }
-    if (address.empty() || address.front() != '/') address = Kernel().PathName("images/" + address);
+    if (address.empty() || address.front() != '/') address = SitePath("images/" + address);
     return GetHandsetImagePath(address);
 }
 

@@ -60,7 +60,6 @@ void IRuntime::InitPage() {
     config_ = entry.ObjectAs<platform::xml::Document>();
     if (!config_) LoadConfig();
     config_changed_ = false;
-    home_.reset();
     LoadProductInfo();
     memory_ = std::make_shared<IMemroy>();
     ResetConnectionState();
@@ -120,19 +119,13 @@ void IRuntime::EndPage() noexcept {
     if (config_changed_ && config_) SaveConfig();
     config_changed_ = false;
     config_.reset();
-    home_.reset();
     CloseConnection();
     shared::ReleaseHost();
 }
 
 std::string IRuntime::PathName(std::string_view path) const {
     if (!path.empty() && path.front() == '/') return std::string(path);
-    if (!started_) return shared::ToStr(shared::GetAppCache("Zavio.Home")) + std::string(path);
-    if (!home_) home_ = shared::ToStr(shared::GetAppCache("Zavio.Home"));
-    std::string out;
-    out.reserve(home_->size() + path.size());
-    out.append(*home_).append(path);
-    return out;
+    return shared::ToStr(shared::GetAppCache("Zavio.Home")) + std::string(path);
 }
 
 std::string IRuntime::MapPath(std::string_view path) const {
@@ -142,7 +135,6 @@ std::string IRuntime::MapPath(std::string_view path) const {
 Variant IRuntime::Cache(std::string_view name) const { return shared::GetAppCache(name); }
 
 void IRuntime::SetCache(std::string_view name, Variant value) {
-    home_.reset();
     shared::SetAppCache(name, std::move(value));
 }
 

@@ -220,6 +220,9 @@ private:
     // links.cpp
     // The carried keys as placeholders, "MEMID=%24%28MEMID%29&...", or "" when none is carried.
     const std::string& CarriedQuery();
+    // A path of the site not beginning with "/" under the home path, as the kernel's PathName
+    // puts it there; the home path is read once per page (the site places it when it starts).
+    std::string SitePath(std::string_view path);
 
     // core.cpp
     // The page tree, or the "object required" error before Initialize and after Terminate.
@@ -396,6 +399,7 @@ private:
     // page builds dozens of links while the keys seldom change.
     std::vector<std::string> carried_keys_;
     std::string carried_query_;
+    std::optional<std::string> home_;
     TablePtr staple_;
     TablePtr mapping_;
     TablePtr content_;

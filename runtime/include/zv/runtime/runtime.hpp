@@ -4,7 +4,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,9 +89,6 @@ private:
     std::array<std::pair<std::string, std::string>, 14> product_info_;
     bool started_ = false;
     int32_t count_ = 0;
-    // The home path as this page first read it: a page builds dozens of paths, and the entry is
-    // placed once when the site starts. Forgotten when the page ends and on every SetCache.
-    mutable std::optional<std::string> home_;
 };
 
 // Every "||" collapsed, repeatedly, to "|": the general form replaces search by replacement until
