@@ -312,6 +312,14 @@ void Element::SetAttribute(std::string_view name, std::string_view value) {
     });
 }
 
+void Element::AppendText(std::string_view text) {
+    Write([&](xmlNode* e) {
+        xmlNode* n = xmlNewDocTextLen(e->doc, X(text.data()), static_cast<int>(text.size()));
+        if (n == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
+        LinkLast(e, n);
+    });
+}
+
 void Element::RemoveAttribute(std::string_view name) {
     Write([&](xmlNode* e) {
         xmlAttr* a = xmlHasProp(e, X(std::string(name).c_str()));
