@@ -2,6 +2,7 @@
 // and filled per visitor when the page ends; the element builders, the rewriting of links and
 // images inside texts and advertisements, and the publish link of a section.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <tuple>
@@ -110,10 +111,16 @@ std::optional<std::string_view> EnclosingValue(std::string_view xml, std::size_t
 AddressKind ClassifyAddress(std::string_view address, bool image) {
     // Read one character at a time, so that only the few that decide are ever decoded.
     std::size_t at = 0;
+    const auto next = [&] {
+        if (address[at] != '&') return address[at++];
+        char c = 0;
+        std::tie(c, at) = ReadCharacter(address, at);
+        return c;
+    };
     char c = 0;
     bool more = false;
     while (at < address.size()) {
-        std::tie(c, at) = ReadCharacter(address, at);
+        c = next();
         if (!IsBlankOrControl(c)) {
             more = true;
             break;
@@ -121,22 +128,29 @@ AddressKind ClassifyAddress(std::string_view address, bool image) {
     }
     // Handsets and browsers drop tabs and line ends inside an address before they read it. Only
     // its first characters decide: two slashes, or a scheme up to the first character that can
-    // be none of a scheme's.
-    std::string a;
+    // be none of a scheme's. No scheme kept is longer than five letters.
+    constexpr std::size_t kLongestScheme = 5;
+    std::array<char, kLongestScheme + 1> first{};
+    std::size_t count = 0;
+    char last = 0;
     while (more) {
         if (c != '\t' && c != '\r' && c != '\n') {
-            a.push_back(c);
-            if (a.size() >= 2 && !IsSchemeChar(c)) break;
+            if (count < first.size()) first[count] = c;
+            ++count;
+            last = c;
+            if (count >= 2 && !IsSchemeChar(c)) break;
         }
         more = at < address.size();
-        if (more) std::tie(c, at) = ReadCharacter(address, at);
+        if (more) c = next();
     }
-    if (a.size() >= 2 && IsSlash(a[0]) && IsSlash(a[1])) return AddressKind::kOutside;
-    if (a.empty() || !IsAlpha(a[0])) return AddressKind::kSitePath;
-    std::size_t i = 1;
-    while (i < a.size() && IsSchemeChar(a[i])) ++i;
-    if (i >= a.size() || a[i] != ':') return AddressKind::kSitePath;
-    const std::string_view scheme = std::string_view(a).substr(0, i);
+    if (count >= 2 && IsSlash(first[0]) && IsSlash(first[1])) return AddressKind::kOutside;
+    if (count == 0 || !IsAlpha(first[0])) return AddressKind::kSitePath;
+    // The reading stopped at the first character after the first that is none of a scheme's,
+    // or ran out of characters before one.
+    if (count < 2 || IsSchemeChar(last) || last != ':') return AddressKind::kSitePath;
+    const std::size_t length = count - 1;
+    if (length > kLongestScheme) return AddressKind::kRefused;
+    const std::string_view scheme(first.data(), length);
     if (platform::IEquals(scheme, "http") || platform::IEquals(scheme, "https"))
         return AddressKind::kOutside;
     if (platform::IEquals(scheme, "wtai") && !image) return AddressKind::kOutside;
@@ -216,11 +230,16 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
             break;
         case AddressKind::kSitePath: {
             const std::string& carried = CarriedQuery();
+            const std::string_view home =
+                !url.empty() && url.front() == '/' ? std::string_view() : HomePath();
+            std::string out;
+            out.reserve(home.size() + url.size() + 1 + carried.size());
+            out.append(home).append(url);
             if (!carried.empty()) {
-                url += url.find('?') == std::string::npos ? '?' : '&';
-                url += carried;
+                out += url.find('?') == std::string::npos ? '?' : '&';
+                out += carried;
             }
-            if (url.empty() || url.front() != '/') url = SitePath(url);
+            url = std::move(out);
             break;
         }
     }
@@ -251,12 +270,17 @@ const std::string& ICore::CarriedQuery() {
     return carried_query_;
 }
 
+const std::string& ICore::HomePath() {
+    if (!home_) home_ = Kernel().PathName("");
+    return *home_;
+}
+
 std::string ICore::SitePath(std::string_view path) {
     if (!path.empty() && path.front() == '/') return std::string(path);
-    if (!home_) home_ = Kernel().PathName("");
+    const std::string& home = HomePath();
     std::string out;
-    out.reserve(home_->size() + path.size());
-    out.append(*home_).append(path);
+    out.reserve(home.size() + path.size());
+    out.append(home).append(path);
     return out;
 }
 

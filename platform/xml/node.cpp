@@ -76,9 +76,11 @@ void ReplaceChildrenByText(detail::DocState& state, xmlNode* element, std::strin
 bool AddAttribute(xmlNode* e, std::string_view name, std::string_view value) {
     const xmlDoc* doc = e->doc;
     if (doc == nullptr || doc->intSubset != nullptr || doc->extSubset != nullptr ||
-        doc->type != XML_DOCUMENT_NODE || name.find_first_of(std::string_view(":\0", 2)) !=
-                                              std::string_view::npos) {
+        doc->type != XML_DOCUMENT_NODE) {
         return false;
+    }
+    for (const char c : name) {
+        if (c == ':' || c == '\0') return false;
     }
     for (const xmlAttr* a = e->properties; a != nullptr; a = a->next) {
         if (a->ns == nullptr && C(a->name) == name) return false;

@@ -220,8 +220,10 @@ private:
     // links.cpp
     // The carried keys as placeholders, "MEMID=%24%28MEMID%29&...", or "" when none is carried.
     const std::string& CarriedQuery();
+    // The site's home path ("Zavio.Home"), read once per page: the site places it when it starts.
+    const std::string& HomePath();
     // A path of the site not beginning with "/" under the home path, as the kernel's PathName
-    // puts it there; the home path is read once per page (the site places it when it starts).
+    // puts it there.
     std::string SitePath(std::string_view path);
 
     // core.cpp
