@@ -1,8 +1,8 @@
 // Process set-up of libxml2, capture of its error reports, and writing trees out as text.
 #include <libxml/encoding.h>
-#include <libxml/xmlstring.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xmlstring.h>
 
 #include <mutex>
 

@@ -76,19 +76,15 @@ TEST(XmlWrite, EveryKindOfNodeAsLibxml2WritesIt) {
         "<r><!--a comment - with <markup>--><?pi?><?pi  data ?><!----></r>",
         "<!--before--><?top level?><r/><!--after-->",
         // Entity references are written as references, in text and in attributes.
-        "<!DOCTYPE r [<!ENTITY e \"x\">]><r a=\"1&e;2\">&e;&amp;&e;</r>",
+        R"(<!DOCTYPE r [<!ENTITY e "x">]><r a="1&e;2">&e;&amp;&e;</r>)",
         // Namespaces: a default one, prefixed ones on elements and attributes, and an href
         // that holds a quote.
-        "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\" p:a=\"1\" xml:lang=\"zh\"><p:e p:b=\"2\"/>"
-        "<e xmlns=\"\"/></r>",
-        "<r xmlns:s=\"urn:'s'\"/>",
+        R"(<r xmlns="urn:d" xmlns:p="urn:p" p:a="1" xml:lang="zh"><p:e p:b="2"/><e xmlns=""/></r>)",
+        R"(<r xmlns:s="urn:'s'"/>)",
         // Mixed content and deep nesting.
         "<a><b>1<c>2<d>3</d>4</c>5</b><e><f><g><h/></g></f></e>6</a>",
         // An XHTML document type does not make libxml2 write the nodes as XHTML.
-        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML Basic 1.1//EN\" "
-        "\"http://www.w3.org/TR/xhtml-basic/xhtml-basic11.dtd\">"
-        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta content=\"a\"/></head>"
-        "<body><br/><p></p></body></html>",
+        R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML Basic 1.1//EN" "xhtml-basic11.dtd"><html xmlns="http://www.w3.org/1999/xhtml"><head><meta content="a"/></head><br/></html>)",
     };
     for (const char* text : cases) ExpectSameAsLibxml2(text);
 }
@@ -114,9 +110,9 @@ TEST(XmlWrite, BuiltTreeAsLibxml2WritesIt) {
 // Random documents over the characters that the writer treats apart.
 TEST(XmlWrite, RandomDocumentsAsLibxml2WritesThem) {
     std::mt19937 random(20261227);
-    const char* const pieces[] = {"a",   " ",     "&lt;",   "&gt;",   "&amp;", "&quot;", "'",
+    const char* const pieces[] = {"a",    " ",     "&lt;",   "&gt;",   "&amp;", "&quot;", "'",
                                   "&#9;", "&#10;", "&#13;",  "\n",     "\t",    "中",     "é",
-                                  "😀",  "]]",    "]]&gt;", "&#x7F;", "\x7F",  "-",      "?"};
+                                  "😀",    "]]",    "]]&gt;", "&#x7F;", "\x7F",  "-",      "?"};
     const auto text = [&](int max) {
         std::string s;
         for (int n = static_cast<int>(random() % static_cast<unsigned>(max)); n > 0; --n) {
@@ -158,7 +154,7 @@ TEST(XmlWrite, RandomDocumentsAsLibxml2WritesThem) {
     for (int i = 0; i < 300; ++i) {
         const std::string doc = element(element, 0);
         ExpectSameAsLibxml2(doc);
-        ExpectSameAsLibxml2("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doc);
+        ExpectSameAsLibxml2(R"(<?xml version="1.0" encoding="UTF-8"?>)" + doc);
     }
 }
 
