@@ -248,11 +248,10 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
 }
 
 const std::string& ICore::CarriedQuery() {
-    const bool same = carried_keys_.size() == query_.size() &&
-                      std::equal(query_.begin(), query_.end(), carried_keys_.begin(),
-                                 [](const auto& entry, const std::string& key) {
-                                     return entry.first == key;
-                                 });
+    const bool same =
+        carried_keys_.size() == query_.size() &&
+        std::equal(query_.begin(), query_.end(), carried_keys_.begin(),
+                   [](const auto& entry, const std::string& key) { return entry.first == key; });
     if (same) return carried_query_;
     platform::Server& server = shared::Srv();
     carried_keys_.clear();

@@ -211,8 +211,7 @@ std::shared_ptr<Node> Document::CreateTextNode(std::string_view text) {
     auto lock = state_->Exclusive();
     if (!state_->doc) state_->Replace(DocPtr(xmlNewDoc(X("1.0"))));
     // libxml2 copies exactly the length given.
-    xmlNode* n =
-        xmlNewDocTextLen(state_->doc.get(), X(text.data()), static_cast<int>(text.size()));
+    xmlNode* n = xmlNewDocTextLen(state_->doc.get(), X(text.data()), static_cast<int>(text.size()));
     if (n == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
     state_->Float(n);
     return std::make_shared<Node>(state_, n);

@@ -162,7 +162,8 @@ TEST(UrlEncode, KeepsOnlyLettersAndDigitsAndWritesABlankAsPlus) {
         {"/staple.asp?StapleId=5&x=1", "%2Fstaple%2Easp%3FStapleId%3D5%26x%3D1"},
         {"铃声", "%E9%93%83%E5%A3%B0"},
         {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
-        {std::string(40, '%'), [] {
+        {std::string(40, '%'),
+         [] {
              std::string out;
              for (int i = 0; i < 40; ++i) out += "%25";
              return out;

@@ -88,17 +88,16 @@ TEST(XmlDocument, AttributesOfEveryKindOfName) {
         const char* xml;
     };
     const Case cases[] = {
-        {"<r a=\"1\"/>", "b", "2", "<r a=\"1\" b=\"2\"/>"},
-        {"<r a=\"1\" b=\"2\"/>", "a", "3", "<r a=\"3\" b=\"2\"/>"},
-        {"<r/>", "e", "", "<r e=\"\"/>"},
-        {"<r/>", "_x.y-1", "v", "<r _x.y-1=\"v\"/>"},
+        {R"(<r a="1"/>)", "b", "2", R"(<r a="1" b="2"/>)"},
+        {R"(<r a="1" b="2"/>)", "a", "3", R"(<r a="3" b="2"/>)"},
+        {"<r/>", "e", "", R"(<r e=""/>)"},
+        {"<r/>", "_x.y-1", "v", R"(<r _x.y-1="v"/>)"},
         // Without a declared encoding libxml2 writes what is not ASCII in a value as references.
-        {"<r/>", "名", "中文", "<r 名=\"&#x4E2D;&#x6587;\"/>"},
-        {"<r/>", "v", std::string("a\0b", 3), "<r v=\"a\"/>"},
-        {"<r xmlns:p=\"urn:p\" p:k=\"0\"/>", "p:k", "1", "<r xmlns:p=\"urn:p\" p:k=\"1\"/>"},
-        {"<r xmlns:p=\"urn:p\" p:k=\"0\"/>", "k", "1",
-         "<r xmlns:p=\"urn:p\" p:k=\"0\" k=\"1\"/>"},
-        {"<r/>", "q:k", "1", "<r q:k=\"1\"/>"},
+        {"<r/>", "名", "中文", R"(<r 名="&#x4E2D;&#x6587;"/>)"},
+        {"<r/>", "v", std::string("a\0b", 3), R"(<r v="a"/>)"},
+        {R"(<r xmlns:p="urn:p" p:k="0"/>)", "p:k", "1", R"(<r xmlns:p="urn:p" p:k="1"/>)"},
+        {R"(<r xmlns:p="urn:p" p:k="0"/>)", "k", "1", R"(<r xmlns:p="urn:p" p:k="0" k="1"/>)"},
+        {"<r/>", "q:k", "1", R"(<r q:k="1"/>)"},
     };
     for (const Case& c : cases) {
         Document doc;
@@ -143,7 +142,7 @@ TEST(XmlDocument, NodesOutOfTheTreeLiveAsLongAsTheirDocument) {
     EXPECT_EQ(holder->ChildNodes().size(), 357u);
     EXPECT_EQ(holder->ChildNodes().front()->Xml(), "<e>7</e>");
     EXPECT_EQ(removed[1]->Xml(), "<e>3</e>");
-    EXPECT_EQ(removed[11]->Xml(), "<e>t</e>");  // 33, in no parent
+    EXPECT_EQ(removed[11]->Xml(), "<e>t</e>");          // 33, in no parent
     EXPECT_EQ(removed[7]->Parent()->Name(), "holder");  // 21
     root->AppendChild(holder);
     EXPECT_EQ(doc.DocumentElement()->ChildElement("holder")->ChildNodes().size(), 357u);
