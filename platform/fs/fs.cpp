@@ -157,6 +157,7 @@ std::optional<FileVersion> VersionOf(const std::string& path) {
     v.size = static_cast<int64_t>(st.st_size);
     v.modified_ns = ns(st.st_mtim);
     v.changed_ns = ns(st.st_ctim);
+    v.regular_file = S_ISREG(st.st_mode);
     v.settled = st.st_mtim.tv_sec < now.tv_sec - 1;
     return v;
 }

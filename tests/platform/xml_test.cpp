@@ -383,6 +383,14 @@ TEST_F(XsltTest, CacheKeepsTheCompiledStylesheetUntilTheFileChanges) {
     std::filesystem::rename(dir_ / "new.xsl", path);
     EXPECT_EQ(Run(*Stylesheet::Cached(path).stylesheet), "eerht");
 
+    // Once it has stood still, written in place to the same size and time.
+    ASSERT_TRUE(fs::SetModifiedTime(path, 1000000000));
+    const auto settled = Stylesheet::Cached(path);
+    EXPECT_EQ(Stylesheet::Cached(path).stylesheet, settled.stylesheet);
+    dir_.Write("c.xsl", Sheet("<xsl:template match=\"/\">three</xsl:template>"));
+    ASSERT_TRUE(fs::SetModifiedTime(path, 1000000000));
+    EXPECT_EQ(Run(*Stylesheet::Cached(path).stylesheet), "three");
+
     std::filesystem::remove(path);
     EXPECT_FALSE(Stylesheet::Cached(path).stylesheet);
     EXPECT_EQ(Stylesheet::Cached(path).reason, "系统找不到指定的文件。");

@@ -55,6 +55,7 @@ struct FileVersion {
     int64_t size = 0;
     int64_t modified_ns = 0;
     int64_t changed_ns = 0;
+    bool regular_file = false;
     bool settled = false;
 
     bool Same(const FileVersion& other) const noexcept {
