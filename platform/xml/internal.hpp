@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zv/platform/spin_lock.hpp"
+
 namespace zv::platform::xml::detail {
 
 struct DocFree {
@@ -59,7 +61,9 @@ bool ValidName(std::string_view name);
 struct DocState {
     static constexpr std::size_t kFloatingKept = 1024;
 
-    mutable std::shared_mutex mu;
+    // Pages build their trees alone and read the settings together: the lock is nearly always
+    // free, and a spin costs less than the system lock's own bookkeeping.
+    mutable SpinSharedMutex mu;
     // Tells this document from every other of the process, and one state of its tree from the
     // next: every taker of the writer's lock counts one more, so that what a reader remembers of
     // the tree holds while the count is the same.
@@ -91,7 +95,7 @@ struct DocState {
         return next.fetch_add(1, std::memory_order_relaxed);
     }
     // The writer's lock, for anything that may change the tree.
-    [[nodiscard]] std::unique_lock<std::shared_mutex> Exclusive() const {
+    [[nodiscard]] std::unique_lock<SpinSharedMutex> Exclusive() const {
         std::unique_lock lock(mu);
         edits.fetch_add(1, std::memory_order_release);
         return lock;
