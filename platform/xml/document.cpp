@@ -292,11 +292,17 @@ std::string Document::Xml() const {
     // takes the writer's lock.
     auto lock = state_->Exclusive();
     if (!state_->doc) return {};
-    std::string out = detail::Declaration(*state_);
+    // Room for about the size of the last document this thread wrote: a page is written once per
+    // request, and growing its text step by step would copy it over and over.
+    thread_local std::size_t last_size = 0;
+    std::string out;
+    out.reserve(std::min<std::size_t>(last_size + last_size / 4, 1 << 20));
+    out += detail::Declaration(*state_);
     for (xmlNode* c = state_->doc->children; c != nullptr; c = c->next) {
         if (detail::AppendUtf8(c, out)) continue;
         if (auto text = detail::SerialiseNode(c, "UTF-8")) out += *text;
     }
+    last_size = out.size();
     return out;
 }
 

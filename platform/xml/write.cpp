@@ -33,6 +33,12 @@ constexpr std::array<bool, 256> kAttributeSpecial = [] {
     for (unsigned char c : {'<', '>', '&', '\r', '\n', '\t', '"'}) t[c] = true;
     return t;
 }();
+// The same with every byte of a character beyond ASCII, for a document that names no encoding.
+constexpr std::array<bool, 256> kAttributeSpecialOrWide = [] {
+    std::array<bool, 256> t = kAttributeSpecial;
+    for (std::size_t c = 0x80; c < t.size(); ++c) t[c] = true;
+    return t;
+}();
 
 void Append(std::string& out, const xmlChar* s) {
     if (s != nullptr) out += C(s);
@@ -91,11 +97,16 @@ void AppendHexReference(std::string& out, uint32_t c) {
 // A document that names no encoding has its attribute values written in ASCII, each other
 // character as a reference. False where libxml2 would report the bytes as broken.
 bool AppendEscapedAttribute(std::string& out, const xmlChar* s, bool ascii_only) {
+    const std::array<bool, 256>& stops = ascii_only ? kAttributeSpecialOrWide : kAttributeSpecial;
     const xmlChar* run = s;
     while (*s != 0) {
+        if (!stops[*s]) {
+            ++s;
+            continue;
+        }
         const unsigned char c = *s;
-        const bool wide = ascii_only && c >= 0x80 && s[1] != 0;
-        if (!kAttributeSpecial[c] && !wide) {
+        // A lone last byte beyond ASCII is written as it stands.
+        if (c >= 0x80 && s[1] == 0) {
             ++s;
             continue;
         }
