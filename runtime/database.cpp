@@ -90,7 +90,10 @@ std::string UnescapeKatakana(std::string_view text) {
 }
 
 Variant GetTableSchema(std::string_view name) {
-    const Variant schema = shared::GetAppCache("Zavio.Table");
+    return TableSchemaIn(shared::GetAppCache("Zavio.Table"), name);
+}
+
+Variant TableSchemaIn(const Variant& schema, std::string_view name) {
     if (!schema.IsArray()) return Variant();
     const platform::Array& tables = schema.AsArray();
     if (tables.Rank() != 2) return Variant();

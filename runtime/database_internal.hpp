@@ -16,6 +16,9 @@ void OpenConnection();
 platform::db::RecordsetPtr ExecuteQuery(std::string_view sql, platform::Variant* affected,
                                         int32_t options);
 
+// The table's column definitions in a version of the "Zavio.Table" setting; empty when absent.
+platform::Variant TableSchemaIn(const platform::Variant& all, std::string_view name);
+
 // The page's connection (opened), for the paged query that opens its own recordset on it.
 platform::db::Connection& PageConnection();
 
