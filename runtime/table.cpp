@@ -58,20 +58,23 @@ uint64_t UpperWord(uint64_t w) noexcept {
     return w ^ (lower >> 2);
 }
 
-// The name as upper-cased words, the last one padded with zero bytes.
+// The k-th eight bytes of the name upper-cased, the last word padded with zero bytes.
+uint64_t FoldedWord(std::string_view name, std::size_t k) noexcept {
+    const std::size_t at = k * 8;
+    uint64_t w = 0;
+    if (at + 8 <= name.size()) {
+        std::memcpy(&w, name.data() + at, 8);
+    } else {
+        // Byte by byte: a copy of a length known only now would be a library call.
+        for (std::size_t j = at; j < name.size(); ++j)
+            w |= static_cast<uint64_t>(static_cast<unsigned char>(name[j])) << (8 * (j - at));
+    }
+    return UpperWord(w);
+}
+
 void FoldName(std::string_view name, std::vector<uint64_t>& out) {
     out.clear();
-    std::size_t i = 0;
-    for (; i + 8 <= name.size(); i += 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, name.data() + i, 8);
-        out.push_back(UpperWord(w));
-    }
-    if (i < name.size()) {
-        uint64_t w = 0;
-        std::memcpy(&w, name.data() + i, name.size() - i);
-        out.push_back(UpperWord(w));
-    }
+    for (std::size_t k = 0; k * 8 < name.size(); ++k) out.push_back(FoldedWord(name, k));
 }
 
 uint64_t HashWords(const uint64_t* words, std::size_t count, std::size_t size) noexcept {
@@ -105,19 +108,9 @@ struct ITable::Layout {
         // Names longer than this are no column of the site's tables; they are compared whole.
         constexpr std::size_t kMaxWords = 8;
         if (key.size() > kMaxWords * 8) return FindLong(key);
-        std::array<uint64_t, kMaxWords> folded{};
         const std::size_t count = (key.size() + 7) / 8;
-        std::size_t i = 0;
-        for (std::size_t k = 0; k + 1 < count; ++k, i += 8) {
-            uint64_t w = 0;
-            std::memcpy(&w, key.data() + i, 8);
-            folded[k] = UpperWord(w);
-        }
-        if (count > 0) {
-            uint64_t w = 0;
-            std::memcpy(&w, key.data() + i, key.size() - i);
-            folded[count - 1] = UpperWord(w);
-        }
+        std::array<uint64_t, kMaxWords> folded;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+        for (std::size_t k = 0; k < count; ++k) folded[k] = FoldedWord(key, k);
         for (std::size_t s = HashWords(folded.data(), count, key.size()) & mask;; s = (s + 1) & mask) {
             const std::ptrdiff_t c = slots[s];
             if (c < 0) return -1;
