@@ -2,6 +2,7 @@
 #include <libxml/encoding.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xmlstring.h>
 
 #include <mutex>
 
@@ -24,6 +25,10 @@ std::string TrimTrailing(std::string s) {
 }
 
 }  // namespace
+
+bool IsUtf8(const char* encoding) noexcept {
+    return encoding != nullptr && xmlStrcasecmp(X(encoding), X("UTF-8")) == 0;
+}
 
 void InitLibrary() {
     static std::once_flag once;
@@ -73,6 +78,10 @@ std::string ErrorCapture::Message() const {
 ErrorCapture* CurrentCapture() noexcept { return t_capture; }
 
 std::optional<std::string> SerialiseNode(xmlNode* node, const char* encoding) {
+    if (IsUtf8(encoding)) {
+        std::string out;
+        if (AppendUtf8(node, out)) return out;
+    }
     BufferPtr buf(xmlBufferCreate());
     if (!buf) return std::nullopt;
     SaveCtxtPtr ctxt(xmlSaveToBuffer(buf.get(), encoding, XML_SAVE_NO_DECL | XML_SAVE_AS_XML));

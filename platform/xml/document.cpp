@@ -299,6 +299,7 @@ std::string Document::Xml() const {
     if (!state_->doc) return {};
     std::string out = detail::Declaration(*state_);
     for (xmlNode* c = state_->doc->children; c != nullptr; c = c->next) {
+        if (detail::AppendUtf8(c, out)) continue;
         if (auto text = detail::SerialiseNode(c, "UTF-8")) out += *text;
     }
     return out;

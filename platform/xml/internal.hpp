@@ -133,6 +133,11 @@ ErrorCapture* CurrentCapture() noexcept;
 // The node written as text in the encoding (UTF-8 for the program's own text form); nullopt when
 // the encoding is unknown or writing failed.
 std::optional<std::string> SerialiseNode(xmlNode* node, const char* encoding);
+
+// Appends `node` and what it holds to `out` as UTF-8, exactly as SerialiseNode writes it; false,
+// with `out` as it was, for a node it leaves to libxml2.
+bool AppendUtf8(const xmlNode* node, std::string& out);
+bool IsUtf8(const char* encoding) noexcept;
 // The first node in document order that the expression selects from the context node (the
 // document itself may be the context), or null; an invalid expression raises ComError.
 xmlNode* SelectFirst(xmlDoc* doc, xmlNode* context, std::string_view xpath);
