@@ -53,8 +53,8 @@ constexpr uint64_t kBytes01 = 0x0101010101010101ULL;
 
 uint64_t UpperWord(uint64_t w) noexcept {
     const uint64_t ascii = w & (0x7F * kBytes01);  // no byte can carry into the next below
-    const uint64_t lower = (ascii + (0x80 - 'a') * kBytes01) & ~(ascii + (0x80 - 'z' - 1) * kBytes01) &
-                           ~w & (0x80 * kBytes01);
+    const uint64_t lower = (ascii + (0x80 - 'a') * kBytes01) &
+                           ~(ascii + (0x80 - 'z' - 1) * kBytes01) & ~w & (0x80 * kBytes01);
     return w ^ (lower >> 2);
 }
 
@@ -111,7 +111,8 @@ struct ITable::Layout {
         const std::size_t count = (key.size() + 7) / 8;
         std::array<uint64_t, kMaxWords> folded;  // NOLINT(cppcoreguidelines-pro-type-member-init)
         for (std::size_t k = 0; k < count; ++k) folded[k] = FoldedWord(key, k);
-        for (std::size_t s = HashWords(folded.data(), count, key.size()) & mask;; s = (s + 1) & mask) {
+        for (std::size_t s = HashWords(folded.data(), count, key.size()) & mask;;
+             s = (s + 1) & mask) {
             const std::ptrdiff_t c = slots[s];
             if (c < 0) return -1;
             const auto col = static_cast<std::size_t>(c);

@@ -165,9 +165,11 @@ TEST_P(TableTest, ColumnsAreFoundInAnyAsciiCaseOnly) {
     const std::string long_name(70, 'q');
     TableDef table;
     table.name = "ZAVIO_NAMES";
-    const std::vector<std::string> names = {
-        "A",        "Id",        "SeqId",    "ABCDEFGH", "ABCDEFGHI", "Column_Name_16xx",
-        "A@B[C]_^", "\xC3\xA9t\xC3\xA9", "中文列", long_name};
+    const std::vector<std::string> names = {"A",         "Id",
+                                            "SeqId",     "ABCDEFGH",
+                                            "ABCDEFGHI", "Column_Name_16xx",
+                                            "A@B[C]_^",  "\xC3\xA9t\xC3\xA9",
+                                            "中文列",    long_name};
     for (std::size_t i = 0; i < names.size(); ++i) {
         ColumnDef column;
         column.name = names[i];
