@@ -58,16 +58,31 @@ uint64_t UpperWord(uint64_t w) noexcept {
     return w ^ (lower >> 2);
 }
 
+// The bytes of p[0, n), n below 8, as the low bytes of a word: loads that overlap where n is not
+// a power of two, since a copy of a length known only now would be a library call.
+uint64_t ShortWord(const char* p, std::size_t n) noexcept {
+    if (n >= 4) {
+        uint32_t lo = 0;
+        uint32_t hi = 0;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        return static_cast<uint64_t>(lo) | (static_cast<uint64_t>(hi) << (8 * (n - 4)));
+    }
+    if (n == 0) return 0;
+    const auto byte = [p](std::size_t i) {
+        return static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    };
+    return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
 // The k-th eight bytes of the name upper-cased, the last word padded with zero bytes.
-uint64_t FoldedWord(std::string_view name, std::size_t k) noexcept {
+inline uint64_t FoldedWord(std::string_view name, std::size_t k) noexcept {
     const std::size_t at = k * 8;
     uint64_t w = 0;
     if (at + 8 <= name.size()) {
         std::memcpy(&w, name.data() + at, 8);
     } else {
-        // Byte by byte: a copy of a length known only now would be a library call.
-        for (std::size_t j = at; j < name.size(); ++j)
-            w |= static_cast<uint64_t>(static_cast<unsigned char>(name[j])) << (8 * (j - at));
+        w = ShortWord(name.data() + at, name.size() - at);
     }
     return UpperWord(w);
 }

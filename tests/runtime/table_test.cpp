@@ -169,7 +169,8 @@ TEST_P(TableTest, ColumnsAreFoundInAnyAsciiCaseOnly) {
                                             "SeqId",     "ABCDEFGH",
                                             "ABCDEFGHI", "Column_Name_16xx",
                                             "A@B[C]_^",  "\xC3\xA9t\xC3\xA9",
-                                            "中文列",    long_name};
+                                            "中文列",    long_name,
+                                            "Hit",       "Content"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         ColumnDef column;
         column.name = names[i];
@@ -209,6 +210,13 @@ TEST_P(TableTest, ColumnsAreFoundInAnyAsciiCaseOnly) {
         {std::string(70, 'Q'), 10},
         {std::string(69, 'Q'), 0},
         {"", 0},
+        {"hIT", 11},
+        {"hIS", 0},
+        {"Hi", 0},
+        {"CONTENT", 12},
+        {"CONTENt", 12},
+        {"CONTEN", 0},
+        {"DONTENT", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
