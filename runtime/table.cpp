@@ -21,19 +21,37 @@ using platform::Variant;
 
 namespace {
 
-Variant Convert(int32_t type, const Variant& value, bool unescape) {
-    if (IsWholeNumberType(type)) {
-        if (value.Type() == platform::VarType::kLong) return value;
-        return Variant(shared::ToLng(value));
+// Stores the value converted by the column's type in out. Text is copied once, straight from the
+// value it is read from into the buffer of the value it replaces.
+void ConvertInto(Variant& out, int32_t type, const Variant& value, bool unescape) {
+    if (&value == &out) {
+        const Variant copy = value;
+        ConvertInto(out, type, copy, unescape);
+        return;
     }
-    if (type == kAdoDouble) return Variant(shared::ToDouble(value));
-    // Text is copied once: unescaped straight from the value it is read from.
+    if (IsWholeNumberType(type)) {
+        if (value.Type() == platform::VarType::kLong) {
+            out = value;
+        } else {
+            out = Variant(shared::ToLng(value));
+        }
+        return;
+    }
+    if (type == kAdoDouble) {
+        out = Variant(shared::ToDouble(value));
+        return;
+    }
     if (value.IsString()) {
-        const std::string& text = value.AsString();
-        return Variant(unescape ? UnescapeKatakana(text) : text);
+        std::string& buffer = out.TextBuffer();
+        if (unescape) {
+            UnescapeKatakanaTo(value.AsString(), buffer);
+        } else {
+            buffer = value.AsString();
+        }
+        return;
     }
     std::string text = shared::ToStr(value);
-    return Variant(unescape ? UnescapeKatakana(text) : std::move(text));
+    out = Variant(unescape ? UnescapeKatakana(text) : std::move(text));
 }
 
 }  // namespace
@@ -313,7 +331,7 @@ void ITable::SetSource(const platform::db::Recordset& recordset) {
         const std::ptrdiff_t c = targets[f];
         if (c < 0) continue;
         const auto i = static_cast<std::size_t>(c);
-        values_[i] = Convert(layout_->types[i], row[f], true);
+        ConvertInto(values_[i], layout_->types[i], row[f], true);
         written_[i] = 1;
     }
 }
@@ -329,7 +347,7 @@ void ITable::SetItem(std::string_view key, const Variant& value) {
     const std::ptrdiff_t c = Find(key);
     if (c < 0) return;
     const auto i = static_cast<std::size_t>(c);
-    values_[i] = Convert(layout_->types[i], value, false);
+    ConvertInto(values_[i], layout_->types[i], value, false);
     written_[i] = 1;
 }
 

@@ -68,6 +68,12 @@ TEST_P(TableTest, ItemWritesConvertByTheColumnType) {
         row->SetItem(c.column, c.in);
         EXPECT_EQ(row->Item(c.column), c.out) << c.column;
     }
+    // A column's own value written back, and a long text replaced by a shorter one, in place.
+    row->SetItem("MobileType", Variant(std::string(40, 'x')));
+    row->SetItem("MobileType", row->Value("mobiletype"));
+    EXPECT_EQ(row->Item("MobileType"), Variant(std::string(40, 'x')));
+    row->SetItem("MobileType", Variant("y"));
+    EXPECT_EQ(row->Item("MobileType"), Variant("y"));
     row->SetItem("Unknown", Variant(1));  // ignored
     EXPECT_THROW(row->SetItem("ImageHeight", Variant("99999999999")),
                  platform::ComError);  // beyond 32 bits
