@@ -25,6 +25,7 @@ namespace {
 // value it is read from into the buffer of the value it replaces.
 void ConvertInto(Variant& out, int32_t type, const Variant& value, bool unescape) {
     if (&value == &out) {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): writing out changes value
         const Variant copy = value;
         ConvertInto(out, type, copy, unescape);
         return;
