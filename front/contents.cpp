@@ -1,6 +1,8 @@
 // ICore: the content lists: the short lists of newest, hot, recommended or most visited
 // contents, and the paged list of a section with its pager and page-jump form.
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module_state.hpp"
@@ -35,6 +37,27 @@ int32_t Long(const runtime::ITable& row, std::string_view column) {
 
 // The contents of a section and of every section below it. The LIMIT dialect takes the SUBSTR
 // form too: its engines here (SQLite, PostgreSQL) read LEFT as a keyword or lack it.
+// The address of a listed content: the prefix, then "content.asp?" with the fields. The pages
+// filled a template "$(Prefix)content.asp?StapleId=$(StapleId)&..." one placeholder after the
+// other, so placeholders standing in the prefix are filled as well, in the fields' order.
+std::string ContentAddress(std::string_view prefix,
+                           std::initializer_list<std::pair<std::string_view, std::string>> fields) {
+    std::string address(prefix);
+    if (address.find("$(") != std::string::npos) {
+        for (const auto& [name, value] : fields) {
+            address = platform::Replace(address, "$(" + std::string(name) + ")", value);
+        }
+    }
+    address += "content.asp?";
+    bool first = true;
+    for (const auto& [name, value] : fields) {
+        if (!first) address += '&';
+        first = false;
+        address.append(name).append("=").append(value);
+    }
+    return address;
+}
+
 std::string SubtreeCondition(std::string_view mark) {
     std::string condition = DataType() >= 2
                                 ? " AND (Mark='$(Mark)' OR SUBSTR(Mark,1,$(MarkLength))='$(Mark)_')"
@@ -146,13 +169,10 @@ void ICore::ExportContentX(std::string_view type, std::string_view count, std::s
             paid_prefix = shared::ToStr(misc[3]);
             kind = 2;
         }
-        std::string address =
-            "$(Prefix)content.asp?StapleId=$(StapleId)&ContentId=$(ContentId)&Intime=$(Intime)";
-        address = platform::Replace(address, "$(Prefix)", paid_prefix);
-        address = platform::Replace(address, "$(StapleId)", staple_id);
-        address =
-            platform::Replace(address, "$(ContentId)", std::to_string(Long(*content, "SeqId")));
-        address = platform::Replace(address, "$(Intime)", std::to_string(Long(*content, "Intime")));
+        const std::string address =
+            ContentAddress(paid_prefix, {{"StapleId", staple_id},
+                                         {"ContentId", std::to_string(Long(*content, "SeqId"))},
+                                         {"Intime", std::to_string(Long(*content, "Intime"))}});
 
         const std::string title = ShownColumn(*content, "Title");
         std::string text = title;
@@ -247,15 +267,11 @@ void ICore::ExportContents(std::string_view prefix_type, std::string_view prefix
         content->Clear();
         content->SetSource(*rs);
         PrepareListItem(*content, *matter, style);
-        std::string address =
-            "$(Prefix)content.asp?StapleId=$(StapleId)&PageNo=$(PageNo)&ContentId=$(ContentId)&"
-            "Intime=$(Intime)";
-        address = platform::Replace(address, "$(Prefix)", paid_prefix);
-        address = platform::Replace(address, "$(StapleId)", mapping_id);
-        address = platform::Replace(address, "$(PageNo)", std::to_string(page_num));
-        address =
-            platform::Replace(address, "$(ContentId)", std::to_string(Long(*content, "SeqId")));
-        address = platform::Replace(address, "$(Intime)", std::to_string(Long(*content, "Intime")));
+        const std::string address =
+            ContentAddress(paid_prefix, {{"StapleId", mapping_id},
+                                         {"PageNo", std::to_string(page_num)},
+                                         {"ContentId", std::to_string(Long(*content, "SeqId"))},
+                                         {"Intime", std::to_string(Long(*content, "Intime"))}});
         const std::string title = ShownColumn(*content, "Title");
         std::string text = title;
         Variant image;

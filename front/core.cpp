@@ -132,6 +132,7 @@ void ICore::Initialize() {
     guest_from_store_ = false;
     kept_hit_.reset();
     query_.clear();
+    home_.reset();
     coop_.reset();
     staple_.reset();
     mapping_.reset();
@@ -243,6 +244,7 @@ void ICore::ReleasePage() noexcept {
     staple_.reset();
     mapping_.reset();
     query_.clear();
+    home_.reset();
     user_.reset();
     shared::ReleaseKernel();
     initialized_ = false;

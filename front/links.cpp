@@ -2,8 +2,10 @@
 // and filled per visitor when the page ends; the element builders, the rewriting of links and
 // images inside texts and advertisements, and the publish link of a section.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "address.hpp"
@@ -35,61 +37,46 @@ bool IsSchemeChar(char c) {
 
 constexpr platform::RegExpOptions kEveryMatchAnyCase{.ignore_case = true, .global = true};
 
-// The address with character references read as a browser reads them in markup that goes out
-// unescaped (a text element): "&#47;", "&#x2F;", "&sol;" are "/", and so on.
-std::string DecodeReferences(std::string_view text) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] != '&') {
-            out.push_back(text[i++]);
-            continue;
-        }
-        std::size_t j = i + 1;
-        uint32_t code = 0;
-        bool numeric = j < text.size() && text[j] == '#';
-        if (numeric) {
+// The character at i of an address as a browser reads it in markup that goes out unescaped (a
+// text element), with where the next one begins: "&#47;", "&#x2F;", "&sol;" are "/", and so on.
+std::pair<char, std::size_t> ReadCharacter(std::string_view text, std::size_t i) {
+    if (text[i] != '&') return {text[i], i + 1};
+    std::size_t j = i + 1;
+    uint32_t code = 0;
+    const bool numeric = j < text.size() && text[j] == '#';
+    if (numeric) {
+        ++j;
+        const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
+        if (hex) ++j;
+        const std::size_t digits = j;
+        while (j < text.size() && code < 0x110000) {
+            const char c = text[j];
+            int d = -1;
+            if (c >= '0' && c <= '9') d = c - '0';
+            if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            if (d < 0) break;
+            code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
             ++j;
-            const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
-            if (hex) ++j;
-            const std::size_t digits = j;
-            while (j < text.size() && code < 0x110000) {
-                const char c = text[j];
-                int d = -1;
-                if (c >= '0' && c <= '9') d = c - '0';
-                if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-                if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-                if (d < 0) break;
-                code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
-                ++j;
-            }
-            if (j == digits || code == 0 || code > 0x7F) {
-                out.push_back(text[i++]);
-                continue;
-            }
-        } else {
-            static constexpr std::pair<std::string_view, char> kNamed[] = {
-                {"sol", '/'},  {"bsol", '\\'},    {"colon", ':'},
-                {"Tab", '\t'}, {"NewLine", '\n'}, {"amp", '&'}};
-            bool found = false;
-            for (const auto& [name, c] : kNamed) {
-                if (text.substr(j, name.size()) == name) {
-                    code = static_cast<unsigned char>(c);
-                    j += name.size();
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) {
-                out.push_back(text[i++]);
-                continue;
+        }
+        if (j == digits || code == 0 || code > 0x7F) return {'&', i + 1};
+    } else {
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"sol", '/'},  {"bsol", '\\'},    {"colon", ':'},
+            {"Tab", '\t'}, {"NewLine", '\n'}, {"amp", '&'}};
+        bool found = false;
+        for (const auto& [name, c] : kNamed) {
+            if (text.substr(j, name.size()) == name) {
+                code = static_cast<unsigned char>(c);
+                j += name.size();
+                found = true;
+                break;
             }
         }
-        if (j < text.size() && text[j] == ';') ++j;
-        out.push_back(static_cast<char>(code));
-        i = j;
+        if (!found) return {'&', i + 1};
     }
-    return out;
+    if (j < text.size() && text[j] == ';') ++j;
+    return {static_cast<char>(code), j};
 }
 
 // Where [begin, end) of a page's XML text stands inside a quoted attribute value, of an element or
@@ -122,29 +109,48 @@ std::optional<std::string_view> EnclosingValue(std::string_view xml, std::size_t
 }  // namespace
 
 AddressKind ClassifyAddress(std::string_view address, bool image) {
-    std::string decoded;
-    std::string_view d = address;
-    if (address.find('&') != std::string_view::npos) {
-        decoded = DecodeReferences(address);
-        d = decoded;
+    // Read one character at a time, so that only the few that decide are ever decoded.
+    std::size_t at = 0;
+    const auto next = [&] {
+        if (address[at] != '&') return address[at++];
+        char c = 0;
+        std::tie(c, at) = ReadCharacter(address, at);
+        return c;
+    };
+    char c = 0;
+    bool more = false;
+    while (at < address.size()) {
+        c = next();
+        if (!IsBlankOrControl(c)) {
+            more = true;
+            break;
+        }
     }
-    std::size_t start = 0;
-    while (start < d.size() && IsBlankOrControl(d[start])) ++start;
     // Handsets and browsers drop tabs and line ends inside an address before they read it. Only
     // its first characters decide: two slashes, or a scheme up to the first character that can
-    // be none of a scheme's.
-    std::string a;
-    for (char c : d.substr(start)) {
-        if (c == '\t' || c == '\r' || c == '\n') continue;
-        a.push_back(c);
-        if (a.size() >= 2 && !IsSchemeChar(c)) break;
+    // be none of a scheme's. No scheme kept is longer than five letters.
+    constexpr std::size_t kLongestScheme = 5;
+    std::array<char, kLongestScheme + 1> first{};
+    std::size_t count = 0;
+    char last = 0;
+    while (more) {
+        if (c != '\t' && c != '\r' && c != '\n') {
+            if (count < first.size()) first[count] = c;
+            ++count;
+            last = c;
+            if (count >= 2 && !IsSchemeChar(c)) break;
+        }
+        more = at < address.size();
+        if (more) c = next();
     }
-    if (a.size() >= 2 && IsSlash(a[0]) && IsSlash(a[1])) return AddressKind::kOutside;
-    if (a.empty() || !IsAlpha(a[0])) return AddressKind::kSitePath;
-    std::size_t i = 1;
-    while (i < a.size() && IsSchemeChar(a[i])) ++i;
-    if (i >= a.size() || a[i] != ':') return AddressKind::kSitePath;
-    const std::string_view scheme = std::string_view(a).substr(0, i);
+    if (count >= 2 && IsSlash(first[0]) && IsSlash(first[1])) return AddressKind::kOutside;
+    if (count == 0 || !IsAlpha(first[0])) return AddressKind::kSitePath;
+    // The reading stopped at the first character after the first that is none of a scheme's,
+    // or ran out of characters before one.
+    if (count < 2 || IsSchemeChar(last) || last != ':') return AddressKind::kSitePath;
+    const std::size_t length = count - 1;
+    if (length > kLongestScheme) return AddressKind::kRefused;
+    const std::string_view scheme(first.data(), length);
     if (platform::IEquals(scheme, "http") || platform::IEquals(scheme, "https"))
         return AddressKind::kOutside;
     if (platform::IEquals(scheme, "wtai") && !image) return AddressKind::kOutside;
@@ -223,23 +229,58 @@ std::string ICore::FormatURL(std::string_view in, bool fill) {
             // Another host never sees the visitor's memory id or partner.
             break;
         case AddressKind::kSitePath: {
-            char separator = url.find('?') == std::string::npos ? '?' : '&';
-            for (const auto& entry : query_) {
-                const std::string name = server.URLEncode(entry.first);
-                url += separator;
-                url += name;
-                // "$(" and ")" encoded around the name.
-                url += "=%24%28";
-                url += name;
-                url += "%29";
-                separator = '&';
+            const std::string& carried = CarriedQuery();
+            const std::string_view home =
+                !url.empty() && url.front() == '/' ? std::string_view() : HomePath();
+            std::string out;
+            out.reserve(home.size() + url.size() + 1 + carried.size());
+            out.append(home).append(url);
+            if (!carried.empty()) {
+                out += url.find('?') == std::string::npos ? '?' : '&';
+                out += carried;
             }
-            if (url.empty() || url.front() != '/') url = Kernel().PathName(url);
+            url = std::move(out);
             break;
         }
     }
     if (!url.empty() && url.back() == '?') url.pop_back();
     return url;
+}
+
+const std::string& ICore::CarriedQuery() {
+    const bool same =
+        carried_keys_.size() == query_.size() &&
+        std::equal(query_.begin(), query_.end(), carried_keys_.begin(),
+                   [](const auto& entry, const std::string& key) { return entry.first == key; });
+    if (same) return carried_query_;
+    platform::Server& server = shared::Srv();
+    carried_keys_.clear();
+    carried_query_.clear();
+    for (const auto& entry : query_) {
+        carried_keys_.push_back(entry.first);
+        const std::string name = server.URLEncode(entry.first);
+        if (!carried_query_.empty()) carried_query_ += '&';
+        carried_query_ += name;
+        // "$(" and ")" encoded around the name.
+        carried_query_ += "=%24%28";
+        carried_query_ += name;
+        carried_query_ += "%29";
+    }
+    return carried_query_;
+}
+
+const std::string& ICore::HomePath() {
+    if (!home_) home_ = Kernel().PathName("");
+    return *home_;
+}
+
+std::string ICore::SitePath(std::string_view path) {
+    if (!path.empty() && path.front() == '/') return std::string(path);
+    const std::string& home = HomePath();
+    std::string out;
+    out.reserve(home.size() + path.size());
+    out.append(home).append(path);
+    return out;
 }
 
 std::string ICore::getImageExt(std::string_view ext) const {
@@ -266,7 +307,7 @@ std::string ICore::getImagePath(std::string_view path) {
         case AddressKind::kSitePath:
             break;
     }
-    if (address.empty() || address.front() != '/') address = Kernel().PathName("images/" + address);
+    if (address.empty() || address.front() != '/') address = SitePath("images/" + address);
     return GetHandsetImagePath(address);
 }
 

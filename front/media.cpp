@@ -92,7 +92,7 @@ std::string ICore::GetMatterVariant(runtime::ITable& row, std::string_view lette
     const std::string variant_path = kernel.MapPath(variant_url);
     const int16_t box_width = shared::ToInt(kernel.Config(width_key));
     const int16_t box_height = shared::ToInt(kernel.Config(height_key));
-    if (!shared::FileExists(variant_path)) {
+    if (!shared::FitPresentImage(variant_path, box_width, box_height)) {
         // Converted and fitted under a temporary name, then renamed: a handset that fetches the
         // picture meanwhile never gets it half made or at the wrong size.
         const std::string temp = platform::fs::TempPathFor(variant_path);
@@ -102,8 +102,8 @@ std::string ICore::GetMatterVariant(runtime::ITable& row, std::string_view lette
             (void)platform::fs::RemoveFile(temp);
             return kernel.PathName(source_url);
         }
+        shared::FitImage(variant_path, box_width, box_height);
     }
-    shared::FitImage(variant_path, box_width, box_height);
     return kernel.PathName(variant_url);
 }
 

@@ -164,6 +164,7 @@ bool IMemroy::LoadMemory() {
 void IMemroy::NewMemory() {
     memory_id_ = NewMemoryId();
     path_ = MemoryPath(memory_id_);
+    file_may_exist_ = false;
     SetExpires(0);
     ip_addr_ = shared::Req().ServerVariables("REMOTE_ADDR");
     SendCookie(std::nullopt);
@@ -217,7 +218,7 @@ void IMemroy::SetContent(std::string_view key, const Variant& value) {
 }
 
 void IMemroy::FreeMemory() {
-    if (!shared::FileExists(path_)) return;
+    if (!file_may_exist_ || !shared::FileExists(path_)) return;
     const std::error_code ec = platform::fs::RemoveFile(path_);
     // Another page of the visitor may have removed it first; the file is gone either way.
     if (ec && ec != std::errc::no_such_file_or_directory)
@@ -228,6 +229,7 @@ void IMemroy::Renew() {
     FreeMemory();
     memory_id_ = NewMemoryId();
     path_ = MemoryPath(memory_id_);
+    file_may_exist_ = false;
     ip_addr_ = shared::Req().ServerVariables("REMOTE_ADDR");
     found_by_cookie_ = true;  // the cookie now names it
     changed_ = true;
@@ -236,11 +238,12 @@ void IMemroy::Renew() {
                    : std::nullopt);
 }
 
-bool IMemroy::SaveMemory() const {
+bool IMemroy::SaveMemory() {
     std::string text = std::to_string(expires_) + ";" + ip_addr_;
     for (const auto& [name, value] : entries_) {
         text += ";" + name + "=" + EscapeMemoryValue(shared::ToStr(value));
     }
+    file_may_exist_ = true;  // even a write that fails may leave a file behind
     if (!shared::WriteTextFile(path_, text, kCharset, true)) return false;
     // The file's time is the memory's age; take it from the system's clock.
     platform::fs::SetModifiedTime(path_, platform::UnixNow());

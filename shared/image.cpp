@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <unordered_map>
 
 #include "zv/platform/fs.hpp"
 #include "zv/platform/image.hpp"
@@ -122,10 +123,42 @@ ImageSize ReadImageSize(std::string_view data) {
     return {};
 }
 
-ImageSize GetImageSize(const std::string& path) {
+namespace {
+
+// A picture's size as read from its file in this version. Lists show the same pictures on every
+// page: a size read before costs one stat instead of reading the file again.
+ImageSize SizeOf(const std::string& path, const platform::fs::FileVersion& version) {
+    struct Known {
+        platform::fs::FileVersion version;
+        ImageSize size;
+    };
+    thread_local std::unordered_map<std::string, Known> known;
+    if (const auto it = known.find(path); it != known.end() && it->second.version.Same(version))
+        return it->second.size;
     const auto data = platform::fs::ReadFile(path);
     if (!data) return {};
-    return ReadImageSize(*data);
+    const ImageSize size = ReadImageSize(*data);
+    if (version.settled) {
+        if (known.size() >= 1024) known.clear();
+        known.insert_or_assign(path, Known{version, size});
+    }
+    return size;
+}
+
+ImageSize Fit(const std::string& path, ImageSize size, int16_t box_width, int16_t box_height) {
+    if (size.width <= 0 || size.height <= 0) return size;
+    if (size.width > box_width || size.height > box_height) {
+        return ScaleImage(path, size.width, size.height, box_width, box_height);
+    }
+    return size;
+}
+
+}  // namespace
+
+ImageSize GetImageSize(const std::string& path) {
+    const std::optional<platform::fs::FileVersion> version = platform::fs::VersionOf(path);
+    if (!version) return {};
+    return SizeOf(path, *version);
 }
 
 bool ResizeImage(const std::string& path, int16_t width, int16_t height) {
@@ -151,12 +184,14 @@ ImageSize ScaleImage(const std::string& path, int16_t width, int16_t height, int
 }
 
 ImageSize FitImage(const std::string& path, int16_t box_width, int16_t box_height) {
-    const ImageSize size = GetImageSize(path);
-    if (size.width <= 0 || size.height <= 0) return size;
-    if (size.width > box_width || size.height > box_height) {
-        return ScaleImage(path, size.width, size.height, box_width, box_height);
-    }
-    return size;
+    return Fit(path, GetImageSize(path), box_width, box_height);
+}
+
+std::optional<ImageSize> FitPresentImage(const std::string& path, int16_t box_width,
+                                         int16_t box_height) {
+    const std::optional<platform::fs::FileVersion> version = platform::fs::VersionOf(path);
+    if (!version) return std::nullopt;
+    return Fit(path, SizeOf(path, *version), box_width, box_height);
 }
 
 }  // namespace zv::shared

@@ -100,14 +100,19 @@ IXML::ElementPtr IXML::Body() const {
 IXML::ElementPtr IXML::NewElement(std::string_view name) { return doc_->CreateElement(name); }
 
 void IXML::AppendText(const ElementPtr& element, std::string_view text) {
-    const std::string lines = platform::Replace(text, "\r", "");
+    std::string without_cr;
+    std::string_view lines = text;
+    if (text.find('\r') != std::string_view::npos) {
+        without_cr = platform::Replace(text, "\r", "");
+        lines = without_cr;
+    }
     if (lines.empty()) return;
     std::size_t start = 0;
     while (true) {
         const std::size_t lf = lines.find('\n', start);
         const std::string_view line =
-            std::string_view(lines).substr(start, lf == std::string::npos ? lf : lf - start);
-        element->AppendChild(doc_->CreateTextNode(line));
+            lines.substr(start, lf == std::string::npos ? lf : lf - start);
+        element->AppendText(line);
         if (lf == std::string::npos) break;
         element->AppendChild(NewElement("br"));
         start = lf + 1;

@@ -85,12 +85,15 @@ public:
         // The statements go before the handle that they belong to.
         statements_.clear();
         order_.clear();
+        begin_.reset();
+        commit_.reset();
     }
 
     ResultData Run(std::string_view sql) override {
         // A text run before is run again from its prepared form.
         if (const auto it = statements_.find(sql); it != statements_.end()) {
             order_.splice(order_.begin(), order_, it->second.position);
+            ShareSnapshotIf(it->second.plain_read);
             return Step(it->second, sql);
         }
         const char* p = sql.data();
@@ -114,14 +117,21 @@ public:
         if (!OnlyBlanks(std::string_view(p, static_cast<std::size_t>(end - p)))) {
             throw DbError(kOneStatement, std::to_string(SQLITE_MISUSE), std::string(sql), kSource);
         }
-        Kept kept{std::move(stmt), {}, {}, 0};
+        Kept kept{std::move(stmt), {}, {}, 0, false};
+        kept.plain_read = IsPlainRead(kept.statement.get());
+        ShareSnapshotIf(kept.plain_read);
         ResultData result = Step(kept, sql);
         Keep(std::string(sql), std::move(kept));
         return result;
     }
 
     bool ResetForReuse() noexcept override {
-        // Every statement is reset after its last row, so only an explicit transaction can be left.
+        // Every statement is reset after its last row, so only the reads' transaction or an
+        // explicit one can be left.
+        if (snapshot_open_) {
+            snapshot_open_ = false;
+            if (!StepOnce(commit_.get())) return false;
+        }
         if (sqlite3_get_autocommit(db_.get()) != 0) return true;
         return sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK &&
                sqlite3_get_autocommit(db_.get()) != 0;
@@ -138,7 +148,67 @@ private:
         // schema change, which may change what "*" stands for).
         ColumnNamesPtr columns;
         int prepared = 0;
+        bool plain_read = false;  // a SELECT that changes nothing
     };
+
+    // Consecutive reads of one connection share one read transaction, which the next statement
+    // of any other kind, or the connection's return to its pool, ends. Each transaction of its
+    // own would take SQLite's locks on the shared WAL index, which every connection of the
+    // process queues on, and look at the file's size: for a page of a few reads that was a
+    // good part of its time. A page's reads then see the data as of its first read, and every
+    // change the page makes itself still comes after it, in a transaction of its own.
+    void ShareSnapshotIf(bool plain_read) {
+        if (!plain_read) {
+            if (snapshot_open_) {
+                snapshot_open_ = false;
+                if (!StepOnce(commit_.get())) Fail(db_.get(), "COMMIT");
+            }
+            return;
+        }
+        // Inside the page's own transaction the reads are already together.
+        if (snapshot_open_ || sqlite3_get_autocommit(db_.get()) == 0) return;
+        if (!begin_) {
+            begin_ = Prepare("BEGIN");
+            commit_ = Prepare("COMMIT");
+        }
+        if (!StepOnce(begin_.get())) Fail(db_.get(), "BEGIN");
+        snapshot_open_ = true;
+    }
+
+    StatementHandle Prepare(const char* sql) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr) != SQLITE_OK)
+            Fail(db_.get(), sql);
+        return StatementHandle(raw);
+    }
+
+    static bool StepOnce(sqlite3_stmt* statement) noexcept {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return rc == SQLITE_DONE;
+    }
+
+    // Only a SELECT (or WITH ... SELECT) may share: the other statements that SQLite calls
+    // read-only include BEGIN, COMMIT and ATTACH, which a transaction would change or refuse.
+    static bool IsPlainRead(sqlite3_stmt* statement) noexcept {
+        if (sqlite3_stmt_readonly(statement) == 0) return false;
+        std::string_view text(sqlite3_sql(statement));
+        std::size_t i = 0;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
+                                   text[i] == '\n' || text[i] == '(')) {
+            ++i;
+        }
+        const auto starts = [&](std::string_view word) {
+            if (text.size() - i < word.size()) return false;
+            for (std::size_t k = 0; k < word.size(); ++k) {
+                const char c = text[i + k];
+                if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != word[k])
+                    return false;
+            }
+            return true;
+        };
+        return starts("SELECT") || starts("WITH");
+    }
 
     // Runs the prepared statement to its end; it is reset afterwards, also on failure, so that
     // it holds no read transaction open.
@@ -202,6 +272,9 @@ private:
     DbHandle db_;
     std::list<std::string> order_;  // most recently used first
     std::unordered_map<std::string, Kept, TextHash, std::equal_to<>> statements_;
+    StatementHandle begin_;
+    StatementHandle commit_;
+    bool snapshot_open_ = false;  // reads' transaction begun by this backend
 };
 
 void Exec(sqlite3* db, const char* sql) {

@@ -10,19 +10,28 @@
 namespace zv::platform {
 
 std::string UrlEncode(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (char ch : text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto kept = [](unsigned char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    // Sized first: most texts are short names that fit the string's own buffer.
+    std::size_t size = text.size();
+    for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            out.push_back(static_cast<char>(c));
+        if (!kept(c) && c != ' ') size += 2;
+    }
+    std::string out(size, '\0');
+    std::size_t at = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (kept(c)) {
+            out[at++] = ch;
         } else if (c == ' ') {
-            out.push_back('+');
+            out[at++] = '+';
         } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
+            out[at++] = '%';
+            out[at++] = kHex[c >> 4];
+            out[at++] = kHex[c & 15];
         }
     }
     return out;

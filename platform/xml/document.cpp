@@ -15,6 +15,7 @@ namespace zv::platform::xml {
 
 using detail::C;
 using detail::DocPtr;
+using detail::ValidName;
 using detail::X;
 
 namespace {
@@ -31,12 +32,6 @@ struct TextHash {
         return std::hash<std::string_view>{}(s);
     }
 };
-
-bool ValidName(std::string_view name) {
-    if (name.empty()) return false;
-    const std::string n(name);
-    return xmlValidateName(X(n.c_str()), 0) == 0;
-}
 
 [[noreturn]] void BadName(std::string_view name) {
     throw ComError(err::kUnspecified, "无效的元素名称: " + std::string(name), "xml");
@@ -208,17 +203,17 @@ std::shared_ptr<Element> Document::CreateElement(std::string_view name) {
     if (!state_->doc) state_->Replace(DocPtr(xmlNewDoc(X("1.0"))));
     xmlNode* n = xmlNewDocNode(state_->doc.get(), nullptr, X(std::string(name).c_str()), nullptr);
     if (n == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
-    state_->floating.insert(n);
+    state_->Float(n);
     return std::make_shared<Element>(state_, n);
 }
 
 std::shared_ptr<Node> Document::CreateTextNode(std::string_view text) {
     auto lock = state_->Exclusive();
     if (!state_->doc) state_->Replace(DocPtr(xmlNewDoc(X("1.0"))));
-    xmlNode* n = xmlNewDocTextLen(state_->doc.get(), X(std::string(text).c_str()),
-                                  static_cast<int>(text.size()));
+    // libxml2 copies exactly the length given.
+    xmlNode* n = xmlNewDocTextLen(state_->doc.get(), X(text.data()), static_cast<int>(text.size()));
     if (n == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
-    state_->floating.insert(n);
+    state_->Float(n);
     return std::make_shared<Node>(state_, n);
 }
 

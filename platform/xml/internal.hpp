@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace zv::platform::xml::detail {
 
@@ -49,9 +50,15 @@ inline const char* C(const xmlChar* s) noexcept { return reinterpret_cast<const 
 // Makes libxml2 ready once per process: code-page aliases, parser globals.
 void InitLibrary();
 
+// Whether the text is an XML name (without prefix rules). Names of ASCII letters, digits, "_",
+// "-" and "." are told at once; libxml2 judges the others.
+bool ValidName(std::string_view name);
+
 // The tree of one document with what its node handles share. A handle remembers the generation it
 // was taken in; Load, LoadXml and Reset replace the tree and start a new generation.
 struct DocState {
+    static constexpr std::size_t kFloatingKept = 1024;
+
     mutable std::shared_mutex mu;
     // Tells this document from every other of the process, and one state of its tree from the
     // next: every taker of the writer's lock counts one more, so that what a reader remembers of
@@ -64,9 +71,13 @@ struct DocState {
     DocPtr doc;
     uint64_t generation = 0;
     bool has_declaration = false;  // the old DOM wrote a declaration only when the tree had one
-    // Nodes of this tree that are in no parent (made and not appended, removed, replaced text):
-    // kept until the tree goes, so that no handle ever points at freed memory.
-    std::unordered_set<xmlNode*> floating;
+    // Every node of this tree that was ever in no parent (made and not appended, removed,
+    // replaced text), freed when the tree goes if it is in none then, so that no handle ever
+    // points at freed memory. Appending a node leaves it here: a page makes and appends
+    // thousands, and a look-up per node costs more than reading each node's parent once at the
+    // end. A node may stand here more than once.
+    std::vector<xmlNode*> floating;
+    std::size_t floating_limit = kFloatingKept;
     int32_t error_code = 0;
     std::string error_reason;
 
@@ -86,9 +97,26 @@ struct DocState {
         return lock;
     }
 
+    // Keeps only the nodes in no parent, once each: those in a parent go with it.
+    void DropLinked() noexcept {
+        std::erase_if(floating, [](const xmlNode* n) { return n->parent != nullptr; });
+        std::sort(floating.begin(), floating.end());
+        floating.erase(std::unique(floating.begin(), floating.end()), floating.end());
+    }
+    void Float(xmlNode* n) {
+        floating.push_back(n);
+        // A document kept for long gathers no list of nodes that went into its tree long ago.
+        if (floating.size() >= floating_limit) {
+            DropLinked();
+            floating_limit = std::max(kFloatingKept, floating.size() * 2);
+        }
+    }
     void FreeFloating() noexcept {
+        // Every parent is read before any node is freed: a node may hang below another of these.
+        DropLinked();
         for (xmlNode* n : floating) xmlFreeNode(n);
         floating.clear();
+        floating_limit = kFloatingKept;
     }
     // Installs a new tree (or none); every handle of the old one becomes stale.
     void Replace(DocPtr d) noexcept {
@@ -96,9 +124,9 @@ struct DocState {
         doc = std::move(d);
         ++generation;
     }
-    void Unlink(xmlNode* n) noexcept {
+    void Unlink(xmlNode* n) {
         xmlUnlinkNode(n);
-        floating.insert(n);
+        Float(n);
     }
 };
 

@@ -69,9 +69,50 @@ void ReplaceChildrenByText(detail::DocState& state, xmlNode* element, std::strin
     LinkLast(element, tn);
 }
 
+// Adds the attribute the way xmlSetProp adds one, without its copies of name and value and its
+// search of namespaces: only for a plain name (no prefix, no NUL) the element does not carry, in
+// a document without a DTD (whose attribute types would make some values IDs). False when the
+// attribute is not of that kind and xmlSetProp must set it.
+bool AddAttribute(xmlNode* e, std::string_view name, std::string_view value) {
+    const xmlDoc* doc = e->doc;
+    if (doc == nullptr || doc->intSubset != nullptr || doc->extSubset != nullptr ||
+        doc->type != XML_DOCUMENT_NODE) {
+        return false;
+    }
+    for (const char c : name) {
+        if (c == ':' || c == '\0') return false;
+    }
+    for (const xmlAttr* a = e->properties; a != nullptr; a = a->next) {
+        if (a->ns == nullptr && C(a->name) == name) return false;
+    }
+    xmlChar* owned_name = xmlStrndup(X(name.data()), static_cast<int>(name.size()));
+    if (owned_name == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
+    xmlAttr* attr = xmlNewNsPropEatName(e, nullptr, owned_name, nullptr);
+    if (attr == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
+    xmlNode* text = xmlNewDocTextLen(e->doc, X(value.data()), static_cast<int>(value.size()));
+    if (text == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
+    text->parent = reinterpret_cast<xmlNode*>(attr);
+    attr->children = text;
+    attr->last = text;
+    return true;
+}
+
 }  // namespace
 
 namespace detail {
+
+bool ValidName(std::string_view name) {
+    if (name.empty()) return false;
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    bool plain = letter(name.front()) || name.front() == '_';
+    for (std::size_t i = 1; plain && i < name.size(); ++i) {
+        const char c = name[i];
+        plain = letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    }
+    if (plain) return true;
+    const std::string n(name);
+    return xmlValidateName(X(n.c_str()), 0) == 0;
+}
 
 xmlNode* SelectFirst(xmlDoc* doc, xmlNode* context, std::string_view xpath) {
     XPathCtxtPtr ctxt(xmlXPathNewContext(doc));
@@ -224,11 +265,7 @@ std::shared_ptr<Node> Node::AppendChild(const std::shared_ptr<Node>& child) {
         for (xmlNode* p = parent; p != nullptr; p = p->parent) {
             if (p == c) Fail("节点不能加到它自己的下面");
         }
-        if (c->parent != nullptr) {
-            xmlUnlinkNode(c);
-        } else {
-            state_->floating.erase(c);
-        }
+        if (c->parent != nullptr) xmlUnlinkNode(c);
         LinkLast(parent, c);
     });
     return child;
@@ -264,12 +301,24 @@ std::optional<std::string> Element::Attribute(std::string_view name) const {
 }
 
 void Element::SetAttribute(std::string_view name, std::string_view value) {
-    const std::string n(name);
-    if (n.empty() || xmlValidateName(X(n.c_str()), 0) != 0) Fail("无效的属性名称: " + n);
+    if (!detail::ValidName(name)) Fail("无效的属性名称: " + std::string(name));
+    // As a C string the value ends at its first NUL.
+    value = value.substr(0, value.find('\0'));
     Write([&](xmlNode* e) {
-        if (xmlSetProp(e, X(n.c_str()), X(std::string(value).c_str())) == nullptr) {
-            throw ComError(err::kOutOfMemory, "内存不足", "xml");
+        if (!AddAttribute(e, name, value)) {
+            const std::string n(name);
+            if (xmlSetProp(e, X(n.c_str()), X(std::string(value).c_str())) == nullptr) {
+                throw ComError(err::kOutOfMemory, "内存不足", "xml");
+            }
         }
+    });
+}
+
+void Element::AppendText(std::string_view text) {
+    Write([&](xmlNode* e) {
+        xmlNode* n = xmlNewDocTextLen(e->doc, X(text.data()), static_cast<int>(text.size()));
+        if (n == nullptr) throw ComError(err::kOutOfMemory, "内存不足", "xml");
+        LinkLast(e, n);
     });
 }
 

@@ -6,7 +6,6 @@
 #include <libxslt/xslt.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
-#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -146,24 +145,8 @@ int WriteToString(void* context, const char* buffer, int len) noexcept {
 
 constexpr const char* kFileNotFound = "系统找不到指定的文件。";
 
-// What identifies one version of a file: a change of content, or a replacement, changes it.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    time_t mtime = 0;
-    long mtime_ns = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> StampOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
-
 struct CacheEntry {
-    FileStamp stamp;
+    fs::FileVersion version;
     std::shared_ptr<const Stylesheet> stylesheet;
 };
 
@@ -220,25 +203,40 @@ Stylesheet::Result Stylesheet::Cached(const std::string& path) {
     static std::mutex mu;
     // Never destroyed: pages of other threads may still use it while the process ends.
     static auto* cache = new std::unordered_map<std::string, CacheEntry>();
+    // What this thread found last for each path: every page asks for its stylesheet, and the
+    // shared map's lock would be taken by all of them.
+    thread_local std::unordered_map<std::string, CacheEntry> seen;
 
-    const auto stamp = StampOf(path);
-    if (!stamp) {
+    const std::optional<fs::FileVersion> version = fs::VersionOf(path);
+    if (!version || !version->regular_file) {
         std::lock_guard lock(mu);
         cache->erase(path);
         return Result{nullptr, kFileNotFound};
     }
+    const auto remember = [&](const std::shared_ptr<const Stylesheet>& stylesheet) {
+        // A file written within the last second may change again unseen: this thread asks the
+        // shared map again until the file has stood still that long.
+        if (!version->settled) return;
+        if (seen.size() >= 64) seen.clear();
+        seen.insert_or_assign(path, CacheEntry{*version, stylesheet});
+    };
+    if (const auto it = seen.find(path); it != seen.end() && it->second.version.Same(*version))
+        return Result{it->second.stylesheet, {}};
     {
         std::lock_guard lock(mu);
         auto it = cache->find(path);
-        if (it != cache->end() && it->second.stamp == *stamp)
+        if (it != cache->end() && it->second.version.Same(*version)) {
+            remember(it->second.stylesheet);
             return Result{it->second.stylesheet, {}};
+        }
     }
     // Compiled outside the lock: two pages that find the same file changed may both compile it,
     // and the later one is kept.
     Result result = Compile(path);
     std::lock_guard lock(mu);
     if (result.stylesheet) {
-        (*cache)[path] = CacheEntry{*stamp, result.stylesheet};
+        (*cache)[path] = CacheEntry{*version, result.stylesheet};
+        remember(result.stylesheet);
     } else {
         cache->erase(path);
     }

@@ -1,15 +1,13 @@
 // The site's template engine: parsing bodies, choosing a page's template, running it.
 #include "templet_engine.hpp"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <unordered_map>
 
 #include "zv/front/core.hpp"
 #include "zv/markup/ixml.hpp"
+#include "zv/platform/fs.hpp"
 #include "zv/platform/xml.hpp"
 #include "zv/runtime/runtime.hpp"
 #include "zv/shared/app_cache.hpp"
@@ -239,39 +237,27 @@ std::shared_ptr<const CompiledTemplet> BuiltIn(TempletType type) {
     return kBuiltIn.at(static_cast<std::size_t>(type) - 1);
 }
 
-// A parsed body file, with what tells one version of the file from the next.
-struct CachedBody {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t modified_ns = 0;
-    std::shared_ptr<const CompiledTemplet> compiled;
-};
-
-// The parsed body of the file; null when there is no such file.
+// The parsed body of the file; null when there is no such file. Each page worker keeps the
+// bodies it parsed, so that pages share no lock to find theirs.
 std::shared_ptr<const CompiledTemplet> BodyOf(const std::string& path) {
-    static std::mutex lock;
-    static std::unordered_map<std::string, CachedBody> bodies;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    CachedBody now;
-    now.device = st.st_dev;
-    now.inode = st.st_ino;
-    now.size = st.st_size;
-    now.modified_ns = int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
-    {
-        const std::scoped_lock hold(lock);
-        const auto found = bodies.find(path);
-        if (found != bodies.end() && found->second.device == now.device &&
-            found->second.inode == now.inode && found->second.size == now.size &&
-            found->second.modified_ns == now.modified_ns)
-            return found->second.compiled;
+    struct Parsed {
+        platform::fs::FileVersion version;
+        std::shared_ptr<const CompiledTemplet> compiled;
+    };
+    thread_local std::unordered_map<std::string, Parsed> bodies;
+    const std::optional<platform::fs::FileVersion> version = platform::fs::VersionOf(path);
+    if (!version || !version->regular_file) return nullptr;
+    if (const auto found = bodies.find(path);
+        found != bodies.end() && found->second.version.Same(*version))
+        return found->second.compiled;
+    auto compiled = std::make_shared<const CompiledTemplet>(shared::ReadTextFile(path, "gb2312"));
+    // A file written within the last second may change again unseen: it is read again until it
+    // has stood still that long.
+    if (version->settled) {
+        if (bodies.size() >= 256) bodies.clear();
+        bodies.insert_or_assign(path, Parsed{*version, compiled});
     }
-    // Parsed outside the lock; two pages that both find a new version both parse it.
-    now.compiled = std::make_shared<const CompiledTemplet>(shared::ReadTextFile(path, "gb2312"));
-    const std::scoped_lock hold(lock);
-    bodies[path] = now;
-    return now.compiled;
+    return compiled;
 }
 
 }  // namespace
@@ -281,20 +267,44 @@ std::shared_ptr<const CompiledTemplet> TempletFor(platform::ScriptingContext& co
                                                   std::string_view chosen, TempletType type) {
     const Variant entry = context.Application()->Get(shared::GetAppCacheKey("Zavio.Templet"));
     const auto registry = entry.ObjectAs<platform::xml::Document>();
-    const auto root = registry ? registry->DocumentElement() : nullptr;
-    if (!root) return BuiltIn(type);
-    std::string named;
-    std::string typed;
-    for (const auto& node : root->ChildNodes()) {
-        const auto element = std::dynamic_pointer_cast<platform::xml::Element>(node);
-        if (!element || element->Name() != "templet") continue;
-        const std::string file = element->Attribute("file").value_or("");
-        if (named.empty() && !chosen.empty() && element->Attribute("name") == chosen) named = file;
-        if (typed.empty() && shared::ToInt(Variant(element->Attribute("type").value_or(""))) ==
-                                 static_cast<int>(type))
-            typed = file;
+    if (!registry) return BuiltIn(type);
+    // The registry's choice for a name and type, as of the registry's last edit: each page
+    // worker keeps the choices it made.
+    struct Choice {
+        std::shared_ptr<platform::xml::Document> registry;  // kept alive, so never another's
+        uint64_t edits = 0;
+        bool has_root = false;
+        std::string named;
+        std::string typed;
+    };
+    thread_local std::unordered_map<std::string, Choice> choices;
+    std::string key = std::to_string(static_cast<int>(type)) + ":";
+    key += chosen;
+    const uint64_t edits = registry->EditCount();
+    auto found = choices.find(key);
+    if (found == choices.end() || found->second.registry != registry ||
+        found->second.edits != edits) {
+        Choice choice{registry, edits, false, {}, {}};
+        if (const auto root = registry->DocumentElement()) {
+            choice.has_root = true;
+            for (const auto& node : root->ChildNodes()) {
+                const auto element = std::dynamic_pointer_cast<platform::xml::Element>(node);
+                if (!element || element->Name() != "templet") continue;
+                const std::string file = element->Attribute("file").value_or("");
+                if (choice.named.empty() && !chosen.empty() && element->Attribute("name") == chosen)
+                    choice.named = file;
+                if (choice.typed.empty() &&
+                    shared::ToInt(Variant(element->Attribute("type").value_or(""))) ==
+                        static_cast<int>(type))
+                    choice.typed = file;
+            }
+        }
+        if (choices.size() >= 256) choices.clear();
+        found = choices.insert_or_assign(std::move(key), std::move(choice)).first;
     }
-    for (const std::string& file : {named, typed}) {
+    const Choice& choice = found->second;
+    if (!choice.has_root) return BuiltIn(type);
+    for (const std::string& file : {choice.named, choice.typed}) {
         // A file id is 32 hexadecimal digits; anything else names no file of templet/.
         if (file.size() != 32 || file.find_first_not_of("0123456789abcdef") != std::string::npos)
             continue;

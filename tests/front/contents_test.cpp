@@ -93,6 +93,26 @@ TEST_F(ContentsTest, PaidSectionsKeepTheVisitorUnderTheirPath) {
               "Intime=1700000001\">own</a></p>");
 }
 
+// A section path may itself name the values of the address; they are filled there too.
+TEST_F(ContentsTest, PaidPathsHoldingPlaceholders) {
+    AddStaple(5, 0, "5", "Paid", ",IsMISC,MISC_Visit,ContentPage",
+              ",1,'/m/$(StapleId)/$(PageNo)/$(ContentId)-$(Intime)$(Prefix)$($(StapleId))/',10");
+    AddContent(1, 5, "5", "one");
+    ICore& list = Open("/staple.asp?StapleId=5");
+    list.ExportContents("0", "", "", "", "", "0");
+    EXPECT_NE(Body().find("<a href=\"/m/5/1/1-1700000001$(Prefix)$(5)/content.asp?StapleId=5&amp;"
+                          "PageNo=1&amp;ContentId=1&amp;Intime=1700000001\">one</a>"),
+              std::string::npos)
+        << Body();
+    TearDown();
+    ICore& short_list = Open("/index.asp");
+    short_list.ExportContentX("0", "5", "x", "0", "", "", "", "", "0");
+    EXPECT_NE(Body().find("<a href=\"/m/5/$(PageNo)/1-1700000001$(Prefix)$(5)/content.asp?"
+                          "StapleId=5&amp;ContentId=1&amp;Intime=1700000001\">one</a>"),
+              std::string::npos)
+        << Body();
+}
+
 TEST_F(ContentsTest, PrefixesSuffixAndTitleCut) {
     AddStaple(1, 0, "1", "T");
     AddContent(1, 1, "1", "一二三四五六七八九十壹贰", ",Hit,StapleTitle", ",4,'栏'");

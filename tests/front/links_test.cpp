@@ -83,6 +83,45 @@ TEST_F(LinksTest, BuildMode) {
     }
 }
 
+// Only the first characters of an address decide its kind, read as a browser reads them: a
+// reference counts where it stands among those, and nowhere after them.
+TEST_F(LinksTest, ReferencesCountOnlyAmongTheDecidingCharacters) {
+    ICore& core = Open();
+    const std::string carried = kCarried;
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    for (const Case& c : {
+             Case{"&#32;&Tab;//other.example/x", "&#32;&Tab;//other.example/x"},
+             Case{"&#x20;javascript:alert(1)", ""},
+             Case{"/&bsol;other.example/x", "/&bsol;other.example/x"},
+             Case{"&bsol;/other.example/x", "&bsol;/other.example/x"},
+             Case{"java&Tab;script&colon;x", ""},
+             Case{"java&NewLine;script:x", ""},
+             Case{"java&#X9;script:x", ""},
+             Case{"ht&#116;p://other.example/", "ht&#116;p://other.example/"},
+             Case{"&#104;ttps&#58;//other.example/", "&#104;ttps&#58;//other.example/"},
+             // Not references: "&" as it is, which no scheme holds.
+             Case{"java&#;script:x", "/java&#;script:x?" + carried},
+             Case{"java&#0;script:x", "/java&#0;script:x?" + carried},
+             Case{"java&#200;script:x", "/java&#200;script:x?" + carried},
+             Case{"java&tab;script:x", "/java&tab;script:x?" + carried},
+             Case{"&", "/&?" + carried},
+             Case{"&#", "/&#?" + carried},
+             Case{"a&amp;javascript:x", "/a&amp;javascript:x?" + carried},
+             // After the first character that no scheme holds nothing decides any more.
+             Case{"a?b=&#106;avascript:x", "/a?b=&#106;avascript:x&" + carried},
+             Case{"a/&colon;b", "/a/&colon;b?" + carried},
+             Case{"&#x2F;&#x2F;other.example/", "&#x2F;&#x2F;other.example/"},
+         }) {
+        EXPECT_EQ(core.FormatURL(c.in), c.out) << c.in;
+    }
+    // An image address takes no wtai: scheme, also when written with references.
+    EXPECT_EQ(core.getImagePath("wtai&#58;//wp/mc;1"), "");
+    EXPECT_EQ(core.FormatURL("wtai&#58;//wp/mc;1"), "wtai&#58;//wp/mc;1");
+}
+
 TEST_F(LinksTest, BuildModeUnderAHomeFolderAndWithoutCarriedKeys) {
     ICore& core = Open("/wap/");
     EXPECT_EQ(core.FormatURL("index.asp"), "/wap/index.asp?" + std::string(kCarried));

@@ -255,6 +255,42 @@ TEST_P(DbTest, AStatementRunAgainSeesChangedRowsAndColumns) {
     EXPECT_EQ(first->Field("Title"), Variant("t1"));  // rows read before keep their names
 }
 
+// Reads of one connection may share a transaction; nothing of it may get in the way of that
+// connection's own changes, of another connection's, or of the next page on the connection.
+TEST_P(DbTest, ReadsGetInTheWayOfNoChange) {
+    MakeRows(1);
+    ConnectionPtr other = db_.Connect();
+    const auto title = [&](Connection& c) {
+        return c.Execute("SELECT Title FROM T WHERE SeqId=1")->Field(0);
+    };
+
+    // A change after reads, when another connection changed the table in between.
+    EXPECT_EQ(title(*conn_), Variant("t1"));
+    other->Execute("UPDATE T SET Title='other' WHERE SeqId=1", nullptr, 129);
+    Variant affected;
+    conn_->Execute("UPDATE T SET Title=Title || '+mine' WHERE SeqId=1", &affected, 129);
+    EXPECT_EQ(affected, Variant(1));
+    EXPECT_EQ(title(*conn_), Variant("other+mine"));
+    EXPECT_EQ(title(*other), Variant("other+mine"));
+
+    // The page's own transaction after reads.
+    other->Execute("UPDATE T SET Title='again' WHERE SeqId=1", nullptr, 129);
+    Run(GetParam() == Engine::kSqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+    EXPECT_EQ(title(*conn_), Variant("again"));
+    Run("UPDATE T SET Title='in a transaction' WHERE SeqId=1");
+    Run("ROLLBACK");
+    EXPECT_EQ(title(*conn_), Variant("again"));
+
+    // The next page on the connection sees what was changed meanwhile.
+    other->Execute("UPDATE T SET Title='meanwhile' WHERE SeqId=1", nullptr, 129);
+    ASSERT_TRUE(conn_->ResetForReuse());
+    EXPECT_EQ(title(*conn_), Variant("meanwhile"));
+    // Pending reads hold no other connection's change up.
+    other->Execute("DELETE FROM T", nullptr, 129);
+    ASSERT_TRUE(conn_->ResetForReuse());
+    EXPECT_TRUE(conn_->Execute("SELECT * FROM T")->Eof());
+}
+
 TEST_P(DbTest, ClosedConnectionRefusesStatements) {
     conn_->Close();
     try {

@@ -148,6 +148,30 @@ TEST(PercentEncode, KeepsOnlyLettersDigitsAndThreeMarks) {
     EXPECT_EQ(PercentEncode(std::string("\0\xFF", 2)), "%00%FF");
 }
 
+TEST(UrlEncode, KeepsOnlyLettersAndDigitsAndWritesABlankAsPlus) {
+    struct Case {
+        std::string text;
+        std::string encoded;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"MEMID", "MEMID"},
+        {"$(CoopId)", "%24%28CoopId%29"},
+        {"a b", "a+b"},
+        {"-_.~*'!", "%2D%5F%2E%7E%2A%27%21"},
+        {"/staple.asp?StapleId=5&x=1", "%2Fstaple%2Easp%3FStapleId%3D5%26x%3D1"},
+        {"铃声", "%E9%93%83%E5%A3%B0"},
+        {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
+        {std::string(40, '%'),
+         [] {
+             std::string out;
+             for (int i = 0; i < 40; ++i) out += "%25";
+             return out;
+         }()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UrlEncode(c.text), c.encoded) << c.text;
+}
+
 TEST(Server, MapPathStaysUnderTheSiteRoot) {
     auto site = std::make_shared<SiteInfo>();
     site->root = "/srv/site";

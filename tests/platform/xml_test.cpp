@@ -80,6 +80,74 @@ TEST(XmlDocument, NodeOperations) {
     EXPECT_THROW(other.DocumentElement()->AppendChild(b), ComError);
 }
 
+TEST(XmlDocument, AttributesOfEveryKindOfName) {
+    struct Case {
+        const char* source;
+        std::string name;
+        std::string value;
+        const char* xml;
+    };
+    const Case cases[] = {
+        {R"(<r a="1"/>)", "b", "2", R"(<r a="1" b="2"/>)"},
+        {R"(<r a="1" b="2"/>)", "a", "3", R"(<r a="3" b="2"/>)"},
+        {"<r/>", "e", "", R"(<r e=""/>)"},
+        {"<r/>", "_x.y-1", "v", R"(<r _x.y-1="v"/>)"},
+        // Without a declared encoding libxml2 writes what is not ASCII in a value as references.
+        {"<r/>", "名", "中文", R"(<r 名="&#x4E2D;&#x6587;"/>)"},
+        {"<r/>", "v", std::string("a\0b", 3), R"(<r v="a"/>)"},
+        {R"(<r xmlns:p="urn:p" p:k="0"/>)", "p:k", "1", R"(<r xmlns:p="urn:p" p:k="1"/>)"},
+        {R"(<r xmlns:p="urn:p" p:k="0"/>)", "k", "1", R"(<r xmlns:p="urn:p" p:k="0" k="1"/>)"},
+        {"<r/>", "q:k", "1", R"(<r q:k="1"/>)"},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        ASSERT_TRUE(doc.LoadXml(c.source)) << c.source;
+        doc.DocumentElement()->SetAttribute(c.name, c.value);
+        EXPECT_EQ(doc.DocumentElement()->Xml(), c.xml) << c.source << " " << c.name;
+    }
+    for (const std::string& name :
+         std::vector<std::string>{"", "1a", "a b", "-a", std::string("\0a", 2)}) {
+        Document doc;
+        doc.Reset("r", "");
+        EXPECT_THROW(doc.DocumentElement()->SetAttribute(name, "v"), ComError) << name;
+    }
+    // A document type that makes an attribute an ID makes the value set one too.
+    Document typed;
+    ASSERT_TRUE(typed.LoadXml("<!DOCTYPE r [<!ATTLIST e key ID #IMPLIED>]><r><e/></r>"));
+    typed.DocumentElement()->ChildElement("e")->SetAttribute("key", "k1");
+    ASSERT_NE(typed.SelectSingleNode("id('k1')"), nullptr);
+    EXPECT_EQ(typed.SelectSingleNode("id('k1')")->Name(), "e");
+}
+
+TEST(XmlDocument, NodesOutOfTheTreeLiveAsLongAsTheirDocument) {
+    Document doc;
+    doc.Reset("r", "");
+    auto root = doc.DocumentElement();
+    auto holder = doc.CreateElement("holder");  // never in the tree, with children below it
+    std::vector<std::shared_ptr<Node>> removed;
+    for (int i = 0; i < 3000; ++i) {
+        auto e = doc.CreateElement("e");
+        e->AppendChild(doc.CreateTextNode(std::to_string(i)));
+        root->AppendChild(e);
+        if (i % 3 == 0) removed.push_back(root->RemoveChild(e));
+        if (i % 7 == 0) holder->AppendChild(e);
+        if (i % 11 == 0) e->SetText("t");  // the old text node leaves its parent
+        if (i % 13 == 0) {
+            e->SetAttribute("a", "1");
+            e->RemoveAttribute("a");
+        }
+    }
+    for (std::size_t i = 0; i < removed.size(); i += 2) root->AppendChild(removed[i]);
+    EXPECT_EQ(root->ChildNodes().size(), 2214u);
+    EXPECT_EQ(holder->ChildNodes().size(), 357u);
+    EXPECT_EQ(holder->ChildNodes().front()->Xml(), "<e>7</e>");
+    EXPECT_EQ(removed[1]->Xml(), "<e>3</e>");
+    EXPECT_EQ(removed[11]->Xml(), "<e>t</e>");          // 33, in no parent
+    EXPECT_EQ(removed[7]->Parent()->Name(), "holder");  // 21
+    root->AppendChild(holder);
+    EXPECT_EQ(doc.DocumentElement()->ChildElement("holder")->ChildNodes().size(), 357u);
+}
+
 TEST(XmlDocument, SelectsSingleNodes) {
     Document doc;
     ASSERT_TRUE(doc.LoadXml("<r><s n=\"1\">x</s><s n=\"2\">y</s></r>"));
@@ -314,6 +382,14 @@ TEST_F(XsltTest, CacheKeepsTheCompiledStylesheetUntilTheFileChanges) {
     dir_.Write("new.xsl", Sheet("<xsl:template match=\"/\">eerht</xsl:template>"));
     std::filesystem::rename(dir_ / "new.xsl", path);
     EXPECT_EQ(Run(*Stylesheet::Cached(path).stylesheet), "eerht");
+
+    // Once it has stood still, written in place to the same size and time.
+    ASSERT_TRUE(fs::SetModifiedTime(path, 1000000000));
+    const auto settled = Stylesheet::Cached(path);
+    EXPECT_EQ(Stylesheet::Cached(path).stylesheet, settled.stylesheet);
+    dir_.Write("c.xsl", Sheet("<xsl:template match=\"/\">three</xsl:template>"));
+    ASSERT_TRUE(fs::SetModifiedTime(path, 1000000000));
+    EXPECT_EQ(Run(*Stylesheet::Cached(path).stylesheet), "three");
 
     std::filesystem::remove(path);
     EXPECT_FALSE(Stylesheet::Cached(path).stylesheet);

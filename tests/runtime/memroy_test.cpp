@@ -138,6 +138,16 @@ TEST_F(MemoryTest, NewVisitorGetsAnIdAndCookieButNoFileUntilSomethingIsStored) {
         EXPECT_EQ(m.Content("USERID"), Variant("10000000"));  // text on the next page
         EXPECT_EQ(m.Content("msgNew"), Variant("2"));
     });
+
+    // A page deletes no file under an id that it made itself and never wrote: whatever lies
+    // there is not this visitor's.
+    RunPage({}, [&](IRuntime&, IMemroy& m) {
+        id = m.MemoryId();
+        PutMemory(id, "0;10.0.0.7;a=1", now_);
+        m.SetContent("b", Variant(2));
+        m.SetContent("b", Variant(""));
+    });
+    EXPECT_EQ(FileText(id), "0;10.0.0.7;a=1");
 }
 
 TEST_F(MemoryTest, IdsComeUniformlyFromTheThirtySixCharacters) {

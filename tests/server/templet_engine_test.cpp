@@ -4,6 +4,8 @@
 // run nothing outside the engine's table.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -131,6 +133,16 @@ TEST_P(TempletEngineTest, AChosenTemplateLaysOutItsPage) {
     Sql("UPDATE ZAVIO_STAPLE SET Templet='mine' WHERE SeqId=2");
     WriteBody(std::string(32, 'a'), "改过的版式");
     EXPECT_TRUE(Has(Get("/staple.asp?StapleId=2"), "改过的版式"));
+    // Also one written over in place, to the same length and the same time, after standing still.
+    const std::string path = root_ + "/templet/" + std::string(32, 'a') + ".tpl";
+    ASSERT_TRUE(platform::fs::SetModifiedTime(path, 1000000000));
+    EXPECT_TRUE(Has(Get("/staple.asp?StapleId=2"), "改过的版式"));
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out << platform::ToCodePage("改好的版式", 936);
+    }
+    ASSERT_TRUE(platform::fs::SetModifiedTime(path, 1000000000));
+    EXPECT_TRUE(Has(Get("/staple.asp?StapleId=2"), "改好的版式"));
     std::filesystem::remove(root_ + "/templet/" + std::string(32, 'a') + ".tpl");
     EXPECT_EQ(Get("/staple.asp?StapleId=2"), before);
 }

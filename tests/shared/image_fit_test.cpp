@@ -31,6 +31,25 @@ TEST_F(ImageFitTest, APictureWithinTheBoxIsLeftAlone) {
     EXPECT_EQ(platform::fs::ReadFile(path), bytes);
 }
 
+// Sizes read before are known again from the file's version: a picture written again, even to
+// the same length and modification time, is read again.
+TEST_F(ImageFitTest, APictureWrittenAgainIsReadAgain) {
+    std::string bytes = testing::MakePicture("GIF", 100, 50);
+    const std::string path = Put("a.gif", bytes);
+    const auto settle = [&] { ASSERT_TRUE(platform::fs::SetModifiedTime(path, 1000000000)); };
+    settle();
+    EXPECT_EQ(GetImageSize(path), (ImageSize{100, 50}));
+    EXPECT_EQ(FitPresentImage(path, 176, 208), (ImageSize{100, 50}));
+    bytes[6] = 120;  // the width in the header: the same length
+    Put("a.gif", bytes);
+    settle();
+    EXPECT_EQ(GetImageSize(path), (ImageSize{120, 50}));
+    EXPECT_EQ(FitPresentImage(path, 110, 208), (ImageSize{110, 46}));  // scaled on a fresh read
+    EXPECT_EQ(GetImageSize(path), ReadImageSize(platform::fs::ReadFile(path).value_or("")));
+    EXPECT_EQ(FitPresentImage(dir_ / "missing.gif", 176, 208), std::nullopt);
+    EXPECT_EQ(FitImage(dir_ / "missing.gif", 176, 208), (ImageSize{}));
+}
+
 TEST_F(ImageFitTest, ALargerPictureIsScaledDownInPlace) {
     const std::string path = Put("a.png", testing::MakePicture("PNG", 640, 480));
     EXPECT_EQ(FitImage(path, 176, 208), (ImageSize{176, 132}));

@@ -217,6 +217,15 @@ private:
     friend struct ICoreInternals;  // the tests' view of the private steps
     friend class KeptHit;
 
+    // links.cpp
+    // The carried keys as placeholders, "MEMID=%24%28MEMID%29&...", or "" when none is carried.
+    const std::string& CarriedQuery();
+    // The site's home path ("Zavio.Home"), read once per page: the site places it when it starts.
+    const std::string& HomePath();
+    // A path of the site not beginning with "/" under the home path, as the kernel's PathName
+    // puts it there.
+    std::string SitePath(std::string_view path);
+
     // core.cpp
     // The page tree, or the "object required" error before Initialize and after Terminate.
     markup::IXML& Tree() const;
@@ -388,6 +397,11 @@ private:
     int32_t partner_root_ = 0;
     bool partner_root_searched_ = false;
     QueryList query_;
+    // The carried keys as a link's query takes them, for the keys of query_ they were made of: a
+    // page builds dozens of links while the keys seldom change.
+    std::vector<std::string> carried_keys_;
+    std::string carried_query_;
+    std::optional<std::string> home_;
     TablePtr staple_;
     TablePtr mapping_;
     TablePtr content_;

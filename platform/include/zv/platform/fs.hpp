@@ -45,6 +45,27 @@ ZV_PLATFORM_API std::optional<int64_t> FileSize(const std::string& path);
 ZV_PLATFORM_API std::optional<int64_t> ModifiedTime(const std::string& path);
 ZV_PLATFORM_API bool SetModifiedTime(const std::string& path, int64_t unix_seconds);
 
+// What tells one state of a file from another: written again, replaced or moved, it has another
+// version. Two writes within one tick of the file clock can leave one version, so only a
+// settled version (not modified within the last second) vouches that the file is as it was
+// when last read.
+struct FileVersion {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified_ns = 0;
+    int64_t changed_ns = 0;
+    bool regular_file = false;
+    bool settled = false;
+
+    bool Same(const FileVersion& other) const noexcept {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified_ns == other.modified_ns && changed_ns == other.changed_ns;
+    }
+};
+// Nullopt when nothing is at path.
+ZV_PLATFORM_API std::optional<FileVersion> VersionOf(const std::string& path);
+
 struct Listing {
     std::vector<std::string> files;    // ordinary files (and everything that is not a folder)
     std::vector<std::string> folders;  // sub-folders

@@ -102,6 +102,9 @@ public:
     // ComError.
     void SetAttribute(std::string_view name, std::string_view value);
     void RemoveAttribute(std::string_view name);
+    // Appends a text node holding the text as the last child, as AppendChild(CreateTextNode(text))
+    // does, without a handle to it.
+    void AppendText(std::string_view text);
     // The attributes in their order.
     std::vector<std::pair<std::string, std::string>> Attributes() const;
     // The first child element of that name, or null.

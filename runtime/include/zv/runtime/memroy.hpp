@@ -57,7 +57,7 @@ private:
 
     bool LoadMemory();
     void NewMemory();
-    bool SaveMemory() const;
+    bool SaveMemory();
     // The "MEMID" cookie with the id; without expiry it lasts the browser's session.
     void SendCookie(std::optional<platform::Date> expires);
     std::vector<std::pair<std::string, platform::Variant>>::iterator Find(std::string_view name);
@@ -70,6 +70,9 @@ private:
     int32_t timeout_ = 60;
     bool changed_ = false;
     bool found_by_cookie_ = false;
+    // False while the id is one this page made and no file has been written for it: nobody else
+    // knows such an id yet, so there is no file to look for.
+    bool file_may_exist_ = true;
 };
 
 }  // namespace zv::runtime

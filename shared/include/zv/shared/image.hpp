@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ bool ResizeImage(const std::string& path, int16_t width, int16_t height);
 // wider or taller, otherwise its size unchanged (and the file untouched); a size with a zero
 // side is returned as it is.
 ImageSize FitImage(const std::string& path, int16_t box_width, int16_t box_height);
+// FitImage for a file that may be missing: nullopt when nothing is at path.
+std::optional<ImageSize> FitPresentImage(const std::string& path, int16_t box_width,
+                                         int16_t box_height);
 
 // Resizes the width x height picture to the largest size of the same proportions within the
 // box and returns that size; the given size when the resize fails.
