@@ -24,10 +24,10 @@ using platform::Variant;
 namespace {
 
 std::string Text(const runtime::ITable& row, std::string_view column) {
-    return shared::ToStr(row.Item(column));
+    return shared::ToStr(row.Value(column));
 }
 int32_t Long(const runtime::ITable& row, std::string_view column) {
-    return shared::ToLng(row.Item(column));
+    return shared::ToLng(row.Value(column));
 }
 
 }  // namespace

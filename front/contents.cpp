@@ -29,10 +29,10 @@ constexpr const char* kListColumns =
     "SeqId,StapleId,StapleTitle,Title,Matter,Hit,Mark,Intime,UserId";
 
 std::string Text(const runtime::ITable& row, std::string_view column) {
-    return shared::ToStr(row.Item(column));
+    return shared::ToStr(row.Value(column));
 }
 int32_t Long(const runtime::ITable& row, std::string_view column) {
-    return shared::ToLng(row.Item(column));
+    return shared::ToLng(row.Value(column));
 }
 
 // The contents of a section and of every section below it. The LIMIT dialect takes the SUBSTR

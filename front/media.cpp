@@ -30,10 +30,10 @@ namespace {
 constexpr const char* kLoading = "加载中……";
 
 std::string Text(const runtime::ITable& row, std::string_view column) {
-    return shared::ToStr(row.Item(column));
+    return shared::ToStr(row.Value(column));
 }
 int32_t Long(const runtime::ITable& row, std::string_view column) {
-    return shared::ToLng(row.Item(column));
+    return shared::ToLng(row.Value(column));
 }
 
 // A mark as it names files and stands in tags: upper-case hexadecimal, no leading zeros (a

@@ -29,8 +29,8 @@ std::string Shown(std::string_view typed) {
 }
 
 std::string ShownColumn(const runtime::ITable& row, std::string_view column) {
-    std::string text = shared::ToStr(row.Item(column));
-    if (shared::ToLng(row.Item("UserId")) != 0) text = Shown(text);
+    std::string text = shared::ToStr(row.Value(column));
+    if (shared::ToLng(row.Value("UserId")) != 0) text = Shown(text);
     return text;
 }
 

@@ -65,8 +65,17 @@ std::string EscapeKatakana(std::string_view text) {
 }
 
 std::string UnescapeKatakana(std::string_view text) {
-    if (text.find("Jn") == std::string_view::npos) return std::string(text);
     std::string out;
+    UnescapeKatakanaTo(text, out);
+    return out;
+}
+
+void UnescapeKatakanaTo(std::string_view text, std::string& out) {
+    if (text.find("Jn") == std::string_view::npos) {
+        out.assign(text);
+        return;
+    }
+    out.clear();
     out.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -86,11 +95,13 @@ std::string UnescapeKatakana(std::string_view text) {
         }
         out.push_back(text[pos++]);
     }
-    return out;
 }
 
 Variant GetTableSchema(std::string_view name) {
-    const Variant schema = shared::GetAppCache("Zavio.Table");
+    return TableSchemaIn(shared::GetAppCache("Zavio.Table"), name);
+}
+
+Variant TableSchemaIn(const Variant& schema, std::string_view name) {
     if (!schema.IsArray()) return Variant();
     const platform::Array& tables = schema.AsArray();
     if (tables.Rank() != 2) return Variant();

@@ -2,6 +2,8 @@
 #include "zv/runtime/table.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -19,19 +21,38 @@ using platform::Variant;
 
 namespace {
 
-Variant Convert(int32_t type, const Variant& value, bool unescape) {
-    if (IsWholeNumberType(type)) {
-        if (value.Type() == platform::VarType::kLong) return value;
-        return Variant(shared::ToLng(value));
+// Stores the value converted by the column's type in out. Text is copied once, straight from the
+// value it is read from into the buffer of the value it replaces.
+void ConvertInto(Variant& out, int32_t type, const Variant& value, bool unescape) {
+    if (&value == &out) {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): writing out changes value
+        const Variant copy = value;
+        ConvertInto(out, type, copy, unescape);
+        return;
     }
-    if (type == kAdoDouble) return Variant(shared::ToDouble(value));
-    // Text is copied once: unescaped straight from the value it is read from.
+    if (IsWholeNumberType(type)) {
+        if (value.Type() == platform::VarType::kLong) {
+            out = value;
+        } else {
+            out = Variant(shared::ToLng(value));
+        }
+        return;
+    }
+    if (type == kAdoDouble) {
+        out = Variant(shared::ToDouble(value));
+        return;
+    }
     if (value.IsString()) {
-        const std::string& text = value.AsString();
-        return Variant(unescape ? UnescapeKatakana(text) : text);
+        std::string& buffer = out.TextBuffer();
+        if (unescape) {
+            UnescapeKatakanaTo(value.AsString(), buffer);
+        } else {
+            buffer = value.AsString();
+        }
+        return;
     }
     std::string text = shared::ToStr(value);
-    return Variant(unescape ? UnescapeKatakana(text) : std::move(text));
+    out = Variant(unescape ? UnescapeKatakana(text) : std::move(text));
 }
 
 }  // namespace
@@ -45,28 +66,56 @@ ITable::~ITable() = default;
 
 namespace {
 
-// Looks names up without letter case and without making an upper-cased string of each (the
-// names are upper-cased in ASCII only, as UCase does). Not noexcept on purpose: the standard
-// library then keeps each name's hash, instead of hashing the names it walks past again.
-struct NameHash {
-    // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const {
-        std::size_t h = 14695981039346656037ULL;
-        for (char c : s) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-        }
-        return h;
+// Column names are looked up eight bytes at a time, upper-cased in ASCII only (as UCase does):
+// a page asks its rows for columns a few hundred times.
+constexpr uint64_t kBytes01 = 0x0101010101010101ULL;
+
+uint64_t UpperWord(uint64_t w) noexcept {
+    const uint64_t ascii = w & (0x7F * kBytes01);  // no byte can carry into the next below
+    const uint64_t lower = (ascii + (0x80 - 'a') * kBytes01) &
+                           ~(ascii + (0x80 - 'z' - 1) * kBytes01) & ~w & (0x80 * kBytes01);
+    return w ^ (lower >> 2);
+}
+
+// The bytes of p[0, n), n below 8, as the low bytes of a word: loads that overlap where n is not
+// a power of two, since a copy of a length known only now would be a library call.
+uint64_t ShortWord(const char* p, std::size_t n) noexcept {
+    if (n >= 4) {
+        uint32_t lo = 0;
+        uint32_t hi = 0;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        return static_cast<uint64_t>(lo) | (static_cast<uint64_t>(hi) << (8 * (n - 4)));
     }
-};
-struct NameEqual {
-    // NOLINTNEXTLINE(readability-identifier-naming): the name the standard library looks for
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept {
-        return platform::IEquals(a, b);
+    if (n == 0) return 0;
+    const auto byte = [p](std::size_t i) {
+        return static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    };
+    return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
+// The k-th eight bytes of the name upper-cased, the last word padded with zero bytes.
+inline uint64_t FoldedWord(std::string_view name, std::size_t k) noexcept {
+    const std::size_t at = k * 8;
+    uint64_t w = 0;
+    if (at + 8 <= name.size()) {
+        std::memcpy(&w, name.data() + at, 8);
+    } else {
+        w = ShortWord(name.data() + at, name.size() - at);
     }
-};
+    return UpperWord(w);
+}
+
+void FoldName(std::string_view name, std::vector<uint64_t>& out) {
+    out.clear();
+    for (std::size_t k = 0; k * 8 < name.size(); ++k) out.push_back(FoldedWord(name, k));
+}
+
+uint64_t HashWords(const uint64_t* words, std::size_t count, std::size_t size) noexcept {
+    uint64_t h = size * 0x9E3779B97F4A7C15ULL;
+    for (std::size_t i = 0; i < count; ++i) h = (h ^ words[i]) * 0xFF51AFD7ED558CCDULL;
+    return h ^ (h >> 31);
+}
 
 const Variant& NoValue() {
     static const Variant empty("");
@@ -79,36 +128,97 @@ struct ITable::Layout {
     std::vector<std::string> names;
     std::vector<int32_t> types;
     std::vector<Variant> defaults;
-    std::unordered_map<std::string, std::size_t, NameHash, NameEqual> index;
+    // Each column's name as upper-cased words (from words[first[c]], size[c] bytes), and an
+    // open-addressed table of the columns by those words' hash.
+    std::vector<uint64_t> words;
+    std::vector<std::size_t> first;
+    std::vector<std::size_t> size;
+    std::vector<std::ptrdiff_t> slots;  // -1: free
+    std::size_t mask = 0;
+
+    // The column named, or -1.
+    std::ptrdiff_t Find(std::string_view key) const noexcept {
+        if (slots.empty()) return -1;
+        // Names longer than this are no column of the site's tables; they are compared whole.
+        constexpr std::size_t kMaxWords = 8;
+        if (key.size() > kMaxWords * 8) return FindLong(key);
+        const std::size_t count = (key.size() + 7) / 8;
+        std::array<uint64_t, kMaxWords> folded;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+        for (std::size_t k = 0; k < count; ++k) folded[k] = FoldedWord(key, k);
+        for (std::size_t s = HashWords(folded.data(), count, key.size()) & mask;;
+             s = (s + 1) & mask) {
+            const std::ptrdiff_t c = slots[s];
+            if (c < 0) return -1;
+            const auto col = static_cast<std::size_t>(c);
+            if (size[col] == key.size() &&
+                std::equal(folded.begin(), folded.begin() + static_cast<std::ptrdiff_t>(count),
+                           words.begin() + static_cast<std::ptrdiff_t>(first[col]))) {
+                return c;
+            }
+        }
+    }
+
+    std::ptrdiff_t FindLong(std::string_view key) const noexcept {
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (platform::IEquals(names[c], key)) return static_cast<std::ptrdiff_t>(c);
+        }
+        return -1;
+    }
+
+    // Adds a column, or replaces the type and default of one of the same name.
+    void Add(std::string name, int32_t type, Variant value) {
+        if (const std::ptrdiff_t c = FindLong(name); c >= 0) {
+            types[static_cast<std::size_t>(c)] = type;
+            defaults[static_cast<std::size_t>(c)] = std::move(value);
+            return;
+        }
+        names.push_back(std::move(name));
+        types.push_back(type);
+        defaults.push_back(std::move(value));
+    }
+
+    void Index() {
+        std::size_t capacity = 8;
+        while (capacity < names.size() * 2) capacity *= 2;
+        slots.assign(capacity, -1);
+        mask = capacity - 1;
+        std::vector<uint64_t> folded;
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            FoldName(names[c], folded);
+            first.push_back(words.size());
+            size.push_back(names[c].size());
+            words.insert(words.end(), folded.begin(), folded.end());
+            std::size_t s = HashWords(folded.data(), folded.size(), names[c].size()) & mask;
+            while (slots[s] >= 0) s = (s + 1) & mask;
+            slots[s] = static_cast<std::ptrdiff_t>(c);
+        }
+    }
 };
 
 namespace {
 
-// The layout of the table for the schema given (compared by identity), made once per thread.
-std::shared_ptr<const ITable::Layout> LayoutFor(const std::string& name, const Variant& schema) {
+// The layout of one table in one version of the "Zavio.Table" setting (arrays compare by
+// identity), made once per thread: a page makes several rows of each table.
+std::shared_ptr<const ITable::Layout> LayoutFor(const std::string& name, const Variant& all) {
     struct Entry {
-        Variant schema;
+        Variant all;
         std::shared_ptr<const ITable::Layout> layout;
     };
     thread_local std::unordered_map<std::string, Entry> layouts;
     Entry& entry = layouts[name];
-    if (entry.layout && entry.schema == schema) return entry.layout;
+    if (entry.layout && entry.all == all) return entry.layout;
+    const Variant schema = TableSchemaIn(all, name);
+    if (!schema.IsArray()) {
+        throw platform::ComError(platform::err::kObjectRequired, "表结构中没有该表: " + name,
+                                 "ITable");
+    }
     auto layout = std::make_shared<ITable::Layout>();
     for (const Variant& def : schema.AsArray().Items()) {
         const platform::Array& d = def.AsArray();
-        std::string key = shared::ToStr(d(0));
-        const int32_t type = shared::ToLng(d(1));
-        if (const auto it = layout->index.find(key); it != layout->index.end()) {
-            layout->types[it->second] = type;
-            layout->defaults[it->second] = d(2);
-            continue;
-        }
-        layout->index.emplace(key, layout->names.size());
-        layout->names.push_back(std::move(key));
-        layout->types.push_back(type);
-        layout->defaults.push_back(d(2));
+        layout->Add(shared::ToStr(d(0)), shared::ToLng(d(1)), d(2));
     }
-    entry = Entry{schema, layout};
+    layout->Index();
+    entry = Entry{all, layout};
     return layout;
 }
 
@@ -125,40 +235,22 @@ void ITable::Clear() {
     // has been replaced.
     Variant all = shared::GetAppCache("Zavio.Table");
     if (!layout_ || !(all == layout_schema_)) {
-        const Variant schema = GetTableSchema(name_);
-        if (!schema.IsArray()) {
-            throw platform::ComError(platform::err::kObjectRequired, "表结构中没有该表: " + name_,
-                                     "ITable");
-        }
-        layout_ = LayoutFor(name_, schema);
+        layout_ = LayoutFor(name_, all);
         layout_schema_ = std::move(all);
-        values_.clear();
-    }
-    // Only the columns written since the last clearing go back to their defaults; a row read
-    // from a short column list writes few of them.
-    if (values_.size() != layout_->defaults.size()) {
-        values_ = layout_->defaults;
-        written_.assign(values_.size(), false);
-        written_list_.clear();
+        values_.assign(layout_->defaults.size(), Variant());
+        written_.assign(values_.size(), 0);
         return;
     }
-    for (const std::size_t i : written_list_) {
-        values_[i] = layout_->defaults[i];
-        written_[i] = false;
-    }
-    written_list_.clear();
+    // A column not written reads its default: clearing copies no value.
+    std::fill(written_.begin(), written_.end(), 0);
 }
 
-void ITable::MarkWritten(std::size_t i) {
-    if (written_[i]) return;
-    written_[i] = true;
-    written_list_.push_back(i);
+const Variant& ITable::At(std::size_t column) const noexcept {
+    return written_[column] != 0 ? values_[column] : layout_->defaults[column];
 }
 
 std::ptrdiff_t ITable::Find(std::string_view key) const {
-    if (!layout_) return -1;
-    const auto it = layout_->index.find(key);
-    return it == layout_->index.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    return layout_ ? layout_->Find(key) : -1;
 }
 
 bool ITable::Exec(std::string_view column, std::string_view where) {
@@ -240,8 +332,8 @@ void ITable::SetSource(const platform::db::Recordset& recordset) {
         const std::ptrdiff_t c = targets[f];
         if (c < 0) continue;
         const auto i = static_cast<std::size_t>(c);
-        values_[i] = Convert(layout_->types[i], row[f], true);
-        MarkWritten(i);
+        ConvertInto(values_[i], layout_->types[i], row[f], true);
+        written_[i] = 1;
     }
 }
 
@@ -249,15 +341,15 @@ Variant ITable::Item(std::string_view key) const { return Value(key); }
 
 const Variant& ITable::Value(std::string_view key) const {
     const std::ptrdiff_t c = Find(key);
-    return c >= 0 ? values_[static_cast<std::size_t>(c)] : NoValue();
+    return c >= 0 ? At(static_cast<std::size_t>(c)) : NoValue();
 }
 
 void ITable::SetItem(std::string_view key, const Variant& value) {
     const std::ptrdiff_t c = Find(key);
     if (c < 0) return;
     const auto i = static_cast<std::size_t>(c);
-    values_[i] = Convert(layout_->types[i], value, false);
-    MarkWritten(i);
+    ConvertInto(values_[i], layout_->types[i], value, false);
+    written_[i] = 1;
 }
 
 std::shared_ptr<ITable> IRuntime::Table(std::string_view name) const {

@@ -63,31 +63,37 @@ std::string GetFirstValue(std::string_view sql) {
 
 std::string BuildSelect(int16_t count, std::string_view column, std::string_view table,
                         std::string_view where, std::string_view group, std::string_view order) {
+    // Built by appending in order, so that a placeholder's name inside a value (a title in the
+    // condition, say) stays text.
+    const int data_type = KernelEnv().data_type;
+    if (data_type < 0 || data_type > 3) return {};
+    const std::string limit = std::to_string(count);
     std::string sql;
-    switch (KernelEnv().data_type) {
+    sql.reserve(48 + 2 * column.size() + table.size() + where.size() + group.size() + order.size());
+    const auto from = [&] {
+        sql.append(" FROM ").append(table);
+        if (!where.empty()) sql.append(" WHERE ").append(where);
+        if (!group.empty()) sql.append(" GROUP BY ").append(group);
+        if (!order.empty()) sql.append(" ORDER BY ").append(order);
+    };
+    switch (data_type) {
         case 0:
         case 1:
-            sql = "SELECT TOP $(Count) $(Column) FROM $(Table)$(Where)$(Group)$(Order)";
+            sql.append("SELECT TOP ").append(limit).append(" ").append(column);
+            from();
             break;
         case 2:
-            sql =
-                "SELECT $(Column) FROM (SELECT $(Column) FROM $(Table)$(Where)$(Group)$(Order)) "
-                "WHERE ROWNUM<=$(Count)";
-            break;
-        case 3:
-            sql = "SELECT $(Column) FROM $(Table)$(Where)$(Group)$(Order) LIMIT $(Count)";
+            sql.append("SELECT ").append(column).append(" FROM (SELECT ").append(column);
+            from();
+            sql.append(") WHERE ROWNUM<=").append(limit);
             break;
         default:
-            return {};
+            sql.append("SELECT ").append(column);
+            from();
+            sql.append(" LIMIT ").append(limit);
+            break;
     }
-    // One pass, so that a placeholder inside a value (a title in the condition, say) stays text.
-    return FillTemplate(
-        sql, {{"Count", std::to_string(count)},
-              {"Column", std::string(column)},
-              {"Table", std::string(table)},
-              {"Where", where.empty() ? std::string() : " WHERE " + std::string(where)},
-              {"Group", group.empty() ? std::string() : " GROUP BY " + std::string(group)},
-              {"Order", order.empty() ? std::string() : " ORDER BY " + std::string(order)}});
+    return sql;
 }
 
 std::shared_ptr<runtime::ITable> GetStaple(const platform::Variant& key, int32_t follow,

@@ -75,6 +75,10 @@ Array& Variant::MutableArray() {
     if (p->use_count() > 1) *p = std::make_shared<Array>(**p);
     return **p;
 }
+std::string& Variant::TextBuffer() {
+    if (auto* p = std::get_if<std::string>(&value_)) return *p;
+    return value_.emplace<std::string>();
+}
 const ObjectPtr& Variant::AsObject() const {
     if (auto* p = std::get_if<ObjectPtr>(&value_)) return *p;
     throw ComError(err::kObjectRequired, "缺少对象");

@@ -132,7 +132,9 @@ const std::string& Recordset::UpperFieldName(int32_t index) const {
 }
 
 const std::vector<Variant>& Recordset::CurrentRow() const {
-    if (Eof() || Bof()) NoCurrentRecord();
+    // Eof or Bof in one test: an empty recordset stands at its end.
+    RequireOpen();
+    if (pos_ < 0 || pos_ >= static_cast<int64_t>(data_.rows.size())) NoCurrentRecord();
     return data_.rows[static_cast<std::size_t>(pos_)];
 }
 
@@ -168,10 +170,7 @@ const ColumnNamesPtr& Recordset::Columns() const {
     return data_.columns;
 }
 
-const std::vector<Variant>& Recordset::Row() const {
-    RequireOpen();
-    return CurrentRow();
-}
+const std::vector<Variant>& Recordset::Row() const { return CurrentRow(); }
 
 Array Recordset::GetRows() {
     if (Eof() || Bof()) NoCurrentRecord();

@@ -7,8 +7,33 @@
 
 namespace zv::platform {
 
-Variant Application::Get(std::string_view key) const {
-    // Pages read the store a dozen times each: a short key is upper-cased on the stack.
+namespace {
+std::atomic<uint64_t> g_next_store_id{1};
+}  // namespace
+
+struct Application::Slot {
+    Entry entry;  // guarded by mu_
+    // entry's value, or null once the key is gone: what a kept reading is checked against.
+    std::atomic<const Variant*> current{nullptr};
+
+    // Under mu_ held exclusively; the value given up is returned to be dropped outside it.
+    Entry Replace(Entry next) {
+        Entry old = std::move(entry);
+        entry = std::move(next);
+        current.store(entry.get(), std::memory_order_release);
+        return old;
+    }
+};
+
+Application::Application() : id_(g_next_store_id.fetch_add(1, std::memory_order_relaxed)) {}
+
+Application::~Application() {
+    // A reader's kept slot may outlive the store: it must neither match nor hold the value.
+    for (auto& [key, slot] : entries_) slot->Replace(nullptr);
+}
+
+Application::Reading Application::Read(std::string_view key) const {
+    // Pages read the store dozens of times each: a short key is upper-cased on the stack.
     std::array<char, 96> buffer{};
     std::string long_key;
     std::string_view k;
@@ -22,15 +47,29 @@ Variant Application::Get(std::string_view key) const {
         long_key = UCase(key);
         k = long_key;
     }
-    Entry entry;
-    {
-        std::shared_lock lock(mu_);
-        auto it = entries_.find(k);
-        if (it == entries_.end()) return {};
-        entry = it->second;
+    Reading reading;
+    std::shared_lock lock(mu_);
+    auto it = entries_.find(k);
+    if (it == entries_.end()) {
+        reading.added_ = added_.load(std::memory_order_relaxed);
+    } else {
+        reading.value_ = it->second->entry;
+        reading.slot_ = it->second;
     }
+    return reading;
+}
+
+bool Application::Unchanged(const Reading& reading) const noexcept {
+    // A value still alive in the reading cannot share its address with a newer one.
+    if (reading.slot_)
+        return reading.slot_->current.load(std::memory_order_acquire) == reading.value_.get();
+    return added_.load(std::memory_order_acquire) == reading.added_;
+}
+
+Variant Application::Get(std::string_view key) const {
     // A stored page is kilobytes long: it is copied after the lock is let go.
-    return *entry;
+    const Entry value = Read(key).value_;
+    return value ? *value : Variant();
 }
 
 template <class Write>
@@ -66,11 +105,10 @@ void Application::Set(std::string_view key, Variant value) {
     Change([&] {
         auto it = entries_.find(k);
         if (it == entries_.end()) {
-            entries_.emplace(std::move(k), std::move(entry));
-        } else {
-            dropped = std::move(it->second);
-            it->second = std::move(entry);
+            it = entries_.emplace(std::move(k), std::make_shared<Slot>()).first;
+            added_.fetch_add(1, std::memory_order_release);
         }
+        dropped = it->second->Replace(std::move(entry));
     });
 }
 
@@ -95,19 +133,19 @@ std::optional<Variant> Application::UpdateEntry(
     const bool changed = Change(
         [&] {
             auto it = entries_.find(k);
-            std::optional<Variant> next = change(it == entries_.end() ? absent : *it->second);
+            std::optional<Variant> next =
+                change(it == entries_.end() ? absent : *it->second->entry);
             if (!next) {
-                if (it != entries_.end()) after = it->second;
+                if (it != entries_.end()) after = it->second->entry;
                 return;
             }
             *fresh = std::move(*next);
             after = fresh;
             if (it == entries_.end()) {
-                entries_.emplace(std::move(k), std::move(fresh));
-            } else {
-                dropped = std::move(it->second);
-                it->second = std::move(fresh);
+                it = entries_.emplace(std::move(k), std::make_shared<Slot>()).first;
+                added_.fetch_add(1, std::memory_order_release);
             }
+            dropped = it->second->Replace(std::move(fresh));
         },
         wait);
     if (!changed) return std::nullopt;
@@ -116,16 +154,25 @@ std::optional<Variant> Application::UpdateEntry(
 
 void Application::Remove(std::string_view key) {
     const std::string k = UCase(key);
-    Entries::node_type dropped;
+    Entries::node_type dropped_key;
+    Entry dropped;
     Change([&] {
         auto it = entries_.find(k);
-        if (it != entries_.end()) dropped = entries_.extract(it);
+        if (it == entries_.end()) return;
+        // A reader may still keep the slot: it must stop matching, and not hold the value.
+        dropped = it->second->Replace(nullptr);
+        dropped_key = entries_.extract(it);
     });
 }
 
 void Application::RemoveAll() {
-    Entries dropped;
-    Change([&] { dropped.swap(entries_); });
+    Entries dropped_keys;
+    std::vector<Entry> dropped;
+    Change([&] {
+        dropped.reserve(entries_.size());
+        for (auto& [key, slot] : entries_) dropped.push_back(slot->Replace(nullptr));
+        dropped_keys.swap(entries_);
+    });
 }
 
 std::vector<std::string> Application::Keys() const {

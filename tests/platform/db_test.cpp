@@ -2,6 +2,9 @@
 // quoting and the keyset paging of buffered rows.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "test_database.hpp"
 #include "testing.hpp"
 #include "zv/platform/db.hpp"
@@ -171,6 +174,50 @@ TEST_P(DbTest, EmptyResultIsAtBothEnds) {
     EXPECT_EQ(rs->PageCount(), 0);
     EXPECT_THROW(rs->GetRows(), ComError);
     EXPECT_THROW((void)rs->Field(0), ComError);
+}
+
+// The current record's reads at each place a recordset can stand: on a row, before the first,
+// after the last, and closed.
+TEST_P(DbTest, TheCurrentRecordIsReadOnlyOnARow) {
+    MakeRows(2);
+    struct Case {
+        const char* name;
+        std::function<void(Recordset&)> place;
+        int32_t error;  // 0: the first row's SeqId is read
+    };
+    const std::vector<Case> cases = {
+        {"first row", [](Recordset&) {}, 0},
+        {"back on the first row",
+         [](Recordset& r) {
+             r.MoveLast();
+             r.MoveFirst();
+         },
+         0},
+        {"before the first", [](Recordset& r) { r.MovePrevious(); }, err::kNoCurrentRecord},
+        {"after the last", [](Recordset& r) { r.Move(2); }, err::kNoCurrentRecord},
+        {"closed", [](Recordset& r) { r.Close(); }, err::kObjectClosed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rs = conn_->Execute("SELECT SeqId, Title FROM T ORDER BY SeqId");
+        c.place(*rs);
+        const auto reads = std::vector<std::function<void()>>{[&] { (void)rs->Field(0); },
+                                                              [&] { (void)rs->Field("Title"); },
+                                                              [&] { (void)rs->Row(); }};
+        if (c.error == 0) {
+            EXPECT_EQ(rs->Field(0), Variant(1));
+            EXPECT_EQ(rs->Row().size(), 2u);
+            continue;
+        }
+        for (const auto& read : reads) {
+            try {
+                read();
+                ADD_FAILURE() << "no error";
+            } catch (const ComError& e) {
+                EXPECT_EQ(e.Number(), c.error);
+            }
+        }
+    }
 }
 
 // The same text run again (from its kept prepared form on SQLite) sees what changed in between:

@@ -385,5 +385,51 @@ TEST(Application, UpdateChangesInOneStep) {
     EXPECT_EQ(app.Get("n").AsInt32(), 5 + kThreads * kSteps);
 }
 
+TEST(Application, KeptReadingHoldsOnlyUntilTheEntryChanges) {
+    struct Case {
+        const char* name;
+        bool present;  // the entry exists when read
+        std::function<void(Application&)> write;
+        bool unchanged;
+    };
+    const std::vector<Case> cases = {
+        {"nothing written", true, [](Application&) {}, true},
+        {"another entry set", true, [](Application& a) { a.Set("other", Variant(1)); }, true},
+        {"same value set again", true, [](Application& a) { a.Set("K", Variant("v")); }, false},
+        {"updated", true,
+         [](Application& a) { a.Update("k", [](const Variant&) { return Variant(2); }); }, false},
+        {"update that keeps it", true,
+         [](Application& a) { a.Update("k", [](const Variant&) { return std::nullopt; }); }, true},
+        {"removed", true, [](Application& a) { a.Remove("k"); }, false},
+        {"removed and set back", true,
+         [](Application& a) {
+             const Variant v = a.Get("k");
+             a.Remove("k");
+             a.Set("k", v);
+         },
+         false},
+        {"all removed", true, [](Application& a) { a.RemoveAll(); }, false},
+        {"absent, another entry changed", false, [](Application& a) { a.Set("other", Variant(3)); },
+         true},
+        {"absent, then added", false, [](Application& a) { a.Set("k", Variant("new")); }, false},
+        {"absent, another entry added", false, [](Application& a) { a.Set("fresh", Variant(4)); },
+         false},  // any added key ends readings of absent entries
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application app;
+        app.Set("other", Variant(0));
+        if (c.present) app.Set("k", Variant("v"));
+        const Application::Reading reading = app.Read("k");
+        ASSERT_EQ(reading.Value() != nullptr, c.present);
+        if (c.present) {
+            EXPECT_EQ(reading.Value()->AsString(), "v");
+        }
+        EXPECT_TRUE(app.Unchanged(reading));
+        c.write(app);
+        EXPECT_EQ(app.Unchanged(reading), c.unchanged);
+    }
+}
+
 }  // namespace
 }  // namespace zv::platform

@@ -3,6 +3,7 @@
 
 #include "kernel_site.hpp"
 #include "zv/platform/error.hpp"
+#include "zv/runtime/schema.hpp"
 #include "zv/runtime/table.hpp"
 
 namespace zv::runtime {
@@ -67,6 +68,12 @@ TEST_P(TableTest, ItemWritesConvertByTheColumnType) {
         row->SetItem(c.column, c.in);
         EXPECT_EQ(row->Item(c.column), c.out) << c.column;
     }
+    // A column's own value written back, and a long text replaced by a shorter one, in place.
+    row->SetItem("MobileType", Variant(std::string(40, 'x')));
+    row->SetItem("MobileType", row->Value("mobiletype"));
+    EXPECT_EQ(row->Item("MobileType"), Variant(std::string(40, 'x')));
+    row->SetItem("MobileType", Variant("y"));
+    EXPECT_EQ(row->Item("MobileType"), Variant("y"));
     row->SetItem("Unknown", Variant(1));  // ignored
     EXPECT_THROW(row->SetItem("ImageHeight", Variant("99999999999")),
                  platform::ComError);  // beyond 32 bits
@@ -156,6 +163,78 @@ TEST_P(TableTest, ARowReadAgainFollowsEachStatementsFieldsAndAReplacedSchema) {
     row->Clear();
     EXPECT_EQ(row->Item("Title"), Variant("untitled"));
     EXPECT_EQ(Kernel().Table("ZAVIO_STAPLE")->Item("Title"), Variant("untitled"));
+}
+
+// Column names of every length and kind of byte are found in any ASCII letter case and only so:
+// a byte that differs from a letter's other case by the same bit is another name.
+TEST_P(TableTest, ColumnsAreFoundInAnyAsciiCaseOnly) {
+    const std::string long_name(70, 'q');
+    TableDef table;
+    table.name = "ZAVIO_NAMES";
+    const std::vector<std::string> names = {"A",         "Id",
+                                            "SeqId",     "ABCDEFGH",
+                                            "ABCDEFGHI", "Column_Name_16xx",
+                                            "A@B[C]_^",  "\xC3\xA9t\xC3\xA9",
+                                            "中文列",    long_name,
+                                            "Hit",       "Content"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ColumnDef column;
+        column.name = names[i];
+        column.type = 3;
+        column.default_value = Variant(static_cast<int32_t>(i + 1));
+        table.columns.push_back(column);
+    }
+    site_.schema.tables.push_back(table);
+    site_.Set("Zavio.Table", Variant(BuildTableArray(site_.schema)));
+    auto row = Kernel().Table("zavio_names");
+    struct Case {
+        std::string key;
+        int32_t column;  // 1-based; 0 for none
+    };
+    const std::vector<Case> cases = {
+        {"a", 1},
+        {"A", 1},
+        {"iD", 2},
+        {"seqid", 3},
+        {"SEQID", 3},
+        {"SeqI", 0},
+        {"SeqIdd", 0},
+        {"abcdefgh", 4},
+        {"abcdefghi", 5},
+        {"ABCDEFGHJ", 0},
+        {"column_name_16XX", 6},
+        {"column_name_16XY", 0},
+        {"a@b[c]_^", 7},
+        {"a`b[c]_^", 0},  // ` is @ with the letter-case bit
+        {"a@b{c]_^", 0},
+        {"a@b[c}_^", 0},
+        {"a@b[c]\x7F^", 0},
+        {"a@b[c]_~", 0},
+        {"\xC3\xA9T\xC3\xA9", 8},
+        {"\xC3\x89T\xC3\x89", 0},  // no case is folded beyond ASCII
+        {"中文列", 9},
+        {std::string(70, 'Q'), 10},
+        {std::string(69, 'Q'), 0},
+        {"", 0},
+        {"hIT", 11},
+        {"hIS", 0},
+        {"Hi", 0},
+        {"CONTENT", 12},
+        {"CONTENt", 12},
+        {"CONTEN", 0},
+        {"DONTENT", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(row->Item(c.key), c.column == 0 ? Variant("") : Variant(c.column));
+        row->SetItem(c.key, Variant(100 + c.column));
+        if (c.column != 0) {
+            EXPECT_EQ(row->Item(names[static_cast<std::size_t>(c.column - 1)]),
+                      Variant(100 + c.column));
+        }
+        row->Clear();
+        EXPECT_EQ(row->Item(c.key), c.column == 0 ? Variant("") : Variant(c.column));
+    }
 }
 
 TEST_P(TableTest, TableXFindsTheDefinitionsInAnyLetterCase) {

@@ -36,6 +36,9 @@ TEST(Sql, BuildSelectInEachDialect) {
         {2, "x=1", "", "y",
          "SELECT a FROM (SELECT a FROM t WHERE x=1 ORDER BY y) WHERE ROWNUM<=10"},
         {3, "", "", "y DESC", "SELECT a FROM t ORDER BY y DESC LIMIT 10"},
+        // A placeholder's name inside a value stays text.
+        {3, "Title='$(Order)$(Count)'", "$(Where)", "y",
+         "SELECT a FROM t WHERE Title='$(Order)$(Count)' GROUP BY $(Where) ORDER BY y LIMIT 10"},
         {4, "x=1", "", "", ""},
         {-1, "", "", "", ""},
     };

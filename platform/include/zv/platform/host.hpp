@@ -239,9 +239,36 @@ private:
 // right to change entries: other pages' writes wait until it lets go, reads go on, and the holder
 // may itself write. A write costs no more than the store's own short lock while nobody holds Lock.
 class ZV_PLATFORM_API Application {
+    struct Slot;
+
 public:
+    Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    ~Application();
+
     // A copy of the entry's value; the empty value when absent.
     Variant Get(std::string_view key) const;
+
+    // One read of an entry that its reader may keep and check again without the store's lock:
+    // pages read the same few entries dozens of times each.
+    class Reading {
+    public:
+        // The value read; null when the entry was absent.
+        const std::shared_ptr<const Variant>& Value() const noexcept { return value_; }
+
+    private:
+        friend class Application;
+        std::shared_ptr<const Variant> value_;
+        std::shared_ptr<const Slot> slot_;  // the entry's place, kept while the entry was present
+        uint64_t added_ = 0;                // entries added before a read that found none
+    };
+    Reading Read(std::string_view key) const;
+    // True while the entry still holds the very value read (or is still absent): what Get would
+    // return now. Only for a reading of this store.
+    bool Unchanged(const Reading& reading) const noexcept;
+    // Tells this store from every other of the process, one that later takes its address too.
+    uint64_t Id() const noexcept { return id_; }
     void Set(std::string_view key, Variant value);
     void Remove(std::string_view key);
     void RemoveAll();
@@ -265,10 +292,10 @@ public:
 
 private:
     using Entry = std::shared_ptr<const Variant>;
-    // Keys are stored upper-cased: the old store compared them without regard to case.
-    using Entries = std::map<std::string, Entry, std::less<>>;
+    // Keys are stored upper-cased: the old store compared them without regard to case. A key
+    // keeps its slot while present, so a kept reading needs only the slot to be checked.
+    using Entries = std::map<std::string, std::shared_ptr<Slot>, std::less<>>;
 
-    // Runs write under the store's lock once no other thread holds Lock.
     // Runs write under the store's lock once no other thread holds Lock; without wait, false
     // at once while another does.
     template <class Write>
@@ -285,6 +312,9 @@ private:
     // guards.
     mutable SpinSharedMutex mu_;
     Entries entries_;
+    // Counts the keys added, under mu_, so that a kept reading of an absent entry can tell.
+    std::atomic<uint64_t> added_{0};
+    const uint64_t id_;
     // The thread that holds Lock; set under mu_ so that no other page's write is half-way when
     // Lock returns.
     std::atomic<std::thread::id> holder_{};

@@ -96,6 +96,9 @@ public:
     const Bytes& AsBytes() const;
     const Array& AsArray() const;
     Array& MutableArray();  // copies the array first when another Variant shares it
+    // The held text for writing in place (its buffer reused); a value of another kind becomes
+    // the empty text first.
+    std::string& TextBuffer();
     const ObjectPtr& AsObject() const;
 
     // The held object as T, or null when the value is no object of that class.

@@ -48,15 +48,15 @@ public:
 private:
     // The column's position, or -1 when the row has no such column (key in any letter case).
     std::ptrdiff_t Find(std::string_view key) const;
-    void MarkWritten(std::size_t column);
+    const platform::Variant& At(std::size_t column) const noexcept;
 
     std::string name_;
     std::shared_ptr<const Layout> layout_;  // shared by every row of the table
     platform::Variant layout_schema_;       // the "Zavio.Table" setting the layout was read from
+    // The columns written since the row was last cleared hold their value here; the others read
+    // the layout's default.
     std::vector<platform::Variant> values_;
-    // The columns written since the row was last cleared, as flags and in a list.
-    std::vector<bool> written_;
-    std::vector<std::size_t> written_list_;
+    std::vector<unsigned char> written_;
     // Which column each field of the last recordset read goes to (-1: none), kept while the
     // recordset's names and the layout stay the same objects.
     platform::db::ColumnNamesPtr source_columns_;
