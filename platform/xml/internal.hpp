@@ -166,6 +166,29 @@ ErrorCapture* CurrentCapture() noexcept;
 // the encoding is unknown or writing failed.
 std::optional<std::string> SerialiseNode(xmlNode* node, const char* encoding);
 
+// The reference that written text puts for a byte that character data or a quoted value may not
+// hold as it stands; empty for any other byte.
+constexpr std::string_view CharacterReference(unsigned char c) noexcept {
+    switch (c) {
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '&':
+            return "&amp;";
+        case '"':
+            return "&quot;";
+        case '\r':
+            return "&#13;";
+        case '\n':
+            return "&#10;";
+        case '\t':
+            return "&#9;";
+        default:
+            return {};
+    }
+}
+
 // Appends `node` and what it holds to `out` as UTF-8, exactly as SerialiseNode writes it; false,
 // with `out` as it was, for a node it leaves to libxml2.
 bool AppendUtf8(const xmlNode* node, std::string& out);

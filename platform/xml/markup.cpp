@@ -58,29 +58,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool value) {
         out.append(
             text.substr(pos, at == std::string_view::npos ? std::string_view::npos : at - pos));
         if (at == std::string_view::npos) return;
-        switch (text[at]) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\t':
-                out += "&#9;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            default:
-                out += "&#13;";
-                break;
-        }
+        out += detail::CharacterReference(static_cast<unsigned char>(text[at]));
         pos = at + 1;
     }
 }

@@ -57,20 +57,7 @@ void AppendEscapedText(std::string& out, const xmlChar* s) {
     for (; *s != 0; ++s) {
         if (!kTextSpecial[*s]) continue;
         out.append(C(run), static_cast<std::size_t>(s - run));
-        switch (*s) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            default:
-                out += "&#13;";
-                break;
-        }
+        out += CharacterReference(*s);
         run = s + 1;
     }
     out.append(C(run), static_cast<std::size_t>(s - run));
@@ -112,48 +99,26 @@ bool AppendEscapedAttribute(std::string& out, const xmlChar* s, bool ascii_only)
         }
         out.append(C(run), static_cast<std::size_t>(s - run));
         int length = 1;
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\t':
-                out += "&#9;";
-                break;
-            default: {
-                uint32_t value = 0;
-                if (c < 0xC0) return false;
-                if (c < 0xE0) {
-                    value = ((c & 0x1Fu) << 6) | (s[1] & 0x3Fu);
-                    length = 2;
-                } else if (c < 0xF0 && s[2] != 0) {
-                    value = ((c & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
-                    length = 3;
-                } else if (c < 0xF8 && s[2] != 0 && s[3] != 0) {
-                    value = ((c & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) |
-                            (s[3] & 0x3Fu);
-                    length = 4;
-                } else {
-                    return false;
-                }
-                if (!IsXmlChar(value)) return false;
-                AppendHexReference(out, value);
-                break;
+        if (const std::string_view reference = CharacterReference(c); !reference.empty()) {
+            out += reference;
+        } else {
+            uint32_t value = 0;
+            if (c < 0xC0) return false;
+            if (c < 0xE0) {
+                value = ((c & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+                length = 2;
+            } else if (c < 0xF0 && s[2] != 0) {
+                value = ((c & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+                length = 3;
+            } else if (c < 0xF8 && s[2] != 0 && s[3] != 0) {
+                value = ((c & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) |
+                        (s[3] & 0x3Fu);
+                length = 4;
+            } else {
+                return false;
             }
+            if (!IsXmlChar(value)) return false;
+            AppendHexReference(out, value);
         }
         s += length;
         run = s;

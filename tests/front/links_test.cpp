@@ -21,6 +21,12 @@ using testing::RequestBuilder;
 
 constexpr const char* kCarried = "MEMID=%24%28MEMID%29&CoopId=%24%28CoopId%29";
 
+// An address as given, and as the link is to carry it.
+struct AddressCase {
+    std::string in;
+    std::string out;
+};
+
 class LinksTest : public ::testing::Test {
 protected:
     ICore& Open(const std::string& home = "/") {
@@ -43,41 +49,38 @@ protected:
 TEST_F(LinksTest, BuildMode) {
     ICore& core = Open();
     const std::string carried = kCarried;
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    for (const Case& c : {
-             Case{"staple.asp?StapleId=5", "/staple.asp?StapleId=5&" + carried},
-             Case{"http://wap.example/a/b.asp", "/a/b.asp?" + carried},
-             Case{"HTTP://WAP.Example/x.asp", "/x.asp?" + carried},
-             Case{"http://other.example/x.asp", "http://other.example/x.asp"},
-             Case{"http://other.example/x.asp?", "http://other.example/x.asp"},
-             Case{"wtai://wp/mc;13900000000", "wtai://wp/mc;13900000000"},
-             Case{"a.asp?", "/a.asp?&" + carried},
-             Case{"/root.asp", "/root.asp?" + carried},
-             Case{"https://other.example/x.asp", "https://other.example/x.asp"},
-             Case{"HTTPS://other.example/", "HTTPS://other.example/"},
-             Case{"//other.example/x.asp", "//other.example/x.asp"},
-             Case{"/\\other.example/x", "/\\other.example/x"},  // "\" is "/" to a browser
-             Case{"http://wap.example//other.example/x", "http://wap.example//other.example/x"},
-             Case{"http://wap.example.other/x", "http://wap.example.other/x"},
-             Case{"http://wap.example@other.example/", "http://wap.example@other.example/"},
-             Case{"http://wap.example", "/?" + carried},
-             Case{"http://wap.example?a=1", "/?a=1&" + carried},
+    for (const AddressCase& c : {
+             AddressCase{"staple.asp?StapleId=5", "/staple.asp?StapleId=5&" + carried},
+             AddressCase{"http://wap.example/a/b.asp", "/a/b.asp?" + carried},
+             AddressCase{"HTTP://WAP.Example/x.asp", "/x.asp?" + carried},
+             AddressCase{"http://other.example/x.asp", "http://other.example/x.asp"},
+             AddressCase{"http://other.example/x.asp?", "http://other.example/x.asp"},
+             AddressCase{"wtai://wp/mc;13900000000", "wtai://wp/mc;13900000000"},
+             AddressCase{"a.asp?", "/a.asp?&" + carried},
+             AddressCase{"/root.asp", "/root.asp?" + carried},
+             AddressCase{"https://other.example/x.asp", "https://other.example/x.asp"},
+             AddressCase{"HTTPS://other.example/", "HTTPS://other.example/"},
+             AddressCase{"//other.example/x.asp", "//other.example/x.asp"},
+             AddressCase{"/\\other.example/x", "/\\other.example/x"},  // "\" is "/" to a browser
+             AddressCase{"http://wap.example//other.example/x",
+                         "http://wap.example//other.example/x"},
+             AddressCase{"http://wap.example.other/x", "http://wap.example.other/x"},
+             AddressCase{"http://wap.example@other.example/", "http://wap.example@other.example/"},
+             AddressCase{"http://wap.example", "/?" + carried},
+             AddressCase{"http://wap.example?a=1", "/?a=1&" + carried},
              // No scheme but http, https and wtai is kept; the address goes.
-             Case{"javascript:alert(1)", ""},
-             Case{" JavaScript:alert(1)", ""},
-             Case{"java\tscript:alert(1)", ""},
-             Case{"data:text/html,<b>x</b>", ""},
-             Case{"ftp://files.example/f", ""},
+             AddressCase{"javascript:alert(1)", ""},
+             AddressCase{" JavaScript:alert(1)", ""},
+             AddressCase{"java\tscript:alert(1)", ""},
+             AddressCase{"data:text/html,<b>x</b>", ""},
+             AddressCase{"ftp://files.example/f", ""},
              // Character references count as the characters they stand for in markup of texts.
-             Case{"/&#47;other.example/x", "/&#47;other.example/x"},
-             Case{"&sol;&sol;other.example/x", "&sol;&sol;other.example/x"},
-             Case{"javascript&#x3A;alert(1)", ""},
-             Case{"&#106;avascript:alert(1)", ""},
-             Case{"a&amp;b.asp", "/a&amp;b.asp?" + carried},
-             Case{"a.asp?next=http://x", "/a.asp?next=http://x&" + carried},
+             AddressCase{"/&#47;other.example/x", "/&#47;other.example/x"},
+             AddressCase{"&sol;&sol;other.example/x", "&sol;&sol;other.example/x"},
+             AddressCase{"javascript&#x3A;alert(1)", ""},
+             AddressCase{"&#106;avascript:alert(1)", ""},
+             AddressCase{"a&amp;b.asp", "/a&amp;b.asp?" + carried},
+             AddressCase{"a.asp?next=http://x", "/a.asp?next=http://x&" + carried},
          }) {
         EXPECT_EQ(core.FormatURL(c.in), c.out) << c.in;
     }
@@ -88,32 +91,28 @@ TEST_F(LinksTest, BuildMode) {
 TEST_F(LinksTest, ReferencesCountOnlyAmongTheDecidingCharacters) {
     ICore& core = Open();
     const std::string carried = kCarried;
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    for (const Case& c : {
-             Case{"&#32;&Tab;//other.example/x", "&#32;&Tab;//other.example/x"},
-             Case{"&#x20;javascript:alert(1)", ""},
-             Case{"/&bsol;other.example/x", "/&bsol;other.example/x"},
-             Case{"&bsol;/other.example/x", "&bsol;/other.example/x"},
-             Case{"java&Tab;script&colon;x", ""},
-             Case{"java&NewLine;script:x", ""},
-             Case{"java&#X9;script:x", ""},
-             Case{"ht&#116;p://other.example/", "ht&#116;p://other.example/"},
-             Case{"&#104;ttps&#58;//other.example/", "&#104;ttps&#58;//other.example/"},
+    for (const AddressCase& c : {
+             AddressCase{"&#32;&Tab;//other.example/x", "&#32;&Tab;//other.example/x"},
+             AddressCase{"&#x20;javascript:alert(1)", ""},
+             AddressCase{"/&bsol;other.example/x", "/&bsol;other.example/x"},
+             AddressCase{"&bsol;/other.example/x", "&bsol;/other.example/x"},
+             AddressCase{"java&Tab;script&colon;x", ""},
+             AddressCase{"java&NewLine;script:x", ""},
+             AddressCase{"java&#X9;script:x", ""},
+             AddressCase{"ht&#116;p://other.example/", "ht&#116;p://other.example/"},
+             AddressCase{"&#104;ttps&#58;//other.example/", "&#104;ttps&#58;//other.example/"},
              // Not references: "&" as it is, which no scheme holds.
-             Case{"java&#;script:x", "/java&#;script:x?" + carried},
-             Case{"java&#0;script:x", "/java&#0;script:x?" + carried},
-             Case{"java&#200;script:x", "/java&#200;script:x?" + carried},
-             Case{"java&tab;script:x", "/java&tab;script:x?" + carried},
-             Case{"&", "/&?" + carried},
-             Case{"&#", "/&#?" + carried},
-             Case{"a&amp;javascript:x", "/a&amp;javascript:x?" + carried},
+             AddressCase{"java&#;script:x", "/java&#;script:x?" + carried},
+             AddressCase{"java&#0;script:x", "/java&#0;script:x?" + carried},
+             AddressCase{"java&#200;script:x", "/java&#200;script:x?" + carried},
+             AddressCase{"java&tab;script:x", "/java&tab;script:x?" + carried},
+             AddressCase{"&", "/&?" + carried},
+             AddressCase{"&#", "/&#?" + carried},
+             AddressCase{"a&amp;javascript:x", "/a&amp;javascript:x?" + carried},
              // After the first character that no scheme holds nothing decides any more.
-             Case{"a?b=&#106;avascript:x", "/a?b=&#106;avascript:x&" + carried},
-             Case{"a/&colon;b", "/a/&colon;b?" + carried},
-             Case{"&#x2F;&#x2F;other.example/", "&#x2F;&#x2F;other.example/"},
+             AddressCase{"a?b=&#106;avascript:x", "/a?b=&#106;avascript:x&" + carried},
+             AddressCase{"a/&colon;b", "/a/&colon;b?" + carried},
+             AddressCase{"&#x2F;&#x2F;other.example/", "&#x2F;&#x2F;other.example/"},
          }) {
         EXPECT_EQ(core.FormatURL(c.in), c.out) << c.in;
     }
