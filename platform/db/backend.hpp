@@ -23,6 +23,10 @@ public:
     virtual bool ResetForReuse() noexcept = 0;
 };
 
+// Whether the statement's first word, after blanks and opening brackets, is the keyword
+// (upper-case), in any letter case.
+bool BeginsWithKeyword(std::string_view sql, std::string_view keyword) noexcept;
+
 // The description of the error for text that holds more than one statement.
 inline constexpr const char* kOneStatement = "一次只能执行一条语句";
 

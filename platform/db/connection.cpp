@@ -35,17 +35,7 @@ std::atomic<uint64_t> data_generation{0};
 
 // Whether the statement only reads: its first word is SELECT. Anything else (WITH, which may
 // write, included) counts as a change.
-bool OnlyReads(std::string_view sql) {
-    std::size_t i = 0;
-    while (i < sql.size() &&
-           (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n' || sql[i] == '('))
-        ++i;
-    if (sql.size() - i < 6 || !IEquals(sql.substr(i, 6), "SELECT")) return false;
-    if (sql.size() - i == 6) return true;
-    const char next = sql[i + 6];
-    return !((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
-             (next >= '0' && next <= '9') || next == '_');
-}
+bool OnlyReads(std::string_view sql) { return BeginsWithKeyword(sql, "SELECT"); }
 
 // Counts a change once its statement has ended, whether it succeeded or not, so that a reader
 // that started before it sees a different count afterwards.
@@ -56,6 +46,19 @@ struct CountChange {
     }
 };
 }  // namespace
+
+bool BeginsWithKeyword(std::string_view sql, std::string_view keyword) noexcept {
+    std::size_t i = 0;
+    while (i < sql.size() &&
+           (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n' || sql[i] == '('))
+        ++i;
+    const std::size_t n = keyword.size();
+    if (sql.size() - i < n || !IEquals(sql.substr(i, n), keyword)) return false;
+    if (sql.size() - i == n) return true;
+    const char next = sql[i + n];
+    return !((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
+             (next >= '0' && next <= '9') || next == '_');
+}
 
 uint64_t DataGeneration() noexcept { return data_generation.load(std::memory_order_acquire); }
 

@@ -192,22 +192,8 @@ private:
     // read-only include BEGIN, COMMIT and ATTACH, which a transaction would change or refuse.
     static bool IsPlainRead(sqlite3_stmt* statement) noexcept {
         if (sqlite3_stmt_readonly(statement) == 0) return false;
-        std::string_view text(sqlite3_sql(statement));
-        std::size_t i = 0;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
-                                   text[i] == '\n' || text[i] == '(')) {
-            ++i;
-        }
-        const auto starts = [&](std::string_view word) {
-            if (text.size() - i < word.size()) return false;
-            for (std::size_t k = 0; k < word.size(); ++k) {
-                const char c = text[i + k];
-                if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != word[k])
-                    return false;
-            }
-            return true;
-        };
-        return starts("SELECT") || starts("WITH");
+        const std::string_view text(sqlite3_sql(statement));
+        return BeginsWithKeyword(text, "SELECT") || BeginsWithKeyword(text, "WITH");
     }
 
     // Runs the prepared statement to its end; it is reset afterwards, also on failure, so that
