@@ -77,20 +77,24 @@ std::string ErrorCapture::Message() const {
 
 ErrorCapture* CurrentCapture() noexcept { return t_capture; }
 
-std::optional<std::string> SerialiseNode(xmlNode* node, const char* encoding) {
-    if (IsUtf8(encoding)) {
-        std::string out;
-        if (AppendUtf8(node, out)) return out;
-    }
+bool AppendSerialised(xmlNode* node, const char* encoding, std::string& out) {
+    if (IsUtf8(encoding) && AppendUtf8(node, out)) return true;
     BufferPtr buf(xmlBufferCreate());
-    if (!buf) return std::nullopt;
+    if (!buf) return false;
     SaveCtxtPtr ctxt(xmlSaveToBuffer(buf.get(), encoding, XML_SAVE_NO_DECL | XML_SAVE_AS_XML));
-    if (!ctxt) return std::nullopt;
+    if (!ctxt) return false;
     const long written = xmlSaveTree(ctxt.get(), node);
     const int closed = xmlSaveClose(ctxt.release());
-    if (written < 0 || closed < 0) return std::nullopt;
-    return std::string(C(xmlBufferContent(buf.get())),
-                       static_cast<std::size_t>(xmlBufferLength(buf.get())));
+    if (written < 0 || closed < 0) return false;
+    out.append(C(xmlBufferContent(buf.get())),
+               static_cast<std::size_t>(xmlBufferLength(buf.get())));
+    return true;
+}
+
+std::optional<std::string> SerialiseNode(xmlNode* node, const char* encoding) {
+    std::string out;
+    if (!AppendSerialised(node, encoding, out)) return std::nullopt;
+    return out;
 }
 
 std::string Declaration(const DocState& state) {

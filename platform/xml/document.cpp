@@ -299,8 +299,8 @@ std::string Document::Xml() const {
     out.reserve(std::min<std::size_t>(last_size + last_size / 4, 1 << 20));
     out += detail::Declaration(*state_);
     for (xmlNode* c = state_->doc->children; c != nullptr; c = c->next) {
-        if (detail::AppendUtf8(c, out)) continue;
-        if (auto text = detail::SerialiseNode(c, "UTF-8")) out += *text;
+        // A node that cannot be written is left out.
+        (void)detail::AppendSerialised(c, "UTF-8", out);
     }
     last_size = out.size();
     return out;
@@ -317,9 +317,7 @@ bool Document::Save(const std::string& path) const {
                               : "UTF-8";
         data = detail::Declaration(*state_);
         for (xmlNode* c = state_->doc->children; c != nullptr; c = c->next) {
-            auto text = detail::SerialiseNode(c, enc);
-            if (!text) return false;
-            data += *text;
+            if (!detail::AppendSerialised(c, enc, data)) return false;
         }
     }
     if (data.empty()) return false;

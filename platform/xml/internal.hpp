@@ -165,6 +165,8 @@ ErrorCapture* CurrentCapture() noexcept;
 // The node written as text in the encoding (UTF-8 for the program's own text form); nullopt when
 // the encoding is unknown or writing failed.
 std::optional<std::string> SerialiseNode(xmlNode* node, const char* encoding);
+// The same appended to out; false, with out as it was, when writing failed.
+bool AppendSerialised(xmlNode* node, const char* encoding, std::string& out);
 
 // The reference that written text puts for a byte that character data or a quoted value may not
 // hold as it stands; empty for any other byte.
@@ -189,8 +191,8 @@ constexpr std::string_view CharacterReference(unsigned char c) noexcept {
     }
 }
 
-// Appends `node` and what it holds to `out` as UTF-8, exactly as SerialiseNode writes it; false,
-// with `out` as it was, for a node it leaves to libxml2.
+// Appends `node` and what it holds to `out` as UTF-8, exactly as libxml2 writes it; false, with
+// `out` as it was, for a node it leaves to libxml2.
 bool AppendUtf8(const xmlNode* node, std::string& out);
 bool IsUtf8(const char* encoding) noexcept;
 // The first node in document order that the expression selects from the context node (the

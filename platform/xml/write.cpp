@@ -52,6 +52,12 @@ void AppendQualifiedName(std::string& out, const xmlNs* ns, const xmlChar* name)
     Append(out, name);
 }
 
+void AppendEntityReference(std::string& out, const xmlChar* name) {
+    out += '&';
+    Append(out, name);
+    out += ';';
+}
+
 void AppendEscapedText(std::string& out, const xmlChar* s) {
     const xmlChar* run = s;
     for (; *s != 0; ++s) {
@@ -177,9 +183,7 @@ bool AppendStartTag(std::string& out, const xmlNode* element) {
                     return false;
                 }
             } else if (part->type == XML_ENTITY_REF_NODE) {
-                out += '&';
-                Append(out, part->name);
-                out += ';';
+                AppendEntityReference(out, part->name);
             }
         }
         out += '"';
@@ -241,9 +245,7 @@ bool AppendLeaf(std::string& out, const xmlNode* node) {
             out += "?>";
             return true;
         case XML_ENTITY_REF_NODE:
-            out += '&';
-            Append(out, node->name);
-            out += ';';
+            AppendEntityReference(out, node->name);
             return true;
         default:
             return false;
