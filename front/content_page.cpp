@@ -21,17 +21,6 @@ namespace zv::front {
 
 using platform::Variant;
 
-namespace {
-
-std::string Text(const runtime::ITable& row, std::string_view column) {
-    return shared::ToStr(row.Value(column));
-}
-int32_t Long(const runtime::ITable& row, std::string_view column) {
-    return shared::ToLng(row.Value(column));
-}
-
-}  // namespace
-
 bool ICore::ContentLoaded() const {
     return content_ && Long(*content_, "SeqId") != 0 && Long(*content_, "Hidden") != 1 &&
            Long(*content_, "Examine") == 1;

@@ -28,13 +28,6 @@ namespace {
 constexpr const char* kListColumns =
     "SeqId,StapleId,StapleTitle,Title,Matter,Hit,Mark,Intime,UserId";
 
-std::string Text(const runtime::ITable& row, std::string_view column) {
-    return shared::ToStr(row.Value(column));
-}
-int32_t Long(const runtime::ITable& row, std::string_view column) {
-    return shared::ToLng(row.Value(column));
-}
-
 // The contents of a section and of every section below it. The LIMIT dialect takes the SUBSTR
 // form too: its engines here (SQLite, PostgreSQL) read LEFT as a keyword or lack it.
 // The address of a listed content: the prefix, then "content.asp?" with the fields. The pages

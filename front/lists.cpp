@@ -61,13 +61,6 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
     return out;
 }
 
-std::string Text(const runtime::ITable& row, std::string_view column) {
-    return shared::ToStr(row.Value(column));
-}
-int32_t Long(const runtime::ITable& row, std::string_view column) {
-    return shared::ToLng(row.Value(column));
-}
-
 // The entry markup of one list of "text&&address" items: the links' XML one after the other,
 // the separator between two.
 template <class MakeLink>

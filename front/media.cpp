@@ -29,13 +29,6 @@ namespace {
 
 constexpr const char* kLoading = "加载中……";
 
-std::string Text(const runtime::ITable& row, std::string_view column) {
-    return shared::ToStr(row.Value(column));
-}
-int32_t Long(const runtime::ITable& row, std::string_view column) {
-    return shared::ToLng(row.Value(column));
-}
-
 // A mark as it names files and stands in tags: upper-case hexadecimal, no leading zeros (a
 // negative mark as its 32-bit pattern).
 std::string HexMark(int32_t mark) {

@@ -6,15 +6,27 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "zv/runtime/table.hpp"
 #include "zv/shared/host_state.hpp"
 #include "zv/shared/kernel_state.hpp"
+#include "zv/shared/translate.hpp"
 
 namespace zv::front {
 
 // The page's kernel, or the "object required" error before Kernel was set.
 inline runtime::IRuntime& Kernel() { return shared::Kernel(); }
 inline int16_t DataType() noexcept { return shared::KernelEnv().data_type; }
+
+// A column of a row read as text or as a Long, as the lists and pages show it.
+inline std::string Text(const runtime::ITable& row, std::string_view column) {
+    return shared::ToStr(row.Value(column));
+}
+inline int32_t Long(const runtime::ITable& row, std::string_view column) {
+    return shared::ToLng(row.Value(column));
+}
 
 // The guest record that pages keep in the Application store, and its columns in its order.
 inline constexpr const char* kGuestEntry = "Zavio.Guest";
