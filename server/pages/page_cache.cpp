@@ -1,8 +1,6 @@
 // The page cache of the site's front pages: reading stored pages back and storing built ones.
 #include "page_cache.hpp"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <functional>
 #include <mutex>
@@ -38,20 +36,17 @@ bool InApplication(const StoredPage& page) { return page.kind == "index"; }
 // A section or content page without a section or content has nothing to store.
 bool Named(const StoredPage& page) { return page.kind == "index" || page.id > 0; }
 
-// Files are replaced whole (a new file under the name), so this tells one version from the next.
-std::string FileStamp(const struct stat& st) {
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-           std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-           std::to_string(st.st_mtim.tv_nsec);
-}
-
-// The stamp of the stored file while it is younger than its lifetime; nullopt otherwise.
+// The version of the stored file as text, while the file is younger than its lifetime; nullopt
+// otherwise.
 std::optional<std::string> LiveFileStamp(const std::string& file, int32_t minutes) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const std::optional<platform::fs::FileVersion> v = platform::fs::VersionOf(file);
+    if (!v || !v->regular_file) return std::nullopt;
     // An old copy stays in place until the page built now replaces it.
-    if (platform::UnixNow() - int64_t{st.st_mtime} >= int64_t{minutes} * 60) return std::nullopt;
-    return FileStamp(st);
+    const int64_t modified = v->modified_ns / 1'000'000'000;
+    if (platform::UnixNow() - modified >= int64_t{minutes} * 60) return std::nullopt;
+    return std::to_string(v->device) + ":" + std::to_string(v->inode) + ":" +
+           std::to_string(v->size) + ":" + std::to_string(v->modified_ns) + ":" +
+           std::to_string(v->changed_ns);
 }
 
 // A hit kept for the quick answer, with what it rests on.
