@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "zv/platform/fs.hpp"
 #include "zv/platform/utf8.hpp"
 #include "zv/server/page_host.hpp"
 
@@ -197,19 +198,15 @@ std::optional<int64_t> ParseHttpDate(std::string_view text) {
 
 // A small public file's bytes with what tells whether its name still stands for them.
 struct StaticFiles::Kept {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    struct timespec mtime {};
-    struct timespec ctime {};
+    platform::fs::FileVersion version;
     std::string_view type;
     std::string last_modified;  // the modification time as an HTTP date
     std::shared_ptr<const std::string> bytes;
 
-    bool Same(const struct stat& st) const {
-        return st.st_dev == dev && st.st_ino == ino && st.st_size == size &&
-               st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec &&
-               st.st_ctim.tv_sec == ctime.tv_sec && st.st_ctim.tv_nsec == ctime.tv_nsec;
+    // Whether the file open on the descriptor is still this version.
+    bool Same(int fd) const {
+        const std::optional<platform::fs::FileVersion> now = platform::fs::VersionOfOpen(fd);
+        return now && version.Same(*now);
     }
 };
 
@@ -235,27 +232,21 @@ std::shared_ptr<const StaticFiles::Kept> StaticFiles::FindKept(
     // The name is walked again without following any link, in one call where the system has it:
     // a file moved out of the public folder, or a link on the way, is no longer the kept file.
     UniqueFd fd = OpenWithoutLinks(relative_path);
-    struct stat st {};
-    if (!fd || ::fstat(fd.Get(), &st) != 0 || !kept->Same(st)) return nullptr;
+    if (!fd || !kept->Same(fd.Get())) return nullptr;
     return kept;
 }
 
-std::shared_ptr<const StaticFiles::Kept> StaticFiles::Keep(const std::string& relative_path, int fd,
-                                                           const struct stat& st) const {
+std::shared_ptr<const StaticFiles::Kept> StaticFiles::Keep(const std::string& relative_path,
+                                                           int fd) const {
     // A file changed within the last second may change again within the same tick of the file
     // times, unseen: it is read from the file until it has stood still that long.
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    if (st.st_mtim.tv_sec >= now.tv_sec - 1) return nullptr;
+    const std::optional<platform::fs::FileVersion> version = platform::fs::VersionOfOpen(fd);
+    if (!version || !version->settled) return nullptr;
     auto kept = std::make_shared<Kept>();
-    kept->dev = st.st_dev;
-    kept->ino = st.st_ino;
-    kept->size = st.st_size;
-    kept->mtime = st.st_mtim;
-    kept->ctime = st.st_ctim;
+    kept->version = *version;
     kept->type = ContentTypeOf(relative_path);
-    kept->last_modified = FormatHttpDate(static_cast<int64_t>(st.st_mtime));
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    kept->last_modified = FormatHttpDate(version->modified);
+    std::string bytes(static_cast<std::size_t>(version->size), '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n =
@@ -266,20 +257,19 @@ std::shared_ptr<const StaticFiles::Kept> StaticFiles::Keep(const std::string& re
     }
     // A file written to while it was read is answered from the file this time and read again
     // on its next request.
-    struct stat after {};
-    if (::fstat(fd, &after) != 0 || !kept->Same(after)) return nullptr;
+    if (!kept->Same(fd)) return nullptr;
     kept->bytes = std::make_shared<const std::string>(std::move(bytes));
 
     std::unique_lock lock(kept_mu_);
-    const auto size = static_cast<uint64_t>(kept->size) + relative_path.size();
+    const auto size = static_cast<uint64_t>(kept->version.size) + relative_path.size();
     if (const auto it = kept_.find(relative_path); it != kept_.end()) {
-        kept_bytes_ -= static_cast<uint64_t>(it->second->size) + relative_path.size();
+        kept_bytes_ -= static_cast<uint64_t>(it->second->version.size) + relative_path.size();
         kept_.erase(it);
     }
     // Past the bound, files kept earlier make room; the bound holds, not the choice of whom.
     while (!kept_.empty() && kept_bytes_ + size > kKeptBytesLimit) {
         const auto first = kept_.begin();
-        kept_bytes_ -= static_cast<uint64_t>(first->second->size) + first->first.size();
+        kept_bytes_ -= static_cast<uint64_t>(first->second->version.size) + first->first.size();
         kept_.erase(first);
     }
     kept_.emplace(relative_path, kept);
@@ -365,7 +355,7 @@ Reply StaticFiles::Serve(std::string_view relative_path,
     if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Status(404);
     // A file reached through a link is read each time: the check of a kept file allows none.
     if (direct && static_cast<uint64_t>(st.st_size) <= kKeptFileLimit) {
-        kept = Keep(path, fd.Get(), st);
+        kept = Keep(path, fd.Get());
         if (kept) return Answer(*kept, request);
     }
     const auto mtime = static_cast<int64_t>(st.st_mtime);
@@ -378,8 +368,7 @@ Reply StaticFiles::Serve(std::string_view relative_path,
 }
 
 Reply StaticFiles::Answer(const Kept& kept, const platform::HttpRequest& request) {
-    Reply r =
-        Headed(static_cast<int64_t>(kept.mtime.tv_sec), kept.last_modified, kept.type, request);
+    Reply r = Headed(kept.version.modified, kept.last_modified, kept.type, request);
     if (r.response.status == 200) r.shared_body = kept.bytes;
     return r;
 }

@@ -143,9 +143,9 @@ bool Exists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-std::optional<FileVersion> VersionOf(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+namespace {
+
+FileVersion VersionFrom(const struct stat& st) {
     const auto ns = [](const struct timespec& t) {
         return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
     };
@@ -157,9 +157,24 @@ std::optional<FileVersion> VersionOf(const std::string& path) {
     v.size = static_cast<int64_t>(st.st_size);
     v.modified_ns = ns(st.st_mtim);
     v.changed_ns = ns(st.st_ctim);
+    v.modified = static_cast<int64_t>(st.st_mtime);
     v.regular_file = S_ISREG(st.st_mode);
     v.settled = st.st_mtim.tv_sec < now.tv_sec - 1;
     return v;
+}
+
+}  // namespace
+
+std::optional<FileVersion> VersionOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return VersionFrom(st);
+}
+
+std::optional<FileVersion> VersionOfOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return VersionFrom(st);
 }
 
 bool IsDirectory(const std::string& path) {

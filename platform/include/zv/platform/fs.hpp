@@ -55,6 +55,7 @@ struct FileVersion {
     int64_t size = 0;
     int64_t modified_ns = 0;
     int64_t changed_ns = 0;
+    int64_t modified = 0;  // the modification time in Unix seconds
     bool regular_file = false;
     bool settled = false;
 
@@ -65,6 +66,8 @@ struct FileVersion {
 };
 // Nullopt when nothing is at path.
 ZV_PLATFORM_API std::optional<FileVersion> VersionOf(const std::string& path);
+// The version of the file open on the descriptor; nullopt when it cannot be read.
+ZV_PLATFORM_API std::optional<FileVersion> VersionOfOpen(int fd);
 
 struct Listing {
     std::vector<std::string> files;    // ordinary files (and everything that is not a folder)

@@ -13,8 +13,6 @@
 
 #include "zv/platform/host.hpp"
 
-struct stat;
-
 namespace zv::server {
 
 // An open file descriptor, closed with its owner.
@@ -90,8 +88,7 @@ private:
     // were read from (same device, inode, length, modification and change times), else null.
     std::shared_ptr<const Kept> FindKept(const std::string& relative_path) const;
     // Reads a small file from the descriptor (opened the safe way) and keeps its bytes.
-    std::shared_ptr<const Kept> Keep(const std::string& relative_path, int fd,
-                                     const struct stat& st) const;
+    std::shared_ptr<const Kept> Keep(const std::string& relative_path, int fd) const;
     static Reply Answer(const Kept& kept, const platform::HttpRequest& request);
 
     // The file opened one name after the other from the root, following no link; closed with
