@@ -72,6 +72,15 @@ Variant Application::Get(std::string_view key) const {
     return value ? *value : Variant();
 }
 
+Application::Slot& Application::SlotFor(std::string key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        it = entries_.emplace(std::move(key), std::make_shared<Slot>()).first;
+        added_.fetch_add(1, std::memory_order_release);
+    }
+    return *it->second;
+}
+
 template <class Write>
 bool Application::Change(Write&& write, bool wait) {
     const std::thread::id me = std::this_thread::get_id();
@@ -102,14 +111,7 @@ void Application::Set(std::string_view key, Variant value) {
     std::string k = UCase(key);
     Entry entry = std::make_shared<const Variant>(std::move(value));
     Entry dropped;  // released outside the lock: dropping an object may run its destructor
-    Change([&] {
-        auto it = entries_.find(k);
-        if (it == entries_.end()) {
-            it = entries_.emplace(std::move(k), std::make_shared<Slot>()).first;
-            added_.fetch_add(1, std::memory_order_release);
-        }
-        dropped = it->second->Replace(std::move(entry));
-    });
+    Change([&] { dropped = SlotFor(std::move(k)).Replace(std::move(entry)); });
 }
 
 Variant Application::Update(std::string_view key,
@@ -141,11 +143,8 @@ std::optional<Variant> Application::UpdateEntry(
             }
             *fresh = std::move(*next);
             after = fresh;
-            if (it == entries_.end()) {
-                it = entries_.emplace(std::move(k), std::make_shared<Slot>()).first;
-                added_.fetch_add(1, std::memory_order_release);
-            }
-            dropped = it->second->Replace(std::move(fresh));
+            Slot& slot = it != entries_.end() ? *it->second : SlotFor(std::move(k));
+            dropped = slot.Replace(std::move(fresh));
         },
         wait);
     if (!changed) return std::nullopt;

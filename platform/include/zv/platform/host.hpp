@@ -300,6 +300,8 @@ private:
     // at once while another does.
     template <class Write>
     bool Change(Write&& write, bool wait = true);
+    // The key's slot, made (and counted as added) when missing; under mu_ held exclusively.
+    Slot& SlotFor(std::string key);
     std::optional<Variant> UpdateEntry(
         std::string_view key, const std::function<std::optional<Variant>(const Variant&)>& change,
         bool wait);
